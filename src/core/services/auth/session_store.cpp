@@ -1,0 +1,128 @@
+#include "core/services/auth/session_store.h"
+
+#include "core/constants/store_keys.h"
+#include "core/store/store.h"
+
+SessionStore &SessionStore::instance()
+{
+    static SessionStore store;
+    return store;
+}
+
+std::optional<QString> SessionStore::token() const
+{
+    if (const StoreValue *v = Store::box().get(QString::fromLatin1(StoreKeys::ApiToken)); v && v->text())
+        return *v->text();
+    return std::nullopt;
+}
+
+bool SessionStore::isLoggedIn() const
+{
+    const auto t = token();
+    return t && !t->isEmpty();
+}
+
+std::optional<Json> SessionStore::user() const
+{
+    const StoreValue *v = Store::box().get(QString::fromLatin1(StoreKeys::AuthUser));
+    if (!v || !v->text())
+        return std::nullopt;
+    Json record = parseJson(*v->text());
+    if (record.is_discarded() || !record.is_object())
+        return std::nullopt;
+    return record;
+}
+
+std::optional<QString> SessionStore::email() const
+{
+    const auto record = user();
+    if (!record)
+        return std::nullopt;
+    auto it = record->find("email");
+    if (it == record->end() || it->is_null())
+        return std::nullopt;
+    return it->is_string() ? toQString(it->get<std::string>()) : toQString(it->dump());
+}
+
+bool SessionStore::isEmailVerified() const
+{
+    const auto record = user();
+    if (!record)
+        return true;
+    auto it = record->find("emailVerified");
+    if (it == record->end() || it->is_null())
+        return true;
+    return it->is_boolean() && it->get<bool>();
+}
+
+std::optional<QString> SessionStore::deviceId() const
+{
+    if (const StoreValue *v = Store::box().get(QString::fromLatin1(StoreKeys::DeviceId)); v && v->text())
+        return *v->text();
+    return std::nullopt;
+}
+
+QString SessionStore::isoText(const QDateTime &when)
+{
+    return when.toString(Qt::ISODateWithMs);
+}
+
+QCoro::Task<> SessionStore::saveSession(QString token, std::optional<QDateTime> expiresAt, std::optional<Json> user,
+                                        std::optional<Json> device)
+{
+    Box &box = Store::box();
+    co_await box.put(QString::fromLatin1(StoreKeys::ApiToken), std::move(token));
+    co_await box.put(QString::fromLatin1(StoreKeys::TokenExpiresAt),
+                     expiresAt && expiresAt->isValid() ? StoreValue(isoText(*expiresAt)) : StoreValue());
+    if (user)
+        co_await box.put(QString::fromLatin1(StoreKeys::AuthUser), toQString(user->dump()));
+    if (device && device->is_object()) {
+        auto id = device->find("id");
+        if (id != device->end() && !id->is_null())
+            co_await box.put(QString::fromLatin1(StoreKeys::DeviceId),
+                             id->is_string() ? toQString(id->get<std::string>()) : toQString(id->dump()));
+    }
+    Q_EMIT changed();
+}
+
+QCoro::Task<> SessionStore::saveUser(Json user)
+{
+    co_await Store::box().put(QString::fromLatin1(StoreKeys::AuthUser), toQString(user.dump()));
+    Q_EMIT changed();
+}
+
+QCoro::Task<> SessionStore::setEmailVerified(bool value)
+{
+    auto record = user();
+    if (!record)
+        co_return;
+    auto it = record->find("emailVerified");
+    const bool same = it != record->end() && it->is_boolean() && it->get<bool>() == value;
+    if (same)
+        co_return;
+    (*record)["emailVerified"] = value;
+    co_await saveUser(std::move(*record));
+}
+
+void SessionStore::touchExpiry(std::optional<QDateTime> expiresAt)
+{
+    if (!expiresAt || !expiresAt->isValid())
+        return;
+    // Fire-and-forget: memory changes now, the task finishes on its own.
+    [[maybe_unused]] auto task = Store::box().put(QString::fromLatin1(StoreKeys::TokenExpiresAt), isoText(*expiresAt));
+}
+
+QCoro::Task<> SessionStore::saveDeviceId(QString id)
+{
+    co_await Store::box().put(QString::fromLatin1(StoreKeys::DeviceId), std::move(id));
+}
+
+QCoro::Task<> SessionStore::clear()
+{
+    const bool wasSignedIn = isLoggedIn();
+    Box &box = Store::box();
+    for (const char *key : {StoreKeys::ApiToken, StoreKeys::TokenExpiresAt, StoreKeys::AuthUser, StoreKeys::DeviceId})
+        co_await box.remove(QString::fromLatin1(key));
+    if (wasSignedIn)
+        Q_EMIT changed();
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "core/utils/json.h"
+
+#include <QCoro/QCoroTask>
+#include <QDateTime>
+#include <QObject>
+
+#include <optional>
+
+/// The signed-in session: bearer token, its last reported expiry, the user record and the panel's id
+/// for this device. It holds no fields of its own; every getter reads the store, so values written a
+/// moment ago are visible at once.
+///
+/// `changed()` fires when the signed-in state or the user record may have changed: after `saveSession`,
+/// `saveUser` (and so `setEmailVerified` when it changes something), and `clear` when a session was
+/// actually signed in. `touchExpiry` and `saveDeviceId` never notify. The route guard re-evaluates on it.
+class SessionStore : public QObject
+{
+    Q_OBJECT
+
+public:
+    static SessionStore &instance();
+
+    /// The stored bearer token, as stored.
+    std::optional<QString> token() const;
+    /// True exactly when a non-empty token is stored; the recorded expiry is not consulted.
+    bool isLoggedIn() const;
+    /// The user record; nothing when absent, not JSON, or not a JSON object.
+    std::optional<Json> user() const;
+    /// The user record's "email" when it is there.
+    std::optional<QString> email() const;
+    /// True unless the user record's "emailVerified" is present, not null and not exactly `true`.
+    bool isEmailVerified() const;
+    std::optional<QString> deviceId() const;
+
+    /// Stores token, expiry (null when absent), the user (when given) and the device's "id" (when given
+    /// and not null), each write awaited, then notifies once. Store errors propagate.
+    QCoro::Task<> saveSession(QString token, std::optional<QDateTime> expiresAt = std::nullopt,
+                              std::optional<Json> user = std::nullopt, std::optional<Json> device = std::nullopt);
+    /// Stores the user record, then notifies.
+    QCoro::Task<> saveUser(Json user);
+    /// Sets "emailVerified" on the stored record when one exists and the value differs (a missing field
+    /// counts as null); otherwise does nothing.
+    QCoro::Task<> setEmailVerified(bool value);
+    /// Records the expiry the panel last reported; fire-and-forget, no notification.
+    void touchExpiry(std::optional<QDateTime> expiresAt);
+    /// Stores the panel's id of this device; no notification.
+    QCoro::Task<> saveDeviceId(QString id);
+    /// Removes the four session keys; notifies only when a session was signed in before.
+    QCoro::Task<> clear();
+
+    /// ISO-8601 text with milliseconds, as the expiry is stored.
+    static QString isoText(const QDateTime &when);
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    SessionStore() = default;
+};

@@ -1,0 +1,91 @@
+#include "core/services/desktop/quick_window_manager.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QQuickView>
+#include <QScreen>
+#include <QWindow>
+
+namespace {
+// Qt's own upper bound for window sizes (QWINDOWSIZE_MAX in its private headers).
+constexpr int MaxWindowExtent = (1 << 24) - 1;
+} // namespace
+
+QuickWindowManager::QuickWindowManager(QQuickView *view, QObject *parent)
+    : QObject(parent)
+    , m_view(view)
+{
+}
+
+void QuickWindowManager::waitUntilReadyToShow(const WindowOptions &options, std::function<void()> onReady)
+{
+    applyOptions(options);
+    m_onReady = std::move(onReady);
+    auto fireWhenReady = [this] {
+        if (m_view && m_view->status() == QQuickView::Ready && m_onReady)
+            std::exchange(m_onReady, {})();
+    };
+    connect(m_view, &QQuickView::statusChanged, this, fireWhenReady);
+    fireWhenReady();
+}
+
+void QuickWindowManager::applyOptions(const WindowOptions &options)
+{
+    // The window system may hand back a window left full screen, maximised or minimised.
+    m_view->setWindowStates(Qt::WindowNoState);
+
+    Qt::WindowFlags flags = Qt::Window | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint
+                            | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint;
+    if (options.hiddenTitleBar)
+        flags = Qt::Window | Qt::FramelessWindowHint;
+    m_view->setFlags(flags);
+    m_view->setTitle(options.title);
+    if (options.minimumSize.isValid())
+        m_view->setMinimumSize(options.minimumSize);
+    if (options.maximumSize.isValid())
+        m_view->setMaximumSize(options.maximumSize);
+    m_view->resize(options.size);
+
+    if (options.center) {
+        QScreen *screen = QGuiApplication::screenAt(QCursor::pos());
+        if (!screen)
+            screen = QGuiApplication::primaryScreen();
+        if (screen) {
+            QRect frame(QPoint(), options.size);
+            frame.moveCenter(screen->availableGeometry().center());
+            m_view->setScreen(screen);
+            m_view->setPosition(frame.topLeft());
+        }
+    }
+}
+
+void QuickWindowManager::setResizable(bool resizable)
+{
+    // A window is not resizable when its minimum and maximum sizes meet.
+    if (resizable) {
+        m_view->setMinimumSize(QSize(0, 0));
+        m_view->setMaximumSize(QSize(MaxWindowExtent, MaxWindowExtent));
+    } else {
+        m_view->setMinimumSize(m_view->size());
+        m_view->setMaximumSize(m_view->size());
+    }
+}
+
+void QuickWindowManager::setMaximizable(bool maximizable)
+{
+    m_view->setFlag(Qt::WindowMaximizeButtonHint, maximizable);
+}
+
+void QuickWindowManager::show()
+{
+    if (m_view->windowStates() & Qt::WindowMinimized)
+        m_view->setWindowStates(m_view->windowStates() & ~Qt::WindowMinimized);
+    m_view->show();
+    m_view->raise();
+    m_view->requestActivate();
+}
+
+void QuickWindowManager::focus()
+{
+    m_view->requestActivate();
+}

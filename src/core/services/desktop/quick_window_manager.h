@@ -1,0 +1,31 @@
+#pragma once
+
+#include "core/services/desktop/window_manager.h"
+
+#include <QObject>
+#include <QPointer>
+
+class QQuickView;
+
+/// `WindowManager` over the one `QQuickView` that holds the root view. "Ready to show" is the moment the
+/// view's root component has loaded.
+class QuickWindowManager : public QObject, public WindowManager
+{
+    Q_OBJECT
+
+public:
+    explicit QuickWindowManager(QQuickView *view, QObject *parent = nullptr);
+
+    void waitUntilReadyToShow(const WindowOptions &options, std::function<void()> onReady) override;
+    void setResizable(bool resizable) override;
+    void setMaximizable(bool maximizable) override;
+    void show() override;
+    void focus() override;
+
+private:
+    void applyOptions(const WindowOptions &options);
+
+    QPointer<QQuickView> m_view;
+    std::function<void()> m_onReady;
+    QSize m_fixedSize;
+};

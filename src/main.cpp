@@ -1,0 +1,79 @@
+// Quorvel's entry point: the start-up sequence, in order. Each step relies on the ones above it.
+
+#include "app/service_locator.h"
+#include "core/services/desktop/quick_window_manager.h"
+#include "core/store/store.h"
+
+#include <QApplication>
+#include <QQmlEngine>
+#include <QQuickView>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <cstdio>
+
+Q_IMPORT_QML_PLUGIN(QuorvelPlugin)
+
+namespace {
+
+WindowOptions mainWindowOptions()
+{
+    const QSize designSize(1040, 700);
+    WindowOptions options;
+    options.size = designSize;
+    options.minimumSize = designSize;
+    options.maximumSize = designSize;
+    options.center = true;
+    options.title = QStringLiteral("Quorvel");
+    options.hiddenTitleBar = true;
+    return options;
+}
+
+int failStartUp(const char *what)
+{
+    std::fprintf(stderr, "quorvel: %s\n", what);
+    return 1;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    // 1. The UI binding.
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Quorvel"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Quorvel"));
+    QApplication::setOrganizationName(QStringLiteral("Quorvel"));
+
+    // 2. The window manager, over the one window that will hold the root view.
+    QQuickView view;
+    view.setResizeMode(QQuickView::SizeRootObjectToView);
+    view.setColor(QColor(0x0A, 0x0B, 0x0A));
+    QuickWindowManager windowManager(&view);
+
+    // 3. Window options now; the window shows itself once the root view has loaded (step 19).
+    windowManager.waitUntilReadyToShow(mainWindowOptions(), [&windowManager] {
+        windowManager.setResizable(false);
+        windowManager.setMaximizable(false);
+        windowManager.show();
+        windowManager.focus();
+    });
+
+    // 5–6. The local store, opened before anything reads it.
+    try {
+        Store::openBox(QString::fromLatin1(Store::BoxName), Store::documentsDirectory());
+    } catch (const StoreError &error) {
+        return failStartUp(error.what());
+    }
+
+    // 7. The service registry.
+    initServiceLocator();
+
+    // 19. The root view.
+    view.setSource(QUrl(QStringLiteral("qrc:/qt/qml/Quorvel/QuorvelApp.qml")));
+    if (view.status() == QQuickView::Error) {
+        for (const QQmlError &error : view.errors())
+            std::fprintf(stderr, "quorvel: %s\n", qPrintable(error.toString()));
+        return 1;
+    }
+    return QApplication::exec();
+}
