@@ -1,6 +1,5 @@
 #include "core/services/security/loopback_listener.h"
 
-#include <QCoroSignal>
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -38,6 +37,8 @@ private:
 LoopbackListener::LoopbackListener()
     : m_server(std::make_unique<LoopbackHttpServer>(this))
 {
+    m_silence.setSingleShot(true);
+    connect(&m_silence, &QTimer::timeout, this, [this] { wakeWaiter(true); });
     m_port = m_server->listen(QHostAddress::LocalHost, 0);
     if (m_port == 0) {
         m_server.reset();
@@ -53,7 +54,16 @@ LoopbackListener::~LoopbackListener()
 void LoopbackListener::enqueue(Request request, QHttpServerResponder &&responder)
 {
     m_queue.push_back(std::unique_ptr<Pending>(new Pending{std::move(request), std::move(responder)}));
-    Q_EMIT wake();
+    wakeWaiter(false);
+}
+
+void LoopbackListener::wakeWaiter(bool timedOut)
+{
+    if (!m_waiter)
+        return;
+    m_silence.stop();
+    m_timedOut = timedOut;
+    QMetaObject::invokeMethod(this, [waiter = std::exchange(m_waiter, {})] { waiter.resume(); }, Qt::QueuedConnection);
 }
 
 QCoro::Task<LoopbackListener::Next> LoopbackListener::next(std::chrono::milliseconds silence)
@@ -61,8 +71,10 @@ QCoro::Task<LoopbackListener::Next> LoopbackListener::next(std::chrono::millisec
     if (m_current)
         respond(404); // never leave a browser hanging on an unanswered request
     if (m_queue.empty() && m_server) {
-        const auto woke = co_await qCoro(this, &LoopbackListener::wake, silence);
-        if (!woke)
+        m_timedOut = false;
+        m_silence.start(silence);
+        co_await WaitAwaiter{this};
+        if (m_timedOut)
             co_return Next{Outcome::TimedOut, {}};
     }
     if (m_queue.empty())
@@ -99,5 +111,5 @@ void LoopbackListener::close()
     for (QTcpSocket *socket : m_server->findChildren<QTcpSocket *>())
         socket->abort();
     m_server.reset();
-    Q_EMIT wake();
+    wakeWaiter(false);
 }

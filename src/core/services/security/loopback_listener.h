@@ -4,9 +4,11 @@
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 #include <QUrlQuery>
 
 #include <chrono>
+#include <coroutine>
 #include <deque>
 #include <memory>
 
@@ -59,17 +61,25 @@ public:
     /// Stops listening and drops open connections. Safe to call more than once.
     void close();
 
-Q_SIGNALS:
-    /// A request was queued, or the listener closed.
-    void wake();
-
 private:
     friend class LoopbackHttpServer;
     struct Pending;
+    struct WaitAwaiter
+    {
+        LoopbackListener *self;
+        bool await_ready() const noexcept { return false; }
+        void await_suspend(std::coroutine_handle<> h) noexcept { self->m_waiter = h; }
+        void await_resume() const noexcept {}
+    };
     void enqueue(Request request, QHttpServerResponder &&responder);
+    /// Resumes a waiting `next` once, from the event loop (never from inside the server's own callback).
+    void wakeWaiter(bool timedOut);
 
     std::unique_ptr<LoopbackHttpServer> m_server;
     quint16 m_port = 0;
     std::deque<std::unique_ptr<Pending>> m_queue;
     std::unique_ptr<Pending> m_current;
+    std::coroutine_handle<> m_waiter;
+    QTimer m_silence;
+    bool m_timedOut = false;
 };
