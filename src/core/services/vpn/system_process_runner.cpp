@@ -1,6 +1,5 @@
 #include "system_process_runner.h"
 
-#include <QCoro/QCoroProcess>
 #include <QCoro/QCoroSignal>
 #include <QProcess>
 
@@ -11,8 +10,12 @@ QCoro::Task<ProcessOutput> SystemProcessRunner::run(QString program, QStringList
     auto process = std::make_unique<QProcess>();
     process->setProgram(program);
     process->setArguments(arguments);
-    const bool started = co_await qCoro(*process).start();
-    if (!started) {
+    process->start();
+    // Starting ends in Running or, when the program cannot be run, NotRunning (at once, not after a
+    // time-out).
+    while (process->state() == QProcess::Starting)
+        co_await qCoro(process.get(), &QProcess::stateChanged);
+    if (process->state() == QProcess::NotRunning && process->error() == QProcess::FailedToStart) {
         throw ProcessError(program, arguments,
                            QStringLiteral("Could not start %1: %2").arg(program, process->errorString()), -1);
     }
