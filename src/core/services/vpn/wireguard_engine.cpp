@@ -54,12 +54,14 @@ QString WireGuardEngine::extensionBundleId() const
 
 QCoro::Task<> WireGuardEngine::initialize()
 {
-    co_await m_backend.initialize(QString::fromLatin1(InterfaceName));
+    const QString name = QString::fromLatin1(InterfaceName);
+    co_await m_backend.initialize(name);
 }
 
 QCoro::Task<> WireGuardEngine::connect(QString config, QString endpoint)
 {
-    co_await m_backend.startVpn(endpoint, config, extensionBundleId());
+    const QString bundleId = extensionBundleId();
+    co_await m_backend.startVpn(endpoint, config, bundleId);
 }
 
 QCoro::Task<> WireGuardEngine::disconnect()
@@ -80,5 +82,6 @@ VpnStage WireGuardEngine::stage() const
 
 QCoro::Task<bool> WireGuardEngine::isConnected()
 {
-    co_return co_await m_backend.isConnected();
+    const bool connected = co_await m_backend.isConnected();
+    co_return connected;
 }

@@ -135,7 +135,9 @@ QCoro::Task<bool> WireGuardLinux::isConnected()
 
 QCoro::Task<> WireGuardLinux::refreshStage()
 {
-    if (co_await isConnected())
+    // Awaited into a variable: g++ 12 miscompiles co_await inside a condition once the task suspends.
+    const bool connected = co_await isConnected();
+    if (connected)
         report(WireGuardStage::connected);
     else if (!m_interfaceName)
         report(WireGuardStage::waitingConnection);
@@ -162,7 +164,8 @@ QCoro::Task<> WireGuardLinux::startVpn(QString serverAddress, QString config, QS
     if (!m_interfaceName)
         throw WireGuardError("The tunnel backend has not been initialised");
 
-    if (co_await isConnected()) {
+    const bool alreadyUp = co_await isConnected();
+    if (alreadyUp) {
         qCDebug(lcVpn) << "Already connected";
         report(WireGuardStage::connected);
         co_return;

@@ -2,6 +2,7 @@
 
 #include "core/services/vpn/process_runner.h"
 
+#include <QCoro/QCoroTimer>
 #include <QList>
 #include <QRegularExpression>
 
@@ -9,7 +10,8 @@
 
 /// A process runner whose programs are scripted: each call is logged and answered by the first script
 /// whose command line (program and arguments joined by spaces) starts with its prefix. Unscripted
-/// programs exit 0 with no output.
+/// programs exit 0 with no output. Like a real process, the answer comes from a later turn of the event
+/// loop, so callers really suspend.
 class ScriptedProcessRunner : public ProcessRunner
 {
 public:
@@ -42,6 +44,7 @@ public:
     {
         Call call{std::move(program), std::move(arguments), std::move(input)};
         m_calls.append(call);
+        co_await QCoro::sleepFor(std::chrono::milliseconds(0));
         const QString line = call.line();
         for (const Script &s : m_scripts) {
             if (line.startsWith(s.prefix))
