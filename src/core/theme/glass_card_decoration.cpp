@@ -21,9 +21,9 @@ QPainterPath rounded(const QRectF &rect, qreal radius)
     return path;
 }
 
-// A blurred shadow of the card grown by `spread`, moved by `offset`. The blur radius follows the usual
-// convention (sigma = blur / 2).
-void paintShadow(QPainter &painter, const QRectF &card, qreal radius, const QColor &color, qreal spread,
+} // namespace
+
+void paintSoftShadow(QPainter &painter, const QRectF &card, qreal radius, const QColor &color, qreal spread,
                  QPointF offset, qreal blurRadius)
 {
     const QRectF shape = card.adjusted(-spread, -spread, spread, spread).translated(offset);
@@ -54,8 +54,6 @@ void paintShadow(QPainter &painter, const QRectF &card, qreal radius, const QCol
     painter.restore();
 }
 
-} // namespace
-
 qreal GlassCardDecoration::shadowExtent() const
 {
     // The glow: spread −30 shrinks it, blur 60 (three sigmas of 30) grows it, and it sits 24 lower.
@@ -71,21 +69,21 @@ void GlassCardDecoration::paint(QPainter &painter, const QRectF &card) const
     const bool dark = colors.isDark();
 
     if (lime)
-        paintShadow(painter, card, radius, colors.accentGlow, GlowSpread, QPointF(0, GlowOffsetY), GlowBlur);
+        paintSoftShadow(painter, card, radius, colors.accentGlow, GlowSpread, QPointF(0, GlowOffsetY), GlowBlur);
     if (dark && lime)
-        paintShadow(painter, card, radius, withAlpha(colors.accent, 0.12), 1, QPointF(), 0);
+        paintSoftShadow(painter, card, radius, withAlpha(colors.accent, 0.12), 1, QPointF(), 0);
     if (!dark)
-        paintShadow(painter, card, radius, withAlpha(QColor::fromRgb(0x0D120C), 0.03), 0, QPointF(0, 1), 0);
+        paintSoftShadow(painter, card, radius, withAlpha(QColor::fromRgb(0x0D120C), 0.03), 0, QPointF(0, 1), 0);
 
     const QPainterPath shape = rounded(card, radius);
     if (dark) {
-        const QColor base = fill.isValid() ? fill : colors.surfaceAlt;
+        const QColor base = hasFill() ? fill : colors.surfaceAlt;
         QLinearGradient g(card.topLeft(), card.bottomLeft());
         g.setColorAt(0, over(withAlpha(Qt::white, 0.045), base));
         g.setColorAt(1, over(withAlpha(Qt::white, 0.012), base));
         painter.fillPath(shape, g);
     } else {
-        painter.fillPath(shape, fill.isValid() ? fill : colors.surface);
+        painter.fillPath(shape, hasFill() ? fill : colors.surface);
     }
     painter.setPen(QPen(lime ? colors.accentBorder : colors.hairline, 1));
     painter.setBrush(Qt::NoBrush);
@@ -146,4 +144,22 @@ void GlassDecoration::paint(QPainter *painter)
 {
     const qreal m = margin();
     m_d.paint(*painter, QRectF(m, m, width() - 2 * m, height() - 2 * m));
+}
+
+SoftShadow::SoftShadow(QQuickItem *parent)
+    : QQuickPaintedItem(parent)
+{
+    setAntialiasing(true);
+}
+
+qreal SoftShadow::reach() const
+{
+    return std::max<qreal>(0, m_spread) + std::max(std::abs(m_offset.x()), std::abs(m_offset.y())) + 1.5 * m_blur;
+}
+
+void SoftShadow::paint(QPainter *painter)
+{
+    const qreal m = reach();
+    paintSoftShadow(*painter, QRectF(m, m, width() - 2 * m, height() - 2 * m), m_radius, m_color, m_spread,
+                    m_offset, m_blur);
 }

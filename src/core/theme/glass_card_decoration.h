@@ -18,7 +18,8 @@ struct GlassCardDecoration
 {
     ThemeColors colors;
     qreal radius = 20;
-    QColor fill; ///< invalid: the theme's own base
+    QColor fill; ///< invalid or fully transparent: the theme's own base
+    bool hasFill() const { return fill.isValid() && fill.alpha() > 0; }
     bool lime = false;
 
     /// How far the shadows reach beyond the card on any side.
@@ -26,6 +27,60 @@ struct GlassCardDecoration
     /// Paints the card occupying `card` (shadows may spill around it).
     void paint(QPainter &painter, const QRectF &card) const;
     bool operator==(const GlassCardDecoration &) const = default;
+};
+
+/// A shadow of the rounded rectangle `shape` (corner `radius`) grown by `spread`, moved by `offset`, and
+/// blurred with `blurRadius` (sigma = blurRadius / 2; 0 for a hard shadow).
+void paintSoftShadow(QPainter &painter, const QRectF &shape, qreal radius, const QColor &color, qreal spread,
+                     QPointF offset, qreal blurRadius);
+
+/// A soft shadow for QML, for shapes the glass card does not cover (the connect button's ring, the toast
+/// card, icon badges). The item is `reach` larger than the shape on every side.
+class SoftShadow : public QQuickPaintedItem
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QColor color READ color WRITE setColor NOTIFY changed)
+    Q_PROPERTY(qreal radius READ radius WRITE setRadius NOTIFY changed)
+    Q_PROPERTY(qreal spread READ spread WRITE setSpread NOTIFY changed)
+    Q_PROPERTY(qreal blur READ blur WRITE setBlur NOTIFY changed)
+    Q_PROPERTY(QPointF offset READ offset WRITE setOffset NOTIFY changed)
+    Q_PROPERTY(qreal reach READ reach NOTIFY changed)
+
+public:
+    explicit SoftShadow(QQuickItem *parent = nullptr);
+    QColor color() const { return m_color; }
+    void setColor(const QColor &c) { set(m_color, c); }
+    qreal radius() const { return m_radius; }
+    void setRadius(qreal r) { set(m_radius, r); }
+    qreal spread() const { return m_spread; }
+    void setSpread(qreal s) { set(m_spread, s); }
+    qreal blur() const { return m_blur; }
+    void setBlur(qreal b) { set(m_blur, b); }
+    QPointF offset() const { return m_offset; }
+    void setOffset(QPointF o) { set(m_offset, o); }
+    /// Room around the shape: spread, offset and three sigmas of blur.
+    qreal reach() const;
+    void paint(QPainter *painter) override;
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    template<class T>
+    void set(T &field, const T &value)
+    {
+        if (field == value)
+            return;
+        field = value;
+        update();
+        Q_EMIT changed();
+    }
+    QColor m_color = Qt::black;
+    qreal m_radius = 0;
+    qreal m_spread = 0;
+    qreal m_blur = 0;
+    QPointF m_offset;
 };
 
 /// `glassCardDecoration` for QML: the item is `margin` larger than the card on every side, so the shadows
