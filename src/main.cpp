@@ -85,6 +85,8 @@ int main(int argc, char *argv[])
 
     // 19. The root view, in the theme the stored mode asks for.
     AppTheme::instance().followThemeCubit();
+    // Qt 6.4 does not look for modules under the resource prefix by itself.
+    view.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
     view.setSource(QUrl(QStringLiteral("qrc:/qt/qml/Quorvel/QuorvelApp.qml")));
     if (view.status() == QQuickView::Error) {
         for (const QQmlError &error : view.errors())

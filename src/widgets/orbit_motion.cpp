@@ -2,6 +2,8 @@
 
 #include <QVariantAnimation>
 
+#include <cmath>
+
 OrbitMotion::OrbitMotion(QObject *parent)
     : QObject(parent)
 {
@@ -85,7 +87,26 @@ QVariantAnimation *OrbitMotion::loop(QVariantAnimation *&slot, int periodMs, qre
 
 QVariantAnimation *OrbitMotion::spinLoop()
 {
-    return loop(m_spin, SpinMs, &m_spinValue, &OrbitMotion::spinChanged);
+    if (!m_spin) {
+        m_spin = new QVariantAnimation(this);
+        m_spin->setStartValue(0.0);
+        m_spin->setEndValue(1.0);
+        m_spin->setDuration(SpinMs);
+        m_spin->setLoopCount(-1);
+        // The slow turn moves the fastest dot under half a pixel per display frame; passing on every
+        // SpinStepsPerLoop-th of a turn (20 a second, about a pixel each) keeps the drift smooth and
+        // cuts an idle button's repaints to a third.
+        connect(m_spin, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
+            const qreal value = v.toDouble();
+            const qreal step = 1.0 / SpinStepsPerLoop;
+            const qreal quantised = std::floor(value / step) * step;
+            if (quantised == m_spinValue)
+                return;
+            m_spinValue = quantised;
+            Q_EMIT spinChanged();
+        });
+    }
+    return m_spin;
 }
 
 QVariantAnimation *OrbitMotion::pingLoop()
@@ -143,7 +164,7 @@ void OrbitMotion::syncMotion()
         return;
     if (!m_motionAllowed) {
         for (QVariantAnimation *a : {m_spin, m_ping, m_halo}) {
-            if (a)
+            if (a && a->state() == QAbstractAnimation::Running)
                 a->pause();
         }
         Q_EMIT loopsChanged();

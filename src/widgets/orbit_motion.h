@@ -44,6 +44,8 @@ public:
     static constexpr int PingBusyMs = 1800;
     static constexpr int HaloCalmMs = 2400;
     static constexpr int HaloBusyMs = 1200;
+    /// The spin's value moves in steps of 1/1200 of a turn: 20 steps a second.
+    static constexpr int SpinStepsPerLoop = SpinMs / 1000 * 20;
 
     explicit OrbitMotion(QObject *parent = nullptr);
 
