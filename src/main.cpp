@@ -9,6 +9,7 @@
 #include "core/theme/app_theme.h"
 
 #include <QApplication>
+#include <QLoggingCategory>
 #include <QQmlEngine>
 #include <QQuickStyle>
 #include <QQuickView>
@@ -43,6 +44,10 @@ int failStartUp(const char *what)
 
 int main(int argc, char *argv[])
 {
+    // Release builds write nothing to the console; development builds show every area's log lines.
+    if constexpr (!QUORVEL_DEV_LOGGING)
+        QLoggingCategory::setFilterRules(QStringLiteral("quorvel.*=false"));
+
     // 1. The UI binding.
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quorvel"));
