@@ -1,6 +1,7 @@
 // Quorvel's entry point: the start-up sequence, in order. Each step relies on the ones above it.
 
 #include "app/service_locator.h"
+#include "core/services/vpn/linux_device_stats.h"
 #include "core/services/desktop/desktop_settings.h"
 #include "core/services/desktop/desktop_window_service.h"
 #include "core/services/desktop/qt_system_tray.h"
@@ -48,8 +49,9 @@ int main(int argc, char *argv[])
     if constexpr (!QUORVEL_DEV_LOGGING)
         QLoggingCategory::setFilterRules(QStringLiteral("quorvel.*=false"));
 
-    // 1. The UI binding.
+    // 1. The UI binding, and the native sides of the platform channels.
     QApplication app(argc, argv);
+    LinuxDeviceStats::install();
     QApplication::setApplicationName(QStringLiteral("Quorvel"));
     QApplication::setApplicationDisplayName(QStringLiteral("Quorvel"));
     QApplication::setOrganizationName(QStringLiteral("Quorvel"));
