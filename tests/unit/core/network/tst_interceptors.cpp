@@ -198,8 +198,10 @@ private Q_SLOTS:
         settle();
         QCOMPARE(SessionStore::instance().isLoggedIn(), signedIn && !signedOutAfter);
         if (signedOutAfter) {
+            // The clearing runs in the background, one key after the other.
             for (const char *key : {StoreKeys::ApiToken, StoreKeys::TokenExpiresAt, StoreKeys::AuthUser, StoreKeys::DeviceId})
-                QVERIFY2(!m_store->box().containsKey(QString::fromLatin1(key)), key);
+                QVERIFY2(QTest::qWaitFor([&] { return !m_store->box().containsKey(QString::fromLatin1(key)); }, 2000), key);
+            QVERIFY(QTest::qWaitFor([&] { return changed.count() == notifications; }, 2000));
         }
         QCOMPARE(changed.count(), notifications);
     }
@@ -222,8 +224,9 @@ private Q_SLOTS:
             }
         };
         waitForTask(all());
-        settle();
         QVERIFY(!SessionStore::instance().isLoggedIn());
+        QVERIFY(QTest::qWaitFor([&] { return !m_store->box().containsKey(QString::fromLatin1(StoreKeys::DeviceId)); }, 2000));
+        settle();
         QCOMPARE(changed.count(), 1);
         QCOMPARE(ToastModel::instance().count(), 0);
     }
@@ -234,10 +237,9 @@ private Q_SLOTS:
         m_panel->on(u"GET"_s, u"/api/v1/servers"_s, FakeReply::json(403, Json{{"code", "EMAIL_NOT_VERIFIED"}}));
         QSignalSpy changed(&SessionStore::instance(), &SessionStore::changed);
         ignoreFailure(m_client->get(u"/api/v1/servers"_s, {}, ApiClient::silent()));
-        settle();
+        QVERIFY(QTest::qWaitFor([&] { return changed.count() == 1; }, 2000));
         QVERIFY(SessionStore::instance().isLoggedIn());
         QVERIFY(!SessionStore::instance().isEmailVerified());
-        QCOMPARE(changed.count(), 1);
 
         // Without a user record there is nothing to mark.
         waitForTask(m_store->box().remove(QString::fromLatin1(StoreKeys::AuthUser)));
