@@ -12,6 +12,7 @@ QUORVEL_PACKAGES=(
     qml6-module-qtquick-window qml6-module-qtquick-layouts qml6-module-qtqml-workerscript
     qml6-module-qttest
     xdg-user-dirs
+    wireguard-tools wireguard-go sudo iproute2 iputils-ping
 )
 
 as_root() {

@@ -1,0 +1,58 @@
+#include "tunnel_session.h"
+
+namespace {
+
+const Json &member(const Json &object, const char *key)
+{
+    static const Json absent;
+    if (!object.is_object())
+        return absent;
+    const auto it = object.find(key);
+    return it == object.end() ? absent : *it;
+}
+
+QString text(const Json &value)
+{
+    return value.is_null() ? QString() : VpnServerEntity::textOf(value);
+}
+
+} // namespace
+
+std::optional<QDateTime> TunnelSession::parseDateTime(const Json &value)
+{
+    if (value.is_null())
+        return std::nullopt;
+    const QDateTime parsed = QDateTime::fromString(VpnServerEntity::textOf(value).trimmed(), Qt::ISODateWithMs);
+    if (!parsed.isValid())
+        return std::nullopt;
+    return parsed;
+}
+
+TunnelTransfer TunnelTransfer::fromJson(const Json &json)
+{
+    TunnelTransfer transfer;
+    transfer.m_rxBytes = VpnServerEntity::toInt(member(json, "rxBytes"));
+    transfer.m_txBytes = VpnServerEntity::toInt(member(json, "txBytes"));
+    transfer.m_measuredAt = TunnelSession::parseDateTime(member(json, "measuredAt"));
+    return transfer;
+}
+
+TunnelSession TunnelSession::fromJson(const Json &json)
+{
+    TunnelSession session;
+    const Json &sessionId = member(json, "sessionId");
+    if (!sessionId.is_null())
+        session.m_sessionId = VpnServerEntity::textOf(sessionId);
+    const Json &protocol = member(json, "protocol");
+    if (!protocol.is_null())
+        session.m_protocol = VpnServerEntity::textOf(protocol);
+    session.m_status = text(member(json, "status"));
+    const Json &server = member(json, "server");
+    session.m_server = VpnServerEntity::fromJson(server.is_object() ? server : Json::object());
+    session.m_config = text(member(json, "config"));
+    session.m_endpoint = text(member(member(json, "peer"), "endpoint"));
+    session.m_address = text(member(member(json, "interface"), "address"));
+    session.m_transfer = TunnelTransfer::fromJson(member(json, "transfer"));
+    session.m_createdAt = parseDateTime(member(json, "createdAt"));
+    return session;
+}

@@ -1,0 +1,3 @@
+#include "vpn_log.h"
+
+Q_LOGGING_CATEGORY(lcVpn, "quorvel.vpn")

@@ -1,0 +1,6 @@
+#include "vpn_permission.h"
+
+QCoro::Task<bool> VpnPermission::request()
+{
+    co_return true;
+}

@@ -1,0 +1,87 @@
+#include "wireguard_engine.h"
+
+#include "core/services/vpn/vpn_log.h"
+
+WireGuardEngine::WireGuardEngine(WireGuardLinux &backend, PackageNameProvider packageName, QObject *parent)
+    : QObject(parent)
+    , m_backend(backend)
+    , m_packageName(std::move(packageName))
+{
+    QObject::connect(&m_backend, &WireGuardLinux::vpnStageSnapshot, this,
+                     [this](WireGuardStage stage) { Q_EMIT stageStream(mapStage(stage)); });
+}
+
+WireGuardEngine::WireGuardEngine(PackageNameProvider packageName, QObject *parent)
+    : WireGuardEngine(WireGuardLinux::instance(), std::move(packageName), parent)
+{
+}
+
+VpnStage WireGuardEngine::mapStage(WireGuardStage stage)
+{
+    switch (stage) {
+    case WireGuardStage::connected:
+        return VpnStage::connected;
+    case WireGuardStage::connecting:
+        return VpnStage::connecting;
+    case WireGuardStage::disconnecting:
+        return VpnStage::disconnecting;
+    case WireGuardStage::disconnected:
+    case WireGuardStage::noConnection:
+        return VpnStage::disconnected;
+    case WireGuardStage::waitingConnection:
+        return VpnStage::waitingConnection;
+    case WireGuardStage::authenticating:
+        return VpnStage::authenticating;
+    case WireGuardStage::reconnecting:
+        return VpnStage::reconnecting;
+    case WireGuardStage::preparing:
+        return VpnStage::preparing;
+    case WireGuardStage::denied:
+        return VpnStage::denied;
+    case WireGuardStage::exiting:
+        return VpnStage::exiting;
+    }
+    return VpnStage::disconnected;
+}
+
+QString WireGuardEngine::extensionBundleId() const
+{
+    QString package = m_packageName ? m_packageName() : QString();
+    if (package.isEmpty())
+        package = QStringLiteral("com.kestrune.quorvel");
+    return package + QStringLiteral(".VPNExtension");
+}
+
+QCoro::Task<> WireGuardEngine::initialize()
+{
+    const QString name = QString::fromLatin1(InterfaceName);
+    co_await m_backend.initialize(name);
+}
+
+QCoro::Task<> WireGuardEngine::connect(QString config, QString endpoint)
+{
+    const QString bundleId = extensionBundleId();
+    co_await m_backend.startVpn(endpoint, config, bundleId);
+}
+
+QCoro::Task<> WireGuardEngine::disconnect()
+{
+    try {
+        co_await m_backend.stopVpn();
+    } catch (const std::exception &e) {
+        qCWarning(lcVpn) << "VPN: stop failed (tunnel probably already down)" << e.what();
+    } catch (...) {
+        qCWarning(lcVpn) << "VPN: stop failed (tunnel probably already down)";
+    }
+}
+
+VpnStage WireGuardEngine::stage() const
+{
+    return mapStage(m_backend.stage());
+}
+
+QCoro::Task<bool> WireGuardEngine::isConnected()
+{
+    const bool connected = co_await m_backend.isConnected();
+    co_return connected;
+}

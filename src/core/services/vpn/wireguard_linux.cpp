@@ -1,0 +1,302 @@
+#include "wireguard_linux.h"
+
+#include "core/services/vpn/system_process_runner.h"
+#include "core/services/vpn/vpn_log.h"
+#include "core/services/vpn/wireguard_config_validator.h"
+
+#include <QFile>
+#include <QStringDecoder>
+
+#include <cerrno>
+#include <cstring>
+#include <exception>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const QString Ip = QStringLiteral("ip");
+const QString Sudo = QStringLiteral("sudo");
+const QString Pkexec = QStringLiteral("pkexec");
+
+bool isSocket(const QString &path)
+{
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISSOCK(info.st_mode);
+}
+
+/// Writes `bytes` to `path`, created or truncated with mode 0600 from the start (the configuration
+/// holds the private key), and flushed to disk. A symlink at `path` is refused.
+void writePrivateFile(const QString &path, const QByteArray &bytes)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const auto fail = [&path](int error) {
+        throw WireGuardError(QStringLiteral("Could not write %1: %2")
+                                 .arg(path, QString::fromLocal8Bit(std::strerror(error)))
+                                 .toStdString());
+    };
+    if (fd < 0)
+        fail(errno);
+    qsizetype written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            const int error = errno;
+            ::close(fd);
+            fail(error);
+        }
+        written += n;
+    }
+    if (::fchmod(fd, 0600) != 0 || ::fsync(fd) != 0) {
+        const int error = errno;
+        ::close(fd);
+        fail(error);
+    }
+    ::close(fd);
+}
+
+} // namespace
+
+WireGuardLinux::WireGuardLinux(std::shared_ptr<ProcessRunner> runner, Paths paths, QObject *parent)
+    : QObject(parent)
+    , m_runner(std::move(runner))
+    , m_paths(std::move(paths))
+{
+}
+
+WireGuardLinux::~WireGuardLinux() = default;
+
+WireGuardLinux &WireGuardLinux::instance()
+{
+    static WireGuardLinux backend(std::make_shared<SystemProcessRunner>());
+    return backend;
+}
+
+QString WireGuardLinux::configPath() const
+{
+    return m_paths.configDirectory + QLatin1Char('/') + m_interfaceName.value_or(QString()) + QStringLiteral(".conf");
+}
+
+void WireGuardLinux::report(WireGuardStage stage)
+{
+    m_stage = stage;
+    Q_EMIT vpnStageSnapshot(stage);
+}
+
+bool WireGuardLinux::helperInstalled() const
+{
+    return QFile::exists(m_paths.helperProgram);
+}
+
+bool WireGuardLinux::linkListed(const QByteArray &ipOutput) const
+{
+    if (!m_interfaceName)
+        return false;
+    const QString output = QString::fromUtf8(ipOutput);
+    for (const QString &line : output.split(QLatin1Char('\n'))) {
+        qsizetype end = 0;
+        while (end < line.size() && !line.at(end).isSpace() && line.at(end) != QLatin1Char('@'))
+            ++end;
+        if (end > 0 && QStringView(line).left(end) == *m_interfaceName)
+            return true;
+    }
+    return false;
+}
+
+QCoro::Task<> WireGuardLinux::initialize(QString name)
+{
+    m_interfaceName = name.replace(QLatin1Char(' '), QLatin1Char('_'));
+    co_await refreshStage();
+}
+
+QCoro::Task<bool> WireGuardLinux::isConnected()
+{
+    // (Argument lists are built before co_await: g++ 12 miscompiles braced lists inside it.)
+    const QStringList listArguments = QStringList{QStringLiteral("-br"), QStringLiteral("link"), QStringLiteral("show"),
+                                                  QStringLiteral("type"), QStringLiteral("wireguard")};
+    const ProcessOutput listed = co_await m_runner->run(Ip, listArguments);
+    if (listed.exitStatus != 0 || !m_interfaceName)
+        co_return false;
+    if (linkListed(listed.standardOutput))
+        co_return true;
+    // Userspace WireGuard (wireguard-go, where the kernel has no WireGuard) runs on a plain TUN link that
+    // the listing above omits; its control socket tells it apart from any other link of that name.
+    if (!isSocket(m_paths.userspaceSocketDirectory + QLatin1Char('/') + *m_interfaceName + QStringLiteral(".sock")))
+        co_return false;
+    const QStringList devArguments = QStringList{QStringLiteral("-br"), QStringLiteral("link"), QStringLiteral("show"),
+                                                 QStringLiteral("dev"), *m_interfaceName};
+    const ProcessOutput link = co_await m_runner->run(Ip, devArguments);
+    co_return link.exitStatus == 0 && linkListed(link.standardOutput);
+}
+
+QCoro::Task<> WireGuardLinux::refreshStage()
+{
+    // Awaited into a variable: g++ 12 miscompiles co_await inside a condition once the task suspends.
+    const bool connected = co_await isConnected();
+    if (connected)
+        report(WireGuardStage::connected);
+    else if (!m_interfaceName)
+        report(WireGuardStage::waitingConnection);
+    else if (m_installed)
+        report(WireGuardStage::disconnected);
+    else
+        report(WireGuardStage::noConnection);
+}
+
+void WireGuardLinux::checkConfig(const QString &config) const
+{
+    const QByteArray bytes = config.toUtf8();
+    const auto verdict = WireGuardConfigValidator::validate(std::string_view(bytes.constData(), size_t(bytes.size())),
+                                                            WireGuardConfigValidator::resolvconfInstalled());
+    if (!verdict.valid) {
+        throw WireGuardError("The tunnel configuration was refused: " + verdict.reason);
+    }
+}
+
+QCoro::Task<> WireGuardLinux::startVpn(QString serverAddress, QString config, QString providerBundleIdentifier)
+{
+    Q_UNUSED(serverAddress);
+    Q_UNUSED(providerBundleIdentifier);
+    if (!m_interfaceName)
+        throw WireGuardError("The tunnel backend has not been initialised");
+
+    const bool alreadyUp = co_await isConnected();
+    if (alreadyUp) {
+        qCDebug(lcVpn) << "Already connected";
+        report(WireGuardStage::connected);
+        co_return;
+    }
+    report(WireGuardStage::preparing);
+    // The configuration comes from the panel and is run by root: it must pass the strict check first.
+    checkConfig(config);
+    if (helperInstalled())
+        co_await _stageConfig(config);
+    else
+        co_await _installConfigWithSudo(config);
+    m_installed = true;
+    report(WireGuardStage::connecting);
+    if (helperInstalled())
+        co_await _runHelper(QStringLiteral("up"));
+    else
+        co_await m_runner->runCommandLine(QStringLiteral("sudo -n wg-quick up ") + *m_interfaceName);
+    report(WireGuardStage::connected);
+}
+
+QCoro::Task<> WireGuardLinux::stopVpn()
+{
+    report(WireGuardStage::disconnecting);
+    std::exception_ptr error;
+    try {
+        if (helperInstalled())
+            co_await _runHelper(QStringLiteral("down"));
+        else if (m_interfaceName)
+            co_await m_runner->runCommandLine(QStringLiteral("sudo -n wg-quick down ") + *m_interfaceName);
+        else
+            throw WireGuardError("The tunnel backend has not been initialised");
+    } catch (...) {
+        error = std::current_exception();
+    }
+    try {
+        co_await refreshStage();
+    } catch (...) {
+        if (!error)
+            error = std::current_exception();
+    }
+    if (error)
+        std::rethrow_exception(error);
+}
+
+QCoro::Task<QString> WireGuardLinux::_stagingPath()
+{
+    if (!m_runtimeDirectory) {
+        const QStringList idArguments{QStringLiteral("-u")};
+        const ProcessOutput id = co_await m_runner->run(QStringLiteral("id"), idArguments);
+        if (id.exitStatus != 0) {
+            throw ProcessError(QStringLiteral("id"), {QStringLiteral("-u")},
+                               QStringLiteral("Could not determine the user id"), 0);
+        }
+        m_runtimeDirectory = m_paths.runtimeRoot + QLatin1Char('/') + QString::fromUtf8(id.standardOutput).trimmed();
+    }
+    co_return *m_runtimeDirectory + QStringLiteral("/quorvel-staged.conf");
+}
+
+QCoro::Task<> WireGuardLinux::_stageConfig(QString config)
+{
+    const QString path = co_await _stagingPath();
+    writePrivateFile(path, config.toUtf8());
+    const QStringList chmodArguments{QStringLiteral("600"), path};
+    co_await m_runner->run(QStringLiteral("chmod"), chmodArguments);
+}
+
+QCoro::Task<> WireGuardLinux::_installConfigWithSudo(QString config)
+{
+    const QStringList arguments{QStringLiteral("-n"), QStringLiteral("install"), QStringLiteral("-m"),
+                                QStringLiteral("600"), QStringLiteral("/dev/stdin"), configPath()};
+    const ProcessOutput output = co_await m_runner->run(Sudo, arguments, config.toUtf8());
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString standardError = QString(decoder(output.standardError)).trimmed();
+    if (decoder.hasError()) {
+        throw ProcessError(Sudo, arguments, QStringLiteral("sudo wrote malformed UTF-8 to its standard error"),
+                           output.exitStatus);
+    }
+    if (output.exitStatus == 0)
+        co_return;
+
+    QString message;
+    if (standardError.contains(QStringLiteral("password is required"))
+        || standardError.contains(QStringLiteral("a terminal is required"))) {
+        message = QStringLiteral("No tunnel helper is installed and passwordless sudo is not configured. Install "
+                                 "the .deb, or add the developer sudoers rule from docs/PLATFORM_SETUP.md (sudo: ")
+                  + standardError + QLatin1Char(')');
+    } else if (standardError.isEmpty()) {
+        message = QStringLiteral("Could not write ") + configPath();
+    } else {
+        message = standardError;
+    }
+    throw ProcessError(Sudo, arguments, message, output.exitStatus);
+}
+
+QCoro::Task<> WireGuardLinux::_runHelper(QString action)
+{
+    const QStringList arguments{m_paths.helperProgram, action};
+    std::exception_ptr error;
+    try {
+        const ProcessOutput output = co_await m_runner->run(Pkexec, arguments);
+        if (output.exitStatus != 0) {
+            QString message;
+            if (output.exitStatus == 126) {
+                message = QStringLiteral("Authorisation was declined.");
+            } else if (output.exitStatus == 127) {
+                message = QStringLiteral("Could not start the authorisation dialog. Is polkit running?");
+            } else {
+                message = QString::fromUtf8(output.standardError).trimmed();
+                if (message.isEmpty())
+                    message = QStringLiteral("The tunnel helper failed.");
+            }
+            throw ProcessError(Pkexec, arguments, message, output.exitStatus);
+        }
+    } catch (...) {
+        error = std::current_exception();
+    }
+    // The staged copy holds the private key: it never outlives the helper's run.
+    if (action == QLatin1String("up"))
+        co_await _clearStagedConfig();
+    if (error)
+        std::rethrow_exception(error);
+}
+
+QCoro::Task<> WireGuardLinux::_clearStagedConfig()
+{
+    try {
+        const QString path = co_await _stagingPath();
+        QFile file(path);
+        if (file.exists() && !file.remove())
+            throw WireGuardError(QStringLiteral("%1: %2").arg(path, file.errorString()).toStdString());
+    } catch (const std::exception &e) {
+        qCDebug(lcVpn) << "Could not remove the staged profile:" << e.what();
+    }
+}

@@ -1,0 +1,117 @@
+#pragma once
+
+#include "core/services/vpn/process_runner.h"
+#include "core/services/vpn/wireguard_stage.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+/// A tunnel start refused before any system program ran (no interface name, a configuration that may
+/// not be handed to root).
+class WireGuardError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+/// Where the tunnel backend looks on the system. The defaults are the real locations; tests point them
+/// at scratch directories.
+struct WireGuardLinuxPaths
+{
+    QString helperProgram = QStringLiteral("/usr/libexec/quorvel/quorvel-tunnel");
+    QString configDirectory = QStringLiteral("/etc/wireguard");
+    QString runtimeRoot = QStringLiteral("/run/user");
+    /// Where userspace WireGuard (wireguard-go) keeps its control sockets.
+    QString userspaceSocketDirectory = QStringLiteral("/var/run/wireguard");
+};
+
+/// The Linux tunnel backend: hands the provisioned wg-quick configuration to the system's WireGuard tools
+/// and asks the system whether the tunnel link exists.
+///
+/// Root rights come one of two ways, chosen on every start and stop by whether the tunnel helper is
+/// installed:
+/// - helper route: the configuration is staged in the user's runtime directory and the helper runs
+///   through `pkexec` (the desktop's authorisation dialog);
+/// - sudo route: `sudo -n` installs the configuration under /etc/wireguard and runs `wg-quick`, which
+///   works only where passwordless sudo is set up for these commands (docs/PLATFORM_SETUP.md).
+///
+/// Every configuration is checked by `WireGuardConfigValidator` before it is written on either route.
+///
+/// Stages (reported through `vpnStageSnapshot`, each report also when it repeats the previous stage):
+/// - `noConnection`: created; or refreshed with no link and nothing installed in this run;
+/// - `waitingConnection`: refreshed before `initialize` set a name;
+/// - `preparing`: a start is under way, the configuration is not written yet (stays after a failed
+///   write until the next stop or refresh);
+/// - `connecting`: the configuration is written, the link is being brought up;
+/// - `connected`: a start finished, the link already existed, or a refresh found the link;
+/// - `disconnecting`: a stop began;
+/// - `disconnected`: refreshed with no link after a successful install in this run.
+/// Nothing polls the system: the stage changes only through these operations.
+class WireGuardLinux : public QObject
+{
+    Q_OBJECT
+
+public:
+    using Paths = WireGuardLinuxPaths;
+
+    explicit WireGuardLinux(std::shared_ptr<ProcessRunner> runner, Paths paths = {}, QObject *parent = nullptr);
+    ~WireGuardLinux() override;
+
+    /// The process's backend, over real child processes; created on first use.
+    static WireGuardLinux &instance();
+
+    /// Stores the interface name (spaces replaced by "_"), then refreshes the stage.
+    QCoro::Task<> initialize(QString name);
+
+    /// Brings the tunnel up from `config` (a whole wg-quick configuration). The server address and the
+    /// provider bundle identifier are accepted and ignored on Linux. Completes when the link is up;
+    /// throws `WireGuardError` or `ProcessError` from the step that failed.
+    QCoro::Task<> startVpn(QString serverAddress, QString config, QString providerBundleIdentifier);
+
+    /// Brings the tunnel down, then refreshes the stage from the system whether or not that worked;
+    /// throws the error of the step that failed.
+    QCoro::Task<> stopVpn();
+
+    /// The last stage reported; no system call.
+    WireGuardStage stage() const { return m_stage; }
+
+    /// Whether the tunnel link exists: listed by `ip -br link show type wireguard`, or, for userspace
+    /// WireGuard (whose TUN link that listing omits), a link of that name with a control socket.
+    /// Throws `ProcessError` when `ip` cannot be started.
+    QCoro::Task<bool> isConnected();
+
+    /// Sets the stage from the system's answer (see the stage list above).
+    QCoro::Task<> refreshStage();
+
+    std::optional<QString> interfaceName() const { return m_interfaceName; }
+    /// "/etc/wireguard/" + interface name + ".conf".
+    QString configPath() const;
+    bool installed() const { return m_installed; }
+
+Q_SIGNALS:
+    /// Every stage report, in order. Listeners see only reports made after they connected.
+    void vpnStageSnapshot(WireGuardStage stage);
+
+private:
+    void report(WireGuardStage stage);
+    bool helperInstalled() const;
+    bool linkListed(const QByteArray &ipOutput) const;
+    void checkConfig(const QString &config) const;
+    QCoro::Task<QString> _stagingPath();
+    QCoro::Task<> _stageConfig(QString config);
+    QCoro::Task<> _installConfigWithSudo(QString config);
+    QCoro::Task<> _runHelper(QString action);
+    QCoro::Task<> _clearStagedConfig();
+
+    std::shared_ptr<ProcessRunner> m_runner;
+    Paths m_paths;
+    std::optional<QString> m_interfaceName;
+    bool m_installed = false;
+    std::optional<QString> m_runtimeDirectory;
+    WireGuardStage m_stage = WireGuardStage::noConnection;
+};

@@ -1,0 +1,3 @@
+#include "servers_log.h"
+
+Q_LOGGING_CATEGORY(lcServers, "quorvel.servers")

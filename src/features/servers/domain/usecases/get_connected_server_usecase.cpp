@@ -1,0 +1,9 @@
+#include "get_connected_server_usecase.h"
+
+#include "app/service_locator.h"
+#include "features/servers/domain/repositories/servers_repositories.h"
+
+QCoro::Task<Result<std::optional<VpnServerEntity>>> GetConnectedServerUseCase::call(NoParams)
+{
+    co_return co_await sl<ServersRepositories>().getConnectedServer();
+}

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "core/usecase/usecase.h"
+#include "features/servers/domain/entities/vpn_server_entity.h"
+
+#include <QList>
+
+#include <optional>
+
+/// The location last connected to, or none. Forwards to `sl<ServersRepositories>()`; never throws.
+class GetConnectedServerUseCase : public UseCase<std::optional<VpnServerEntity>, NoParams>
+{
+public:
+    QCoro::Task<Result<std::optional<VpnServerEntity>>> call(NoParams params) override;
+};

@@ -1,0 +1,9 @@
+#include "get_vpn_servers_usecase.h"
+
+#include "app/service_locator.h"
+#include "features/servers/domain/repositories/servers_repositories.h"
+
+QCoro::Task<Result<QList<VpnServerEntity>>> GetVpnServersUseCase::call(NoParams)
+{
+    co_return co_await sl<ServersRepositories>().getVpnServers();
+}

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "core/usecase/usecase.h"
+#include "features/servers/domain/entities/vpn_server_entity.h"
+
+#include <QList>
+
+#include <optional>
+
+/// Remembers the location connected to; true once stored. Forwards to `sl<ServersRepositories>()`; never throws.
+class SaveConnectedServerUseCase : public UseCase<bool, VpnServerEntity>
+{
+public:
+    QCoro::Task<Result<bool>> call(VpnServerEntity server) override;
+};

@@ -1,0 +1,396 @@
+// End to end, as root: real tunnels between two network namespaces joined by veth, with wireguard-go as
+// the server peer. The client's backend runs its system programs inside the client namespace (through a
+// process runner that prefixes `ip netns exec`), on the sudo route, with the configuration that
+// TunnelApi.provision got from the fake panel. The root helper is run directly, as pkexec would run it.
+//
+// Nothing here touches the root namespace's links or routes: the veth pair is created inside the two
+// namespaces, and /etc/wireguard is replaced inside the client namespace by /etc/netns/<client>/wireguard
+// (`ip netns exec` bind-mounts it for each command). Everything made is removed, also after a failure
+// and, for leftovers of a killed run, before starting.
+
+#include "app/service_locator.h"
+#include "core/network/api_client.h"
+#include "core/services/vpn/system_process_runner.h"
+#include "core/services/vpn/tunnel_api.h"
+#include "core/services/vpn/wireguard_engine.h"
+#include "core/services/vpn/wireguard_linux.h"
+#include "core/utils/wait_for.h"
+#include "support/fake_panel.h"
+#include "support/scratch_store.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include <pwd.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString ClientNs = u"quorvel-e2e-client"_s;
+const QString ServerNs = u"quorvel-e2e-server"_s;
+const QString ClientVeth = u"qve2e-c"_s;
+const QString ServerVeth = u"qve2e-s"_s;
+const QString ServerLink = u"qve2e-wg"_s;
+const QString ClientLabAddress = u"10.213.0.1/24"_s;
+const QString ServerLabAddress = u"10.213.0.2/24"_s;
+const QString ServerEndpoint = u"10.213.0.2:51820"_s;
+const QString ServerTunnelAddress = u"10.214.0.1"_s;
+const QString SocketDirectory = u"/var/run/wireguard"_s;
+const QString ClientEtcDirectory = u"/etc/netns/"_s + ClientNs;
+
+/// Runs a program to the end, at most `timeoutMs`.
+ProcessOutput runSync(const QString &program, const QStringList &arguments, const QByteArray &input = {},
+                      int timeoutMs = 20000)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForStarted(timeoutMs))
+        return {-1, {}, process.errorString().toUtf8()};
+    process.write(input);
+    process.closeWriteChannel();
+    if (!process.waitForFinished(timeoutMs)) {
+        process.kill();
+        process.waitForFinished(2000);
+        return {-1, process.readAllStandardOutput(), "timed out: " + process.readAllStandardError()};
+    }
+    return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
+}
+
+ProcessOutput inNs(const QString &ns, const QStringList &command, const QByteArray &input = {})
+{
+    return runSync(u"ip"_s, QStringList{u"netns"_s, u"exec"_s, ns} + command, input);
+}
+
+/// The backend's programs, run inside one namespace.
+class NamespacedRunner : public ProcessRunner
+{
+public:
+    explicit NamespacedRunner(QString ns) : m_ns(std::move(ns)) {}
+    QCoro::Task<ProcessOutput> run(QString program, QStringList arguments, QByteArray input = {}) override
+    {
+        QStringList wrapped{u"netns"_s, u"exec"_s, m_ns, program};
+        wrapped += arguments;
+        co_return co_await m_system.run(u"ip"_s, wrapped, input);
+    }
+
+private:
+    QString m_ns;
+    SystemProcessRunner m_system;
+};
+
+QString wgKey(const QByteArray &input = {}, bool pub = false)
+{
+    return QString::fromLatin1(runSync(u"wg"_s, {pub ? u"pubkey"_s : u"genkey"_s}, input).standardOutput).trimmed();
+}
+
+} // namespace
+
+class TestTunnelE2E : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<ScratchStore> m_store;
+    std::unique_ptr<FakePanel> m_panel;
+    QString m_clientPrivateKey;
+    QString m_serverPublicKey;
+    bool m_labUp = false;
+    // The unprivileged user the helper acts for, and its runtime directory.
+    uid_t m_userId = 0;
+    gid_t m_userGroup = 0;
+    QString m_runtimeDirectory;
+    bool m_createdRuntimeDirectory = false;
+
+    QString clientConfig(const QString &extraInterface = {}) const
+    {
+        return u"[Interface]\nPrivateKey = "_s + m_clientPrivateKey + u"\nAddress = 10.214.0.2/32\n"_s + extraInterface
+               + u"\n[Peer]\nPublicKey = "_s + m_serverPublicKey
+               + u"\nAllowedIPs = 10.214.0.0/24\nEndpoint = "_s + ServerEndpoint + u"\n"_s;
+    }
+
+    QString stagedPath() const { return m_runtimeDirectory + u"/quorvel-staged.conf"_s; }
+
+    /// A ping across the tunnel is answered, and the handshake is recorded.
+    bool tunnelCarriesTraffic(QString *why)
+    {
+        const ProcessOutput ping = inNs(ClientNs, {u"ping"_s, u"-c"_s, u"3"_s, u"-i"_s, u"0.2"_s, u"-W"_s, u"2"_s,
+                                                   ServerTunnelAddress});
+        if (ping.exitStatus != 0) {
+            *why = u"ping failed: "_s + QString::fromUtf8(ping.standardOutput + ping.standardError);
+            return false;
+        }
+        const ProcessOutput handshakes = inNs(ClientNs, {u"wg"_s, u"show"_s, u"quorvel"_s, u"latest-handshakes"_s});
+        const QStringList fields = QString::fromUtf8(handshakes.standardOutput).split(QRegularExpression(u"\\s+"_s),
+                                                                                      Qt::SkipEmptyParts);
+        if (handshakes.exitStatus != 0 || fields.size() < 2 || fields.at(1).toLongLong() <= 0) {
+            *why = u"no completed handshake: "_s + QString::fromUtf8(handshakes.standardOutput + handshakes.standardError);
+            return false;
+        }
+        return true;
+    }
+
+    QString setUpLab()
+    {
+        const auto step = [](const QString &program, const QStringList &arguments, const QByteArray &input = {}) {
+            const ProcessOutput out = runSync(program, arguments, input);
+            return out.exitStatus == 0 ? QString()
+                                       : program + u' ' + arguments.join(u' ') + u": "_s + QString::fromUtf8(out.standardError);
+        };
+        m_labUp = true;
+        QString error;
+        for (const auto &[program, arguments] : QList<std::pair<QString, QStringList>>{
+                 {u"ip"_s, {u"netns"_s, u"add"_s, ClientNs}},
+                 {u"ip"_s, {u"netns"_s, u"add"_s, ServerNs}},
+                 {u"ip"_s, {u"link"_s, u"add"_s, u"name"_s, ClientVeth, u"netns"_s, ClientNs, u"type"_s, u"veth"_s,
+                            u"peer"_s, u"name"_s, ServerVeth, u"netns"_s, ServerNs}},
+                 {u"ip"_s, {u"-n"_s, ClientNs, u"addr"_s, u"add"_s, ClientLabAddress, u"dev"_s, ClientVeth}},
+                 {u"ip"_s, {u"-n"_s, ServerNs, u"addr"_s, u"add"_s, ServerLabAddress, u"dev"_s, ServerVeth}},
+                 {u"ip"_s, {u"-n"_s, ClientNs, u"link"_s, u"set"_s, u"lo"_s, u"up"_s}},
+                 {u"ip"_s, {u"-n"_s, ServerNs, u"link"_s, u"set"_s, u"lo"_s, u"up"_s}},
+                 {u"ip"_s, {u"-n"_s, ClientNs, u"link"_s, u"set"_s, ClientVeth, u"up"_s}},
+                 {u"ip"_s, {u"-n"_s, ServerNs, u"link"_s, u"set"_s, ServerVeth, u"up"_s}},
+             }) {
+            if (!(error = step(program, arguments)).isEmpty())
+                return error;
+        }
+
+        // Keys made for this run only.
+        const QString serverPrivateKey = wgKey();
+        m_clientPrivateKey = wgKey();
+        m_serverPublicKey = wgKey(serverPrivateKey.toLatin1() + '\n', true);
+        const QString clientPublicKey = wgKey(m_clientPrivateKey.toLatin1() + '\n', true);
+        if (serverPrivateKey.size() != 44 || m_clientPrivateKey.size() != 44 || clientPublicKey.size() != 44)
+            return u"wg could not make keys"_s;
+        const QString keyFile = m_dir->filePath(u"server.key"_s);
+        QFile key(keyFile);
+        if (!key.open(QIODevice::WriteOnly) || !key.setPermissions(QFile::ReadOwner | QFile::WriteOwner))
+            return u"cannot write the server key"_s;
+        key.write(serverPrivateKey.toLatin1() + '\n');
+        key.close();
+
+        // wireguard-go as the server peer; it daemonises, so its output goes nowhere.
+        QProcess wireguardGo;
+        wireguardGo.setStandardOutputFile(QProcess::nullDevice());
+        wireguardGo.setStandardErrorFile(QProcess::nullDevice());
+        wireguardGo.start(u"ip"_s, {u"netns"_s, u"exec"_s, ServerNs, u"wireguard-go"_s, ServerLink});
+        if (!wireguardGo.waitForFinished(20000) || wireguardGo.exitCode() != 0)
+            return u"wireguard-go did not start"_s;
+        for (const auto &arguments : QList<QStringList>{
+                 {u"wg"_s, u"set"_s, ServerLink, u"private-key"_s, keyFile, u"listen-port"_s, u"51820"_s, u"peer"_s,
+                  clientPublicKey, u"allowed-ips"_s, u"10.214.0.2/32"_s},
+                 {u"ip"_s, u"addr"_s, u"add"_s, ServerTunnelAddress + u"/24"_s, u"dev"_s, ServerLink},
+                 {u"ip"_s, u"link"_s, u"set"_s, ServerLink, u"up"_s},
+             }) {
+            if (!(error = step(u"ip"_s, QStringList{u"netns"_s, u"exec"_s, ServerNs} + arguments)).isEmpty())
+                return error;
+        }
+
+        // The client namespace's own /etc/wireguard.
+        if (!QDir().mkpath(ClientEtcDirectory + u"/wireguard"_s)
+            || ::chmod(QFile::encodeName(ClientEtcDirectory + u"/wireguard"_s).constData(), 0700) != 0)
+            return u"cannot create "_s + ClientEtcDirectory;
+        return {};
+    }
+
+    void tearDownLab()
+    {
+        for (const QString &ns : {ClientNs, ServerNs}) {
+            const ProcessOutput pids = runSync(u"ip"_s, {u"netns"_s, u"pids"_s, ns}, {}, 5000);
+            const QStringList list = QString::fromLatin1(pids.standardOutput).split(u'\n', Qt::SkipEmptyParts);
+            for (const QString &pid : list)
+                ::kill(pid.toInt(), SIGTERM);
+            for (int i = 0; i < 20 && !runSync(u"ip"_s, {u"netns"_s, u"pids"_s, ns}, {}, 5000).standardOutput.trimmed().isEmpty(); ++i)
+                QThread::msleep(100);
+            for (const QString &pid : list)
+                ::kill(pid.toInt(), SIGKILL);
+            runSync(u"ip"_s, {u"netns"_s, u"del"_s, ns}, {}, 5000);
+        }
+        QDir(ClientEtcDirectory).removeRecursively();
+        QDir().rmdir(u"/etc/netns"_s); // only when empty: it may hold other namespaces' files
+        QFile::remove(SocketDirectory + u"/quorvel.sock"_s);
+        QFile::remove(SocketDirectory + u'/' + ServerLink + u".sock"_s);
+        m_labUp = false;
+    }
+
+    /// Stages `text` for the helper's user, with this owner and mode (or as a symlink to such a file).
+    void stage(const QString &text, uid_t owner, mode_t mode, bool symlink = false)
+    {
+        QFile::remove(stagedPath());
+        const QString target = symlink ? m_runtimeDirectory + u"/quorvel-link-target.conf"_s : stagedPath();
+        QFile::remove(target);
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(text.toUtf8());
+        file.close();
+        QCOMPARE(::chown(QFile::encodeName(target).constData(), owner, m_userGroup), 0);
+        QCOMPARE(::chmod(QFile::encodeName(target).constData(), mode), 0);
+        if (symlink)
+            QVERIFY(QFile::link(target, stagedPath()));
+    }
+
+    ProcessOutput runHelper(const QString &action)
+    {
+        return inNs(ClientNs, {u"env"_s, u"PKEXEC_UID="_s + QString::number(m_userId), QStringLiteral(QUORVEL_TUNNEL_HELPER), action});
+    }
+
+    bool linkUp()
+    {
+        return inNs(ClientNs, {u"ip"_s, u"link"_s, u"show"_s, u"dev"_s, u"quorvel"_s}).exitStatus == 0;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        qRegisterMetaType<WireGuardStage>();
+        if (::geteuid() != 0)
+            QSKIP("The tunnel end-to-end test needs root (network namespaces, WireGuard links); skipped.");
+        for (const char *tool : {"ip", "wg", "wg-quick", "wireguard-go", "sudo", "ping", "env"}) {
+            if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+                QSKIP(qPrintable(u"The tunnel end-to-end test needs "_s + QString::fromLatin1(tool) + u"; skipped."_s));
+        }
+        if (!QFile::exists(u"/dev/net/tun"_s))
+            QSKIP("The tunnel end-to-end test needs /dev/net/tun; skipped.");
+        if (!QFileInfo(u"/etc/wireguard"_s).isDir())
+            QSKIP("The tunnel end-to-end test needs /etc/wireguard (from wireguard-tools); skipped.");
+
+        // Leftovers of a killed run go first; a quorvel socket without our namespaces is someone's tunnel.
+        if (runSync(u"ip"_s, {u"netns"_s, u"list"_s}).standardOutput.contains(ClientNs.toUtf8())
+            || runSync(u"ip"_s, {u"netns"_s, u"list"_s}).standardOutput.contains(ServerNs.toUtf8()))
+            tearDownLab();
+        if (QFile::exists(SocketDirectory + u"/quorvel.sock"_s))
+            QSKIP("A quorvel tunnel is running on this machine; the end-to-end test leaves it alone and is skipped.");
+        if (runSync(u"ip"_s, {u"netns"_s, u"add"_s, u"quorvel-e2e-probe"_s}).exitStatus != 0)
+            QSKIP("Network namespaces cannot be created here; the tunnel end-to-end test is skipped.");
+        runSync(u"ip"_s, {u"netns"_s, u"del"_s, u"quorvel-e2e-probe"_s});
+
+        m_dir = std::make_unique<QTemporaryDir>();
+        const QString error = setUpLab();
+        if (!error.isEmpty()) {
+            tearDownLab();
+            QFAIL(qPrintable(u"Could not build the lab: "_s + error));
+        }
+
+        m_store = std::make_unique<ScratchStore>();
+        m_panel = std::make_unique<FakePanel>();
+        ServiceLocator::instance().registerEager<ApiClient>(std::make_unique<ApiClient>(m_panel->baseUrl()));
+
+        const passwd *nobody = ::getpwnam("nobody");
+        if (nobody && nobody->pw_uid != 0) {
+            m_userId = nobody->pw_uid;
+            m_userGroup = nobody->pw_gid;
+            m_runtimeDirectory = u"/run/user/"_s + QString::number(m_userId);
+            if (!QFileInfo::exists(m_runtimeDirectory)) {
+                QVERIFY(QDir().mkpath(m_runtimeDirectory));
+                m_createdRuntimeDirectory = true;
+                QCOMPARE(::chown(QFile::encodeName(m_runtimeDirectory).constData(), m_userId, m_userGroup), 0);
+                QCOMPARE(::chmod(QFile::encodeName(m_runtimeDirectory).constData(), 0700), 0);
+            }
+        }
+    }
+
+    void cleanupTestCase()
+    {
+        if (m_labUp)
+            tearDownLab();
+        if (!m_runtimeDirectory.isEmpty()) {
+            QFile::remove(stagedPath());
+            QFile::remove(m_runtimeDirectory + u"/quorvel-link-target.conf"_s);
+            if (m_createdRuntimeDirectory)
+                QDir(m_runtimeDirectory).removeRecursively();
+        }
+        ServiceLocator::instance().reset();
+        m_panel.reset();
+        m_store.reset();
+    }
+
+    // The client's own road: provision at the panel, bring the tunnel up on the sudo route, see traffic,
+    // bring it down.
+    void backendRunsTheProvisionedTunnel()
+    {
+        Json data = {{"sessionId", "e2e-1"}, {"config", clientConfig().toStdString()},
+                     {"peer", {{"endpoint", ServerEndpoint.toStdString()}}}, {"interface", {{"address", "10.214.0.2/32"}}}};
+        m_panel->on(u"POST"_s, u"/api/v1/vpn/tunnel"_s, FakeReply::json(201, Json{{"data", data}}));
+        const TunnelSession session = waitForTask(TunnelApi::instance().provision(u"lab-1"_s));
+        QVERIFY(session.isUsable());
+
+        WireGuardLinux::Paths paths;
+        paths.helperProgram = m_dir->filePath(u"no-helper-installed"_s);
+        WireGuardLinux backend(std::make_shared<NamespacedRunner>(ClientNs), paths);
+        WireGuardEngine engine(backend);
+        waitForTask(engine.initialize());
+        QCOMPARE(engine.stage(), VpnStage::disconnected);
+
+        waitForTask(engine.connect(session.config(), session.endpoint()));
+        QCOMPARE(engine.stage(), VpnStage::connected);
+        // wireguard-go's link is not a kernel WireGuard link: this is the userspace presence check.
+        QVERIFY(waitForTask(engine.isConnected()));
+        QVERIFY(QFileInfo::exists(ClientEtcDirectory + u"/wireguard/quorvel.conf"_s));
+        QString why;
+        QVERIFY2(tunnelCarriesTraffic(&why), qPrintable(why));
+
+        waitForTask(engine.disconnect());
+        QVERIFY(!waitForTask(engine.isConnected()));
+        QCOMPARE(engine.stage(), VpnStage::disconnected);
+        QVERIFY(!linkUp());
+    }
+
+    void helperBringsTheStagedTunnelUpAndDown()
+    {
+        if (m_runtimeDirectory.isEmpty())
+            QSKIP("No unprivileged user (nobody) to run the helper for.");
+        stage(clientConfig(), m_userId, 0600);
+        const ProcessOutput up = runHelper(u"up"_s);
+        QVERIFY2(up.exitStatus == 0, up.standardError.constData());
+        QString why;
+        QVERIFY2(tunnelCarriesTraffic(&why), qPrintable(why));
+
+        const ProcessOutput down = runHelper(u"down"_s);
+        QVERIFY2(down.exitStatus == 0, down.standardError.constData());
+        QVERIFY(!linkUp());
+    }
+
+    void helperRefuses_data()
+    {
+        QTest::addColumn<QString>("extra");
+        QTest::addColumn<bool>("symlink");
+        QTest::addColumn<bool>("rootOwned");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("PostUp") << u"PostUp = touch /tmp/quorvel-e2e-pwned\n"_s << false << false << 0600
+                                << u"PostUp is not allowed"_s;
+        QTest::newRow("unknown section") << u"[Hooks]\n"_s << false << false << 0600 << u"unknown section [Hooks]"_s;
+        QTest::newRow("symlink") << QString() << true << false << 0600 << u"is a symbolic link"_s;
+        QTest::newRow("wrong owner") << QString() << false << true << 0600 << u"not owned by the invoking user"_s;
+        QTest::newRow("wrong mode") << QString() << false << false << 0644 << u"must have mode 0600"_s;
+    }
+    void helperRefuses()
+    {
+        QFETCH(QString, extra);
+        QFETCH(bool, symlink);
+        QFETCH(bool, rootOwned);
+        QFETCH(int, mode);
+        QFETCH(QString, reason);
+        if (m_runtimeDirectory.isEmpty())
+            QSKIP("No unprivileged user (nobody) to run the helper for.");
+        stage(clientConfig(extra), rootOwned ? 0 : m_userId, mode_t(mode), symlink);
+        const ProcessOutput up = runHelper(u"up"_s);
+        const QString standardError = QString::fromUtf8(up.standardError);
+        QCOMPARE(up.exitStatus, 1);
+        QVERIFY2(standardError.contains(reason), qPrintable(standardError));
+        QCOMPARE(standardError.trimmed().count(u'\n'), 0); // one line of reason
+        QVERIFY(!linkUp());
+        QVERIFY(!QFile::exists(u"/tmp/quorvel-e2e-pwned"_s));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTunnelE2E)
+#include "tst_tunnel_e2e.moc"
