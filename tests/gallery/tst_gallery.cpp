@@ -33,7 +33,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("scene");
         QTest::addColumn<bool>("dark");
-        for (const char *scene : {"Components", "Frame", "Controls"}) {
+        for (const char *scene : {"Components", "Frame", "Controls", "Toasts"}) {
             QTest::addRow("%s-dark", scene) << QString::fromLatin1(scene) << true;
             QTest::addRow("%s-light", scene) << QString::fromLatin1(scene) << false;
         }
