@@ -19,6 +19,7 @@
 #include <cstdio>
 
 Q_IMPORT_QML_PLUGIN(QuorvelPlugin)
+Q_IMPORT_QML_PLUGIN(QuorvelStylePlugin)
 
 namespace {
 
@@ -57,7 +58,7 @@ int main(int argc, char *argv[])
     QApplication::setOrganizationName(QStringLiteral("Quorvel"));
     // Closing the window hides it to the tray; only the tray's quit ends the process.
     QApplication::setQuitOnLastWindowClosed(false);
-    QQuickStyle::setStyle(QStringLiteral("Basic"));
+    QQuickStyle::setStyle(QStringLiteral("QuorvelStyle"));
     AppTheme::loadFonts();
     DesktopSettings::instance().start();
 
