@@ -1,11 +1,16 @@
 // Quorvel's entry point: the start-up sequence, in order. Each step relies on the ones above it.
 
 #include "app/service_locator.h"
+#include "core/services/desktop/desktop_settings.h"
+#include "core/services/desktop/desktop_window_service.h"
+#include "core/services/desktop/qt_system_tray.h"
 #include "core/services/desktop/quick_window_manager.h"
 #include "core/store/store.h"
+#include "core/theme/app_theme.h"
 
 #include <QApplication>
 #include <QQmlEngine>
+#include <QQuickStyle>
 #include <QQuickView>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -43,6 +48,11 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("Quorvel"));
     QApplication::setApplicationDisplayName(QStringLiteral("Quorvel"));
     QApplication::setOrganizationName(QStringLiteral("Quorvel"));
+    // Closing the window hides it to the tray; only the tray's quit ends the process.
+    QApplication::setQuitOnLastWindowClosed(false);
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
+    AppTheme::loadFonts();
+    DesktopSettings::instance().start();
 
     // 2. The window manager, over the one window that will hold the root view.
     QQuickView view;
@@ -58,6 +68,11 @@ int main(int argc, char *argv[])
         windowManager.focus();
     });
 
+    // 4. The window service: close to the tray, the tray icon and its menu.
+    QtSystemTray tray;
+    DesktopWindowService::instance().attach(&windowManager, &tray);
+    DesktopWindowService::instance().initialize();
+
     // 5–6. The local store, opened before anything reads it.
     try {
         Store::openBox(QString::fromLatin1(Store::BoxName), Store::documentsDirectory());
@@ -68,7 +83,10 @@ int main(int argc, char *argv[])
     // 7. The service registry.
     initServiceLocator();
 
-    // 19. The root view.
+    // 19. The root view, in the theme the stored mode asks for.
+    AppTheme::instance().followThemeCubit();
+    // Qt 6.4 does not look for modules under the resource prefix by itself.
+    view.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
     view.setSource(QUrl(QStringLiteral("qrc:/qt/qml/Quorvel/QuorvelApp.qml")));
     if (view.status() == QQuickView::Error) {
         for (const QQmlError &error : view.errors())

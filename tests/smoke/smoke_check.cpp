@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -33,6 +34,9 @@ int verdict(QQuickWindow *window)
     check(window->flags().testFlag(Qt::FramelessWindowHint), "window is frameless");
     check(!window->flags().testFlag(Qt::WindowMaximizeButtonHint), "window is not maximisable");
     check(window->isVisible(), "window is shown");
+    QRect centred(QPoint(), design);
+    centred.moveCenter(window->screen()->availableGeometry().center());
+    check(window->position() == centred.topLeft(), "window is centred on its screen");
     check(window->contentItem()->childItems().size() == 1
               && window->contentItem()->childItems().first()->objectName() == QLatin1String("quorvelApp"),
           "root view is loaded");

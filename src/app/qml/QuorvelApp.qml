@@ -1,8 +1,17 @@
 import QtQuick
+import Quorvel
 
-// The root view. Screens come in through the router; until then it shows the page background.
-Rectangle {
+// The root view: the adaptive units follow its size, and every page sits inside the window frame.
+// Until the router supplies pages, the frame holds an empty box.
+Item {
     id: root
     objectName: "quorvelApp"
-    color: "#0A0B0A"
+
+    onWidthChanged: AppTheme.windowSize = Qt.size(width, height)
+    onHeightChanged: AppTheme.windowSize = Qt.size(width, height)
+
+    DesktopWindowFrame {
+        objectName: "windowFrame"
+        anchors.fill: parent
+    }
 }

@@ -109,10 +109,11 @@ std::unique_ptr<Box> Box::open(const QString &name, const QString &directory)
     }
 
     const int fd = ::open(dataFile.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    const bool directoryChanged = !haveData; // a new or renamed data file
     if (fd < 0)
         throw StoreError(QStringLiteral("Cannot open the store file \"%1\": %2").arg(dataPath, describeErrno(errno)));
     try {
-        box->load(fd, dir);
+        box->load(fd, directoryChanged ? dir : QString());
     } catch (...) {
         ::close(fd);
         throw;
@@ -150,8 +151,10 @@ void Box::load(int fd, QString directory)
     }
     m_fileLength = qint64(offset);
 
-    // A new data file is only durable once its directory entry is; sync the directory as well.
-    const int dirFd = ::open(QFile::encodeName(directory).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // A new or renamed data file is only durable once its directory entry is.
+    const int dirFd = directory.isEmpty()
+                          ? -1
+                          : ::open(QFile::encodeName(directory).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd >= 0) {
         ::fsync(dirFd);
         ::close(dirFd);

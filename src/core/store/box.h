@@ -117,6 +117,7 @@ private:
     };
 
     Box(QString dataPath, QString compactPath, int lockFd);
+    /// Reads the log from `fd`; syncs `directory` too when it is given (its entries changed).
     void load(int fd, QString directory);
     std::shared_ptr<Completion> write(std::vector<std::pair<StoreKey, std::optional<StoreValue>>> ops);
     void processResults();

@@ -70,18 +70,24 @@ QString SessionStore::isoText(const QDateTime &when)
 QCoro::Task<> SessionStore::saveSession(QString token, std::optional<QDateTime> expiresAt, std::optional<Json> user,
                                         std::optional<Json> device)
 {
+    // Values are computed before each co_await: g++ 12 mis-evaluates conditional operands inside
+    // co_await expressions.
     Box &box = Store::box();
     co_await box.put(QString::fromLatin1(StoreKeys::ApiToken), std::move(token));
-    co_await box.put(QString::fromLatin1(StoreKeys::TokenExpiresAt),
-                     expiresAt && expiresAt->isValid() ? StoreValue(isoText(*expiresAt)) : StoreValue());
+    StoreValue expiry;
+    if (expiresAt && expiresAt->isValid())
+        expiry = isoText(*expiresAt);
+    co_await box.put(QString::fromLatin1(StoreKeys::TokenExpiresAt), std::move(expiry));
     if (user)
         co_await box.put(QString::fromLatin1(StoreKeys::AuthUser), toQString(user->dump()));
+    std::optional<QString> deviceId;
     if (device && device->is_object()) {
         auto id = device->find("id");
         if (id != device->end() && !id->is_null())
-            co_await box.put(QString::fromLatin1(StoreKeys::DeviceId),
-                             id->is_string() ? toQString(id->get<std::string>()) : toQString(id->dump()));
+            deviceId = id->is_string() ? toQString(id->get<std::string>()) : toQString(id->dump());
     }
+    if (deviceId)
+        co_await box.put(QString::fromLatin1(StoreKeys::DeviceId), std::move(*deviceId));
     Q_EMIT changed();
 }
 

@@ -1,6 +1,8 @@
 #include "core/services/desktop/quick_window_manager.h"
 
+#include <QCoreApplication>
 #include <QCursor>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QQuickView>
 #include <QScreen>
@@ -15,6 +17,9 @@ QuickWindowManager::QuickWindowManager(QQuickView *view, QObject *parent)
     : QObject(parent)
     , m_view(view)
 {
+    m_view->installEventFilter(this);
+    connect(m_view, &QWindow::visibilityChanged, this, &QuickWindowManager::reportShown);
+    connect(m_view, &QWindow::windowStateChanged, this, &QuickWindowManager::reportShown);
 }
 
 void QuickWindowManager::waitUntilReadyToShow(const WindowOptions &options, std::function<void()> onReady)
@@ -88,4 +93,68 @@ void QuickWindowManager::show()
 void QuickWindowManager::focus()
 {
     m_view->requestActivate();
+}
+
+void QuickWindowManager::hide()
+{
+    m_view->hide();
+}
+
+void QuickWindowManager::minimize()
+{
+    m_view->showMinimized();
+}
+
+void QuickWindowManager::restore()
+{
+    m_view->setWindowStates(m_view->windowStates() & ~Qt::WindowMinimized);
+}
+
+bool QuickWindowManager::isMinimized() const
+{
+    return m_view->windowStates() & Qt::WindowMinimized;
+}
+
+void QuickWindowManager::setPreventClose(bool prevent)
+{
+    m_preventClose = prevent;
+}
+
+void QuickWindowManager::startDragging()
+{
+    m_view->startSystemMove();
+}
+
+void QuickWindowManager::destroy()
+{
+    m_preventClose = false;
+    m_view->close();
+    QCoreApplication::quit();
+}
+
+void QuickWindowManager::addListener(WindowListener *listener)
+{
+    if (!m_listeners.contains(listener))
+        m_listeners.append(listener);
+}
+
+bool QuickWindowManager::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_view && event->type() == QEvent::Close && m_preventClose) {
+        event->ignore();
+        for (WindowListener *listener : m_listeners)
+            listener->onWindowClose();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void QuickWindowManager::reportShown()
+{
+    const bool shown = m_view->isVisible() && !isMinimized();
+    if (shown == m_lastShown)
+        return;
+    m_lastShown = shown;
+    for (WindowListener *listener : m_listeners)
+        listener->onWindowShownChanged(shown);
 }

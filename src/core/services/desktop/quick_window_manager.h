@@ -3,6 +3,7 @@
 #include "core/services/desktop/window_manager.h"
 
 #include <QObject>
+#include <QList>
 #include <QPointer>
 
 class QQuickView;
@@ -21,11 +22,27 @@ public:
     void setMaximizable(bool maximizable) override;
     void show() override;
     void focus() override;
+    void hide() override;
+    void minimize() override;
+    void restore() override;
+    bool isMinimized() const override;
+    void setPreventClose(bool prevent) override;
+    void startDragging() override;
+    void destroy() override;
+    void addListener(WindowListener *listener) override;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void reportShown();
+
     void applyOptions(const WindowOptions &options);
 
     QPointer<QQuickView> m_view;
     std::function<void()> m_onReady;
     QSize m_fixedSize;
+    QList<WindowListener *> m_listeners;
+    bool m_preventClose = false;
+    bool m_lastShown = false;
 };

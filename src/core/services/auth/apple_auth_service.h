@@ -1,0 +1,21 @@
+#pragma once
+
+#include "core/services/auth/google_sign_in_outcome.h"
+
+#include <QCoro/QCoroTask>
+
+/// Sign in with Apple. Never available on this platform: the probe finds nothing and a sign-in answers
+/// with an error.
+class AppleAuthService
+{
+public:
+    static AppleAuthService &instance();
+
+    bool isAvailable() const { return false; }
+    QCoro::Task<> probe();
+    QCoro::Task<GoogleSignInOutcome> signIn();
+    QCoro::Task<> signOut();
+
+private:
+    AppleAuthService() = default;
+};

@@ -1,0 +1,184 @@
+#include "core/services/desktop/desktop_window_service.h"
+
+#include "core/services/desktop/desktop_settings.h"
+
+#include <QCoro/QCoroSignal>
+#include <QLoggingCategory>
+#include <QQmlEngine>
+
+Q_LOGGING_CATEGORY(lcDesktopWindow, "quorvel.desktop.window")
+
+DesktopWindowService &DesktopWindowService::instance()
+{
+    static DesktopWindowService service;
+    return service;
+}
+
+DesktopWindowService *DesktopWindowService::create(QQmlEngine *, QJSEngine *)
+{
+    QQmlEngine::setObjectOwnership(&instance(), QQmlEngine::CppOwnership);
+    return &instance();
+}
+
+DesktopWindowService::DesktopWindowService()
+    : m_tunnel(std::make_shared<NoTunnelControl>())
+{
+}
+
+DesktopWindowService::~DesktopWindowService() = default;
+
+void DesktopWindowService::attach(WindowManager *windowManager, SystemTray *tray)
+{
+    m_window = windowManager;
+    m_tray = tray;
+}
+
+void DesktopWindowService::setTunnelControl(std::shared_ptr<TunnelControl> control)
+{
+    m_tunnel = control ? std::move(control) : std::make_shared<NoTunnelControl>();
+}
+
+void DesktopWindowService::setQuitDisconnectBound(std::chrono::milliseconds bound)
+{
+    m_quitBound = bound;
+}
+
+QList<TrayMenuItem> DesktopWindowService::trayMenu()
+{
+    return {
+        {QStringLiteral("show"), QStringLiteral("Open Quorvel"), false},
+        {QString(), QString(), true},
+        {QStringLiteral("quit"), QStringLiteral("Quit Quorvel"), false},
+    };
+}
+
+void DesktopWindowService::initialize()
+{
+    if (m_initialized || !m_window)
+        return;
+    m_initialized = true;
+    m_window->addListener(this);
+    m_window->setPreventClose(true);
+    if (m_tray) {
+        m_tray->addListener(this);
+        if (m_tray->isAvailable()) {
+            m_tray->setIcon(TrayIconPath);
+            m_tray->setContextMenu(trayMenu());
+        } else {
+            qCInfo(lcDesktopWindow) << "Desktop: no system tray, closing the window minimises it";
+        }
+    }
+}
+
+void DesktopWindowService::onWindowClose()
+{
+    if (m_quitting)
+        return;
+    // Without a tray a hidden window could never be shown again, and nothing could stop the tunnel.
+    if (m_tray && !m_tray->isAvailable())
+        minimize();
+    else
+        hideToTray();
+}
+
+void DesktopWindowService::onWindowShownChanged(bool shown)
+{
+    DesktopSettings::instance().setWindowShown(shown);
+}
+
+void DesktopWindowService::hideToTray()
+{
+    if (m_window)
+        m_window->hide();
+}
+
+void DesktopWindowService::minimize()
+{
+    if (m_window)
+        m_window->minimize();
+}
+
+void DesktopWindowService::showWindow()
+{
+    if (!m_window)
+        return;
+    if (m_window->isMinimized())
+        m_window->restore();
+    m_window->show();
+    m_window->focus();
+}
+
+void DesktopWindowService::startDragging()
+{
+    if (m_window)
+        m_window->startDragging();
+}
+
+void DesktopWindowService::onTrayIconMouseDown()
+{
+    showWindow();
+}
+
+void DesktopWindowService::onTrayIconRightMouseDown()
+{
+    if (m_tray)
+        m_tray->popUpContextMenu();
+}
+
+void DesktopWindowService::onTrayMenuItemClick(const QString &key)
+{
+    if (key == QLatin1String("show"))
+        showWindow();
+    else if (key == QLatin1String("quit"))
+        [[maybe_unused]] auto task = quit();
+}
+
+QCoro::Task<> DesktopWindowService::settleDisconnect(std::shared_ptr<bool> settled)
+{
+    // Holds its own reference: the wait may give up on it, and it must still end safely.
+    std::shared_ptr<TunnelControl> tunnel = m_tunnel;
+    try {
+        co_await tunnel->disconnect();
+    } catch (const std::exception &error) {
+        qCWarning(lcDesktopWindow) << "Desktop: disconnect before quitting failed:" << error.what();
+    } catch (...) {
+        qCWarning(lcDesktopWindow) << "Desktop: disconnect before quitting failed";
+    }
+    *settled = true;
+    Q_EMIT disconnectSettled();
+}
+
+QCoro::Task<> DesktopWindowService::disconnectTunnel()
+{
+    bool connected = false;
+    try {
+        connected = co_await m_tunnel->isConnected();
+    } catch (...) {
+        qCWarning(lcDesktopWindow) << "Desktop: tunnel status unknown, quitting anyway";
+        co_return;
+    }
+    if (!connected)
+        co_return;
+    auto settled = std::make_shared<bool>(false);
+    [[maybe_unused]] auto running = settleDisconnect(settled);
+    if (*settled)
+        co_return;
+    const auto result = co_await qCoro(this, &DesktopWindowService::disconnectSettled, m_quitBound);
+    if (!result.has_value())
+        qCWarning(lcDesktopWindow) << "Desktop: disconnect still running after" << m_quitBound.count()
+                                   << "ms, quitting anyway";
+}
+
+QCoro::Task<> DesktopWindowService::quit()
+{
+    if (m_quitting)
+        co_return;
+    m_quitting = true;
+    co_await disconnectTunnel();
+    if (m_tray)
+        m_tray->destroy();
+    if (m_window) {
+        m_window->setPreventClose(false);
+        m_window->destroy();
+    }
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QObject>
+#include <QtQml/qqmlregistration.h>
+
+/// The chosen theme mode and its persistence under the store key "themeMode".
+///
+/// States: `Dark` (the initial state), `Light`, and `System`, which only comes from the store and then
+/// follows the desktop's colour scheme (`DesktopSettings`; dark when the desktop does not say) until the
+/// user toggles. `isDark` is the look in force for the current mode.
+class ThemeCubit : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(Mode mode READ mode NOTIFY modeChanged)
+    Q_PROPERTY(bool isDark READ isDark NOTIFY isDarkChanged)
+
+public:
+    enum Mode { System, Light, Dark };
+    Q_ENUM(Mode)
+
+    /// Created on first use: dark, then the stored mode is read at once (`getThemeMode`).
+    static ThemeCubit &instance();
+    static ThemeCubit *create(class QQmlEngine *, class QJSEngine *);
+
+    Mode mode() const { return m_mode; }
+    bool isDark() const;
+
+    /// Reads "themeMode" and switches to the mode it names ("system", "light" or "dark"); any other
+    /// value, or none, leaves the mode as it is.
+    void getThemeMode();
+    /// Dark → light; light or system → dark; then stores the choice.
+    Q_INVOKABLE void changeTheme();
+    void setDark();
+    void setLight();
+    /// Writes the current mode's name under "themeMode" without waiting for the disk; a failed write is
+    /// logged and the mode stays in force for this run.
+    void saveThemeMode();
+
+    static QString modeName(Mode mode);
+
+    /// Tests only: back to the state of a fresh start (dark, store not read).
+    void resetForTest();
+
+Q_SIGNALS:
+    void modeChanged();
+    void isDarkChanged();
+
+private:
+    ThemeCubit();
+    void emitMode(Mode mode);
+
+    Mode m_mode = Dark;
+    bool m_lastDark = true;
+};

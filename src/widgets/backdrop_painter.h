@@ -1,0 +1,33 @@
+#pragma once
+
+#include "core/theme/theme_colors.h"
+#include "widgets/brand_painted_item.h"
+
+#include <QtQml/qqmlregistration.h>
+
+/// The page backdrop: grid, bottom glow and, with `beams`, the two blurred light beams. Repaints when
+/// the colour set or `beams` changes (and when its size does).
+class BackdropPainter : public BrandPaintedItem
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(ThemeColors colors READ colors WRITE setColors NOTIFY inputsChanged)
+    Q_PROPERTY(bool beams READ beams WRITE setBeams NOTIFY inputsChanged)
+
+public:
+    explicit BackdropPainter(QQuickItem *parent = nullptr);
+
+    ThemeColors colors() const { return m_colors; }
+    void setColors(const ThemeColors &colors);
+    bool beams() const { return m_beams; }
+    void setBeams(bool beams);
+
+    void paint(QPainter *painter) override;
+
+Q_SIGNALS:
+    void inputsChanged();
+
+private:
+    ThemeColors m_colors = ThemeColors::dark();
+    bool m_beams = true;
+};

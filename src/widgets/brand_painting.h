@@ -1,0 +1,57 @@
+#pragma once
+
+#include "core/theme/theme_colors.h"
+
+#include <QColor>
+#include <QImage>
+#include <QPointF>
+#include <QSizeF>
+
+#include <array>
+#include <optional>
+
+class QPainter;
+
+/// The brand's drawings as pure functions of their inputs and the canvas size. The painted items of the
+/// brand kit call them; tests call them on images. Coordinates are logical pixels, origin top left, y
+/// down; angles grow clockwise from the positive x axis; S is the canvas's shortest side.
+namespace BrandPainting {
+
+enum class GlyphKind { ArrowRight, Power, Spark, Shield };
+
+void paintGlyph(QPainter &painter, const QSizeF &size, GlyphKind kind, const QColor &color);
+
+/// The globe's projection of (latitude, longitude) in degrees onto the unit disc (y up), turned by +40°
+/// in longitude and tilted by 34°; nothing for a point on the far side (depth at or below 0.02).
+std::optional<QPointF> projectGlobePoint(double latitude, double longitude);
+/// The globe's fixed location points (latitude, longitude).
+const std::array<QPointF, 7> &globeLocations();
+/// The wire-frame globe in white at fixed alphas, centred, radius 0.47 × S.
+void paintGlobe(QPainter &painter, const QSizeF &size);
+
+struct OrbitInputs
+{
+    ThemeColors colors;
+    qreal rotation = 0;  ///< degrees
+    qreal ping = 0;      ///< 0–1
+    bool alive = false;
+    qreal glow = 0;      ///< 0–0.85
+    qreal intensity = 0; ///< 0–1
+    bool operator==(const OrbitInputs &) const = default;
+};
+void paintOrbit(QPainter &painter, const QSizeF &size, const OrbitInputs &in);
+
+/// A disc that swells from the core's size to 1.7 times it and fades out as `value` goes 0 → 1.
+void paintHalo(QPainter &painter, const QSizeF &size, const QColor &color, qreal value, qreal coreSize);
+
+void paintSpinner(QPainter &painter, const QSizeF &size, qreal progress, const QColor &color);
+
+/// The page backdrop: grid, the two blurred skewed light beams (with `beams`), the bottom glow.
+void paintBackdrop(QPainter &painter, const QSizeF &size, const ThemeColors &colors, bool beams);
+/// The strength factor of the beams: width / 1040 kept within 0.4–1.0.
+qreal beamStrength(qreal width);
+
+/// Approximates a gaussian blur of standard deviation `sigma` (pixels) with three box passes, in place.
+void blur(QImage &image, qreal sigma);
+
+} // namespace BrandPainting

@@ -1,0 +1,31 @@
+#include "widgets/halo_painter.h"
+
+#include "widgets/brand_painting.h"
+
+HaloPainter::HaloPainter(QQuickItem *parent)
+    : BrandPaintedItem(parent)
+{
+}
+
+void HaloPainter::setColor(const QColor &color)
+{
+    if (assign(m_color, color))
+        Q_EMIT inputsChanged();
+}
+
+void HaloPainter::setValue(qreal value)
+{
+    if (assign(m_value, value))
+        Q_EMIT inputsChanged();
+}
+
+void HaloPainter::setCoreSize(qreal size)
+{
+    if (assign(m_coreSize, size))
+        Q_EMIT inputsChanged();
+}
+
+void HaloPainter::paint(QPainter *painter)
+{
+    BrandPainting::paintHalo(*painter, size(), m_color, m_value, m_coreSize);
+}

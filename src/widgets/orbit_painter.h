@@ -1,0 +1,53 @@
+#pragma once
+
+#include "core/theme/theme_colors.h"
+#include "widgets/brand_painted_item.h"
+#include "widgets/brand_painting.h"
+
+#include <QtQml/qqmlregistration.h>
+
+/// The connect button's orbit rings, ping rings and satellite dots (`orbitRotation` is the spin in
+/// degrees; `rotation` stays the item's own). Repaints when `orbitRotation`, `ping`,
+/// `alive`, `glow`, `intensity` or the colour set changes.
+class OrbitPainter : public BrandPaintedItem
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(ThemeColors colors READ colors WRITE setColors NOTIFY inputsChanged)
+    Q_PROPERTY(qreal orbitRotation READ orbitRotation WRITE setOrbitRotation NOTIFY inputsChanged)
+    Q_PROPERTY(qreal ping READ ping WRITE setPing NOTIFY inputsChanged)
+    Q_PROPERTY(bool alive READ alive WRITE setAlive NOTIFY inputsChanged)
+    Q_PROPERTY(qreal glow READ glow WRITE setGlow NOTIFY inputsChanged)
+    Q_PROPERTY(qreal intensity READ intensity WRITE setIntensity NOTIFY inputsChanged)
+
+public:
+    explicit OrbitPainter(QQuickItem *parent = nullptr);
+
+    ThemeColors colors() const { return m_in.colors; }
+    void setColors(const ThemeColors &colors) { set(m_in.colors, colors); }
+    qreal orbitRotation() const { return m_in.rotation; }
+    void setOrbitRotation(qreal degrees) { set(m_in.rotation, degrees); }
+    qreal ping() const { return m_in.ping; }
+    void setPing(qreal value) { set(m_in.ping, value); }
+    bool alive() const { return m_in.alive; }
+    void setAlive(bool alive) { set(m_in.alive, alive); }
+    qreal glow() const { return m_in.glow; }
+    void setGlow(qreal glow) { set(m_in.glow, glow); }
+    qreal intensity() const { return m_in.intensity; }
+    void setIntensity(qreal intensity) { set(m_in.intensity, intensity); }
+
+    void paint(QPainter *painter) override;
+
+Q_SIGNALS:
+    void inputsChanged();
+
+private:
+    template<class T>
+    void set(T &field, const T &value)
+    {
+        if (assign(field, value))
+            Q_EMIT inputsChanged();
+    }
+
+    BrandPainting::OrbitInputs m_in;
+};

@@ -1,0 +1,37 @@
+import QtQuick
+import Quorvel
+
+// Grid, bottom glow, optional light beams and an optional faint globe, filling the parent.
+Item {
+    id: root
+    property bool beams: true
+    property real globeOpacity: 0
+    // Alignment in −1…1 on each axis, as a point (0, 0 is the centre).
+    property point globeAlignment: Qt.point(0, 0)
+    property real globeWidthFactor: 1
+
+    anchors.fill: parent
+    clip: true
+    enabled: false
+    Accessible.ignored: true
+
+    BackdropPainter {
+        anchors.fill: parent
+        colors: AppTheme.colors
+        beams: root.beams
+    }
+
+    Loader {
+        active: root.globeOpacity > 0
+        readonly property real side: root.width * root.globeWidthFactor
+        width: side
+        height: side
+        x: (root.width - side) / 2 * (1 + root.globeAlignment.x)
+        y: (root.height - side) / 2 * (1 + root.globeAlignment.y)
+        opacity: root.globeOpacity
+        sourceComponent: BrandGlobe {
+            objectName: "backdropGlobe"
+        }
+        onLoaded: item.width = Qt.binding(() => width)
+    }
+}

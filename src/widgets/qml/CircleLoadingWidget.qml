@@ -1,0 +1,13 @@
+import QtQuick
+import Quorvel
+
+Item {
+    implicitWidth: 34
+    implicitHeight: 34
+
+    BrandSpinner {
+        anchors.centerIn: parent
+        size: 34
+        color: AppTheme.colors.accent
+    }
+}

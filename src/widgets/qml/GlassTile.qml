@@ -1,0 +1,7 @@
+import QtQuick
+import Quorvel
+
+GlassCard {
+    radius: AppTheme.radiusTile
+    highlighted: false
+}

@@ -1,0 +1,176 @@
+import QtQuick
+import Quorvel
+
+// The large connect button: orbits, globe disc, halo and core. Its rules (enabled, alive, label and
+// the three loops) live in OrbitMotion; this file only lays the layers out.
+Item {
+    id: root
+    property bool connected: false
+    property bool busy: false
+    property var action: null
+    property real size: 320
+    property bool decorative: false
+
+    property bool hovered: false
+    readonly property bool focused: activeFocus
+    property bool pressed: false
+
+    readonly property alias motion: motion
+    readonly property bool interactive: motion.enabled
+    readonly property real coreSize: 0.4 * size
+    readonly property real discSize: 0.56 * size
+    // Connection value (420 ms) and highlight value (180 ms), both eased out cubically.
+    property real t: (connected || decorative) ? 1 : 0
+    property real h: ((hovered || focused) && interactive) ? 1 : 0
+    readonly property real intensity: busy ? 0.8 : 0.35 + 0.65 * t
+    readonly property var colors: AppTheme.colors
+
+    Behavior on t { NumberAnimation { duration: 420; easing.type: Easing.OutCubic } }
+    Behavior on h { NumberAnimation { duration: 180; easing.type: Easing.OutCubic } }
+
+    implicitWidth: size
+    implicitHeight: size
+    enabled: !decorative
+    activeFocusOnTab: interactive
+    onInteractiveChanged: if (!interactive) pressed = false
+
+    Accessible.role: Accessible.Button
+    Accessible.name: motion.label
+    Accessible.ignored: decorative
+    Accessible.onPressAction: activate()
+    Keys.onPressed: (event) => {
+        if (event.key === Qt.Key_Space || event.key === Qt.Key_Return || event.key === Qt.Key_Enter
+                || event.key === Qt.Key_Select) {
+            event.accepted = true
+            activate()
+        }
+    }
+
+    function activate() {
+        if (interactive && action)
+            action()
+    }
+
+    OrbitMotion {
+        id: motion
+        connected: root.connected
+        busy: root.busy
+        decorative: root.decorative
+        hasAction: !!root.action
+        motionAllowed: DesktopSettings.motionAllowed
+        Component.onCompleted: start()
+    }
+
+    OrbitPainter {
+        objectName: "orbits"
+        anchors.fill: parent
+        colors: root.colors
+        orbitRotation: motion.spin * 360
+        ping: motion.ping
+        alive: motion.alive
+        glow: 0.85 * root.t
+        intensity: root.intensity
+    }
+
+    Rectangle {
+        id: disc
+        anchors.centerIn: parent
+        width: root.discSize
+        height: width
+        radius: width / 2
+        color: root.colors.surface
+        border.width: 1
+        border.color: AppTheme.mix(root.colors.hairline, root.colors.accentBorder, root.t)
+        clip: true
+
+        BrandGlobe {
+            anchors.fill: parent
+            anchors.margins: 0.08 * disc.width
+            opacity: 0.18 + 0.22 * root.t
+        }
+    }
+
+    Loader {
+        objectName: "haloLayer"
+        active: motion.alive
+        anchors.centerIn: parent
+        width: 1.7 * root.coreSize
+        height: width
+        sourceComponent: HaloPainter {
+            color: root.colors.accent
+            value: motion.halo
+            coreSize: root.coreSize
+        }
+    }
+
+    Item {
+        id: core
+        anchors.centerIn: parent
+        width: root.coreSize + 12
+        height: width
+        scale: 1 + 0.05 * root.h - (root.pressed ? 0.02 : 0)
+
+        SoftShadow {
+            visible: root.t > 0
+            anchors.fill: parent
+            anchors.margins: -reach
+            color: AppTheme.alpha(root.colors.accentGlow, root.colors.accentGlow.a * root.t)
+            radius: width
+            spread: 0.05 * root.coreSize
+            blur: 0.5 * root.coreSize
+        }
+
+        Rectangle {
+            objectName: "outerRing"
+            anchors.fill: parent
+            radius: width / 2
+            color: root.colors.surfaceRaised
+            border.width: root.focused ? 2 : 1
+            border.color: root.focused ? root.colors.accentText
+                        : root.busy ? root.colors.accentBorder
+                        : AppTheme.mix(root.colors.hairlineStrong, root.colors.accentBorder, root.h)
+        }
+
+        Rectangle {
+            anchors.centerIn: parent
+            width: root.coreSize
+            height: width
+            radius: width / 2
+            gradient: Gradient {
+                GradientStop { position: 0; color: AppTheme.mix(root.colors.coreTop, root.colors.accent, root.t) }
+                GradientStop { position: 1; color: AppTheme.mix(root.colors.coreBottom, root.colors.accent, root.t) }
+            }
+
+            Loader {
+                anchors.centerIn: parent
+                sourceComponent: root.busy ? spinnerCore : glyphCore
+            }
+        }
+    }
+
+    Component {
+        id: spinnerCore
+        BrandSpinner { objectName: "coreSpinner"; size: 0.42 * root.coreSize }
+    }
+    Component {
+        id: glyphCore
+        Glyph {
+            objectName: "coreGlyph"
+            size: 0.42 * root.coreSize
+            kind: GlyphPainter.Power
+            color: AppTheme.mix(root.colors.ink, root.colors.onAccent, root.t)
+        }
+    }
+
+    MouseArea {
+        anchors.fill: parent
+        hoverEnabled: true
+        cursorShape: root.interactive ? Qt.PointingHandCursor : Qt.ArrowCursor
+        onEntered: root.hovered = true
+        onExited: root.hovered = false
+        onPressed: if (root.interactive) root.pressed = true
+        onReleased: root.pressed = false
+        onCanceled: root.pressed = false
+        onClicked: root.activate()
+    }
+}

@@ -1,0 +1,16 @@
+import QtQuick
+import Quorvel
+
+// The backdrop behind desktop panels: light beams, and the faint globe when asked for.
+Item {
+    property bool globe: false
+
+    anchors.fill: parent
+
+    BrandBackdrop {
+        beams: true
+        globeOpacity: parent.globe ? 0.07 : 0
+        globeAlignment: Qt.point(0, -0.2)
+        globeWidthFactor: 1.05
+    }
+}

@@ -1,0 +1,79 @@
+import QtQuick
+import QtTest
+import Quorvel
+
+Item {
+    width: 600
+    height: 400
+
+    Component { id: headlineComponent; Headline {} }
+    Component { id: flagComponent; FlagTile { size: 40 } }
+    Component { id: backdropComponent; Item { width: 300; height: 200; BrandBackdrop {} } }
+    Component { id: cardComponent; GlassCard { width: 100; height: 60 } }
+    Component { id: logoComponent; BrandLogo { size: 38 } }
+
+    TestCase {
+        name: "BrandComponents"
+        when: windowShown
+
+        function test_headlineRuns_data() {
+            return [
+                { tag: "highlighted word", text: "Welcome to Quorvel", highlight: "Quorvel", runs: ["Welcome to ", "Quorvel", ""] },
+                { tag: "first occurrence only", text: "Quorvel keeps Quorvel private", highlight: "Quorvel", runs: ["", "Quorvel", " keeps Quorvel private"] },
+                { tag: "absent", text: "Stay private", highlight: "Quorvel", runs: ["Stay private"] },
+                { tag: "empty", text: "Stay private", highlight: "", runs: ["Stay private"] }
+            ]
+        }
+
+        function test_headlineRuns(data) {
+            const headline = createTemporaryObject(headlineComponent, parent, { text: data.text, highlight: data.highlight })
+            compare(headline.runs, data.runs)
+            verify(headline.implicitHeight > 0)
+            compare(headline.Accessible.name, data.text)
+        }
+
+        function test_flagFallback_data() {
+            return [
+                { tag: "fallback text", fallback: "AU", shown: "AU" },
+                { tag: "no fallback", fallback: "", shown: "🌐" }
+            ]
+        }
+
+        function test_flagFallback(data) {
+            const tile = createTemporaryObject(flagComponent, parent,
+                                               { asset: "assets/flags/zz-missing.png", fallback: data.fallback })
+            tryCompare(tile, "showsFallback", true)
+            const text = findChild(tile, "fallbackText")
+            compare(text.visible, true)
+            compare(text.text, data.shown)
+        }
+
+        function test_backdropGlobeOnlyWithOpacity() {
+            const host = createTemporaryObject(backdropComponent, parent)
+            compare(findChild(host, "backdropGlobe"), null)
+            host.children[0].globeOpacity = 0.07
+            verify(findChild(host, "backdropGlobe") !== null)
+        }
+
+        function test_cardIsAButtonOnlyWithAction() {
+            let presses = 0
+            const still = createTemporaryObject(cardComponent, parent)
+            compare(still.interactive, false)
+            compare(still.Accessible.role, Accessible.NoRole)
+            const live = createTemporaryObject(cardComponent, parent, { action: function() { presses += 1 } })
+            compare(live.Accessible.role, Accessible.Button)
+            live.forceActiveFocus()
+            compare(live.lit, true)
+            keyClick(Qt.Key_Space)
+            mouseClick(live)
+            compare(presses, 2)
+        }
+
+        function test_logoIsAnImageNamedQuorvel() {
+            const logo = createTemporaryObject(logoComponent, parent)
+            compare(logo.Accessible.role, Accessible.Graphic)
+            compare(logo.Accessible.name, "Quorvel")
+            compare(logo.radius, 5.5 * 38 / 24)
+        }
+    }
+}

@@ -1,0 +1,285 @@
+#include "widgets/backdrop_painter.h"
+#include "widgets/brand_painting.h"
+#include "widgets/brand_style.h"
+#include "widgets/globe_painter.h"
+#include "widgets/glyph_painter.h"
+#include "widgets/halo_painter.h"
+#include "widgets/headline_text.h"
+#include "widgets/orbit_painter.h"
+#include "widgets/spinner_painter.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QTest>
+
+#include <cmath>
+#include <functional>
+
+namespace {
+
+QImage render(const QSize &size, const std::function<void(QPainter &)> &paint)
+{
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    paint(painter);
+    painter.end();
+    return image;
+}
+
+// The smallest rectangle holding every pixel with some coverage.
+QRect inkBounds(const QImage &image)
+{
+    QRect bounds;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(image.pixel(x, y)) > 40)
+                bounds |= QRect(x, y, 1, 1);
+        }
+    }
+    return bounds;
+}
+
+} // namespace
+
+class BrandPaintingTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void globeProjection_data()
+    {
+        QTest::addColumn<double>("lat");
+        QTest::addColumn<double>("lon");
+        QTest::addColumn<bool>("visible");
+        QTest::addColumn<QPointF>("where");
+        // Facing point of the equator: straight below the centre by sin 34°.
+        QTest::newRow("equator facing") << 0.0 << -40.0 << true << QPointF(0, -0.559193);
+        QTest::newRow("north pole") << 90.0 << 0.0 << true << QPointF(0, 0.829038);
+        QTest::newRow("south pole hidden") << -90.0 << 0.0 << false << QPointF();
+        // On the equator the depth is cos(λ + 40°) × cos 34°.
+        QTest::newRow("limb exactly") << 0.0 << 50.0 << false << QPointF();
+        QTest::newRow("depth 0.016, hidden") << 0.0 << 48.9 << false << QPointF();
+        QTest::newRow("depth 0.043, shown") << 0.0 << 47.0 << true << QPointF(0.998630, -0.029268);
+    }
+
+    void globeProjection()
+    {
+        QFETCH(double, lat);
+        QFETCH(double, lon);
+        QFETCH(bool, visible);
+        QFETCH(QPointF, where);
+        const auto p = BrandPainting::projectGlobePoint(lat, lon);
+        QCOMPARE(p.has_value(), visible);
+        if (visible) {
+            QVERIFY2(std::abs(p->x() - where.x()) < 1e-5, qPrintable(QString::number(p->x())));
+            QVERIFY2(std::abs(p->y() - where.y()) < 1e-5, qPrintable(QString::number(p->y())));
+        }
+    }
+
+    void allSevenLocationsFaceTheViewer()
+    {
+        for (const QPointF &city : BrandPainting::globeLocations()) {
+            const auto p = BrandPainting::projectGlobePoint(city.x(), city.y());
+            QVERIFY2(p.has_value(), qPrintable(QStringLiteral("%1, %2").arg(city.x()).arg(city.y())));
+            QVERIFY(std::hypot(p->x(), p->y()) < 1.0);
+        }
+        // London sits right of and above Los Angeles once turned and tilted.
+        const auto la = BrandPainting::projectGlobePoint(34.1, -118.2);
+        const auto london = BrandPainting::projectGlobePoint(51.5, -0.1);
+        QVERIFY(london->x() > la->x());
+    }
+
+    void shieldScalesByTheShortestSideAndIsCentred()
+    {
+        const QImage wide = render(QSize(120, 60), [](QPainter &p) {
+            BrandPainting::paintGlyph(p, QSizeF(120, 60), BrandPainting::GlyphKind::Shield, Qt::white);
+        });
+        const QRect b = inkBounds(wide);
+        // Scale 60 / 24 = 2.5: the outline spans x 4–20 and y 3.06–20.89 of the design box, plus the
+        // stroke's half width (2.5 px), shifted right by (120 − 60) / 2.
+        QVERIFY2(std::abs(b.center().x() - 59.5) <= 1.5, qPrintable(QString::number(b.center().x())));
+        QVERIFY2(std::abs(b.width() - 45) <= 2, qPrintable(QString::number(b.width())));
+        QVERIFY2(std::abs(b.top() - 5) <= 2, qPrintable(QString::number(b.top())));
+        QVERIFY2(std::abs(b.bottom() - 54.7) <= 2, qPrintable(QString::number(b.bottom())));
+
+        const QImage tall = render(QSize(60, 120), [](QPainter &p) {
+            BrandPainting::paintGlyph(p, QSizeF(60, 120), BrandPainting::GlyphKind::Shield, Qt::white);
+        });
+        QVERIFY(std::abs(inkBounds(tall).center().y() - 59.5) <= 2.5);
+    }
+
+    void sparkAndArrowStayInTheTopLeftSquare_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("spark") << int(BrandPainting::GlyphKind::Spark);
+        QTest::newRow("arrow") << int(BrandPainting::GlyphKind::ArrowRight);
+    }
+
+    void sparkAndArrowStayInTheTopLeftSquare()
+    {
+        QFETCH(int, kind);
+        const QImage image = render(QSize(120, 60), [kind](QPainter &p) {
+            BrandPainting::paintGlyph(p, QSizeF(120, 60), BrandPainting::GlyphKind(kind), Qt::white);
+        });
+        const QRect b = inkBounds(image);
+        QVERIFY(!b.isEmpty());
+        QVERIFY2(b.right() < 62, qPrintable(QString::number(b.right())));
+    }
+
+    void orbitDrawsPingRingsOnlyWhileAlive()
+    {
+        auto orbit = [](bool alive, double ping) {
+            BrandPainting::OrbitInputs in;
+            in.colors = ThemeColors::dark();
+            in.alive = alive;
+            in.ping = ping;
+            in.intensity = 0.35;
+            return render(QSize(160, 160), [&](QPainter &p) { BrandPainting::paintOrbit(p, QSizeF(160, 160), in); });
+        };
+        // (The second ring runs half a cycle behind, so 0.2 and 0.7 draw the same pair.)
+        QCOMPARE(orbit(false, 0.2), orbit(false, 0.4));
+        QVERIFY(orbit(true, 0.2) != orbit(true, 0.4));
+        QVERIFY(orbit(true, 0.2) != orbit(false, 0.2));
+    }
+
+    void beamStrength_data()
+    {
+        QTest::addColumn<double>("width");
+        QTest::addColumn<double>("strength");
+        QTest::newRow("narrow, at the floor") << 300.0 << 0.4;
+        QTest::newRow("416 is the floor") << 416.0 << 0.4;
+        QTest::newRow("half the design width") << 520.0 << 0.5;
+        QTest::newRow("design width") << 1040.0 << 1.0;
+        QTest::newRow("wider stays full") << 2000.0 << 1.0;
+    }
+
+    void beamStrength()
+    {
+        QFETCH(double, width);
+        QFETCH(double, strength);
+        QCOMPARE(BrandPainting::beamStrength(width), strength);
+    }
+
+    void beamsChangeTheBackdrop()
+    {
+        auto backdrop = [](bool beams) {
+            return render(QSize(400, 260), [beams](QPainter &p) {
+                BrandPainting::paintBackdrop(p, QSizeF(400, 260), ThemeColors::dark(), beams);
+            });
+        };
+        QVERIFY(backdrop(true) != backdrop(false));
+    }
+
+    // Each painter asks for a new frame only when a compared input changes.
+    void repaintRules()
+    {
+        GlyphPainter glyph;
+        const int g0 = glyph.repaintRequests();
+        glyph.setColor(glyph.color());
+        glyph.setKind(glyph.kind());
+        QCOMPARE(glyph.repaintRequests(), g0);
+        glyph.setKind(GlyphPainter::Shield);
+        glyph.setColor(Qt::red);
+        QCOMPARE(glyph.repaintRequests(), g0 + 2);
+
+        OrbitPainter orbit;
+        const int o0 = orbit.repaintRequests();
+        orbit.setColors(ThemeColors::dark());
+        orbit.setPing(0);
+        orbit.setAlive(false);
+        QCOMPARE(orbit.repaintRequests(), o0);
+        orbit.setOrbitRotation(12);
+        orbit.setPing(0.5);
+        orbit.setAlive(true);
+        orbit.setGlow(0.4);
+        orbit.setIntensity(0.8);
+        orbit.setColors(ThemeColors::light());
+        QCOMPARE(orbit.repaintRequests(), o0 + 6);
+
+        HaloPainter halo;
+        const int h0 = halo.repaintRequests();
+        halo.setValue(0);
+        QCOMPARE(halo.repaintRequests(), h0);
+        halo.setValue(0.3);
+        halo.setColor(Qt::green);
+        halo.setCoreSize(80);
+        QCOMPARE(halo.repaintRequests(), h0 + 3);
+
+        SpinnerPainter spinner;
+        const int s0 = spinner.repaintRequests();
+        spinner.setProgress(0);
+        QCOMPARE(spinner.repaintRequests(), s0);
+        spinner.setProgress(0.1);
+        spinner.setColor(Qt::green);
+        QCOMPARE(spinner.repaintRequests(), s0 + 2);
+
+        BackdropPainter backdrop;
+        const int b0 = backdrop.repaintRequests();
+        backdrop.setColors(ThemeColors::dark());
+        backdrop.setBeams(true);
+        QCOMPARE(backdrop.repaintRequests(), b0);
+        backdrop.setBeams(false);
+        backdrop.setColors(ThemeColors::light());
+        QCOMPARE(backdrop.repaintRequests(), b0 + 2);
+
+        // The globe has no inputs of its own: nothing but its tint asks it to paint again.
+        GlobePainter globe;
+        const int gl0 = globe.repaintRequests();
+        globe.setSize(QSizeF(120, 120));
+        QCOMPARE(globe.repaintRequests(), gl0);
+    }
+
+    void headlineRuns_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("highlight");
+        QTest::addColumn<QStringList>("runs");
+        QTest::newRow("word at the end") << "Welcome to Quorvel" << "Quorvel" << QStringList{"Welcome to ", "Quorvel", ""};
+        QTest::newRow("first occurrence only")
+            << "Fast, then fast again" << "fast" << QStringList{"Fast, then ", "fast", " again"};
+        QTest::newRow("not found") << "Stay private" << "Quorvel" << QStringList{"Stay private"};
+        QTest::newRow("empty highlight") << "Stay private" << "" << QStringList{"Stay private"};
+        QTest::newRow("whole text") << "Quorvel" << "Quorvel" << QStringList{"", "Quorvel", ""};
+    }
+
+    void headlineRuns()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, highlight);
+        QFETCH(QStringList, runs);
+        QCOMPARE(HeadlineText::splitRuns(text, highlight), runs);
+    }
+
+    void pillTables()
+    {
+        const PillMetrics md = BrandStyle::pillMetrics(PillSize::Md);
+        QCOMPARE(md.height, 44.0);
+        QCOMPARE(md.badgeSize, 32.0);
+        QCOMPARE(BrandStyle::pillMetrics(PillSize::Sm).glyphSize, 12.0);
+        QCOMPARE(BrandStyle::pillMetrics(PillSize::Lg).padding, 24.0);
+
+        QVERIFY(BrandStyle::pillRing(PillSize::Lg, QVariant()));
+        QVERIFY(!BrandStyle::pillRing(PillSize::Lg, QVariant(false)));
+        QVERIFY(!BrandStyle::pillRing(PillSize::Md, QVariant()));
+        QVERIFY(BrandStyle::pillRing(PillSize::Sm, QVariant(true)));
+
+        const ThemeColors &dark = ThemeColors::dark();
+        const PillLook cool = BrandStyle::pillLook(PillVariant::Primary, false, dark);
+        const PillLook hot = BrandStyle::pillLook(PillVariant::Primary, true, dark);
+        QCOMPARE(cool.background, dark.accent);
+        // White at 6 % over 0x8FE05A is about (149.7, 225.9, 99.9).
+        QVERIFY(std::abs(hot.background.red() - 150) <= 1);
+        QVERIFY(std::abs(hot.background.green() - 226) <= 1);
+        QVERIFY(std::abs(hot.background.blue() - 100) <= 1);
+        QVERIFY(!cool.hasBadgeBorder());
+        const PillLook outlineHot = BrandStyle::pillLook(PillVariant::Outline, true, dark);
+        QCOMPARE(outlineHot.badgeBorder, dark.accent);
+        QCOMPARE(outlineHot.badgeGlyph, dark.accentText);
+        QCOMPARE(BrandStyle::pillLook(PillVariant::Secondary, false, ThemeColors::light()).background,
+                 ThemeColors::light().surface);
+    }
+};
+
+QTEST_MAIN(BrandPaintingTest)
+#include "tst_brand_painting.moc"
