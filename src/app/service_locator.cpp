@@ -1,5 +1,13 @@
 #include "app/service_locator.h"
 
+#include "features/servers/data/datasources/servers_local_datasource.h"
+#include "features/servers/data/datasources/servers_remote_datasource.h"
+#include "features/servers/data/repositories/servers_repositories_impl.h"
+#include "features/servers/domain/usecases/get_connected_server_usecase.h"
+#include "features/servers/domain/usecases/get_recommended_server_usecase.h"
+#include "features/servers/domain/usecases/get_vpn_servers_usecase.h"
+#include "features/servers/domain/usecases/save_connected_server_usecase.h"
+
 ServiceLocator &ServiceLocator::instance()
 {
     static ServiceLocator locator;
@@ -10,4 +18,16 @@ void initServiceLocator()
 {
     [[maybe_unused]] ServiceLocator &locator = ServiceLocator::instance();
     // Registrations are added here, in their fixed order, as the services they name come into being.
+
+    // 3.
+    locator.registerLazy<ServersRemoteDatasource>([] { return std::make_unique<ServersRemoteDatasourceImpl>(); });
+    // 8.
+    locator.registerEager<ServersLocalDatasource>(std::make_unique<ServersLocalDatasourceImpl>());
+    // 11.
+    locator.registerLazy<ServersRepositories>([] { return std::make_unique<ServersRepositoriesImpl>(); });
+    // 16–19.
+    locator.registerLazy<GetVpnServersUseCase>([] { return std::make_unique<GetVpnServersUseCase>(); });
+    locator.registerLazy<GetRecommendedServerUseCase>([] { return std::make_unique<GetRecommendedServerUseCase>(); });
+    locator.registerLazy<GetConnectedServerUseCase>([] { return std::make_unique<GetConnectedServerUseCase>(); });
+    locator.registerLazy<SaveConnectedServerUseCase>([] { return std::make_unique<SaveConnectedServerUseCase>(); });
 }
