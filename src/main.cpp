@@ -5,6 +5,7 @@
 #include "core/services/bootstrap/bootstrap_service.h"
 #include "core/services/device/device_info_service.h"
 #include "core/services/device/device_service.h"
+#include "core/services/vpn/linux_device_stats.h"
 #include "core/services/desktop/desktop_settings.h"
 #include "core/services/desktop/desktop_window_service.h"
 #include "core/services/desktop/qt_system_tray.h"
@@ -14,6 +15,7 @@
 #include "core/utils/wait_for.h"
 
 #include <QApplication>
+#include <QLoggingCategory>
 #include <QQmlEngine>
 #include <QQuickStyle>
 #include <QQuickView>
@@ -22,6 +24,7 @@
 #include <cstdio>
 
 Q_IMPORT_QML_PLUGIN(QuorvelPlugin)
+Q_IMPORT_QML_PLUGIN(QuorvelStylePlugin)
 
 namespace {
 
@@ -48,14 +51,19 @@ int failStartUp(const char *what)
 
 int main(int argc, char *argv[])
 {
-    // 1. The UI binding.
+    // Release builds write nothing to the console; development builds show every area's log lines.
+    if constexpr (!QUORVEL_DEV_LOGGING)
+        QLoggingCategory::setFilterRules(QStringLiteral("quorvel.*=false"));
+
+    // 1. The UI binding, and the native sides of the platform channels.
     QApplication app(argc, argv);
+    LinuxDeviceStats::install();
     QApplication::setApplicationName(QStringLiteral("Quorvel"));
     QApplication::setApplicationDisplayName(QStringLiteral("Quorvel"));
     QApplication::setOrganizationName(QStringLiteral("Quorvel"));
     // Closing the window hides it to the tray; only the tray's quit ends the process.
     QApplication::setQuitOnLastWindowClosed(false);
-    QQuickStyle::setStyle(QStringLiteral("Basic"));
+    QQuickStyle::setStyle(QStringLiteral("QuorvelStyle"));
     AppTheme::loadFonts();
     DesktopSettings::instance().start();
 

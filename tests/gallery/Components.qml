@@ -80,6 +80,7 @@ Rectangle {
             FlagTile { size: 44; asset: "assets/flags/missing.png"; fallback: "🇦🇺" }
             FlagTile { size: 44; asset: "assets/flags/missing.png"; highlighted: true }
             FlagTile { size: 44; asset: "assets/flags/missing.png"; fallback: "DE" }
+            FlagTile { size: 44; asset: "assets/icons/tray_icon.png"; highlighted: true }
         }
         Row {
             spacing: 16

@@ -6,12 +6,14 @@
 
 #include <QDir>
 #include <QQmlEngine>
+#include <QQuickStyle>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
 Q_IMPORT_QML_PLUGIN(QuorvelPlugin)
+Q_IMPORT_QML_PLUGIN(QuorvelStylePlugin)
 
 class GalleryTest : public QObject
 {
@@ -21,6 +23,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         AppTheme::loadFonts();
+        QQuickStyle::setStyle(QStringLiteral("QuorvelStyle"));
         // Loops stand still so the pictures are the same on every run.
         DesktopSettings::instance().setAnimationsEnabled(false);
         QVERIFY(QDir().mkpath(outputDir()));
@@ -30,7 +33,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("scene");
         QTest::addColumn<bool>("dark");
-        for (const char *scene : {"Components", "Frame"}) {
+        for (const char *scene : {"Components", "Frame", "Controls", "Toasts"}) {
             QTest::addRow("%s-dark", scene) << QString::fromLatin1(scene) << true;
             QTest::addRow("%s-light", scene) << QString::fromLatin1(scene) << false;
         }

@@ -42,10 +42,16 @@ Item {
         function test_flagFallback(data) {
             const tile = createTemporaryObject(flagComponent, parent,
                                                { asset: "assets/flags/zz-missing.png", fallback: data.fallback })
-            tryCompare(tile, "showsFallback", true)
+            compare(tile.showsFallback, true)
             const text = findChild(tile, "fallbackText")
             compare(text.visible, true)
             compare(text.text, data.shown)
+        }
+
+        function test_flagPictureWhenItLoads() {
+            const tile = createTemporaryObject(flagComponent, parent, { asset: "assets/icons/tray_icon.png", fallback: "AU" })
+            compare(tile.showsFallback, false)
+            compare(findChild(tile, "fallbackText").visible, false)
         }
 
         function test_backdropGlobeOnlyWithOpacity() {

@@ -1,8 +1,8 @@
 import QtQuick
 import Quorvel
 
-// The root view: the adaptive units follow its size, and every page sits inside the window frame.
-// Until the router supplies pages, the frame holds an empty box.
+// The root view: the adaptive units follow its size, every page sits inside the window frame, and the
+// toasts float above everything. Until the router supplies pages, the frame holds an empty box.
 Item {
     id: root
     objectName: "quorvelApp"
@@ -13,5 +13,9 @@ Item {
     DesktopWindowFrame {
         objectName: "windowFrame"
         anchors.fill: parent
+    }
+
+    ToastOverlay {
+        objectName: "toastOverlay"
     }
 }

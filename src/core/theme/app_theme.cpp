@@ -9,7 +9,7 @@
 #include <QQmlEngine>
 #include <QVariantAnimation>
 
-Q_LOGGING_CATEGORY(lcAppTheme, "quorvel.theme")
+Q_LOGGING_CATEGORY(lcAppTheme, "quorvel.theme.fonts", QtWarningMsg)
 
 AppTheme &AppTheme::instance()
 {

@@ -8,7 +8,7 @@
 #include <QLoggingCategory>
 #include <QQmlEngine>
 
-Q_LOGGING_CATEGORY(lcTheme, "quorvel.theme")
+Q_LOGGING_CATEGORY(lcTheme, "quorvel.theme", QtWarningMsg)
 
 namespace {
 

@@ -1,24 +1,23 @@
 import QtQuick
 import Quorvel
 
-// A flag picture in a glyph tile; when the picture cannot be loaded, the fallback text (or a globe).
+// A flag picture in a glyph tile, clipped to rounded corners; when the picture cannot be loaded, the
+// fallback text (or a globe).
 GlyphTile {
     id: tile
     property string asset
     property string fallback: ""
 
-    readonly property bool showsFallback: flag.status !== Image.Ready
+    readonly property bool showsFallback: !flag.ready
 
-    Image {
+    FlagImage {
         id: flag
         anchors.centerIn: parent
         width: 0.6 * tile.size
         height: width
-        source: tile.asset === "" ? "" : (tile.asset.startsWith("assets/") ? "qrc:/" + tile.asset : tile.asset)
-        fillMode: Image.PreserveAspectCrop
-        visible: status === Image.Ready
-        smooth: true
-        asynchronous: false
+        radius: 0.3 * tile.size
+        source: tile.asset
+        visible: ready
     }
 
     Text {

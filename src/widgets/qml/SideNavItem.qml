@@ -80,8 +80,11 @@ Item {
         }
     }
 
-    onIconChanged: swap.restart()
-    property string lastIcon: icon
+    // Only a change after creation animates.
+    property bool built: false
+    property string lastIcon
+    Component.onCompleted: { lastIcon = icon; built = true }
+    onIconChanged: if (built) swap.restart(); else lastIcon = icon
     SequentialAnimation {
         id: swap
         ScriptAction { script: { previous.name = item.lastIcon; item.lastIcon = item.icon } }

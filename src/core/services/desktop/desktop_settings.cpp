@@ -8,7 +8,7 @@
 #include <QLoggingCategory>
 #include <QQmlEngine>
 
-Q_LOGGING_CATEGORY(lcDesktopSettings, "quorvel.desktop.settings")
+Q_LOGGING_CATEGORY(lcDesktopSettings, "quorvel.desktop.settings", QtWarningMsg)
 
 namespace {
 const QString PortalService = QStringLiteral("org.freedesktop.portal.Desktop");

@@ -6,7 +6,7 @@
 #include <QLoggingCategory>
 #include <QQmlEngine>
 
-Q_LOGGING_CATEGORY(lcDesktopWindow, "quorvel.desktop.window")
+Q_LOGGING_CATEGORY(lcDesktopWindow, "quorvel.desktop.window", QtWarningMsg)
 
 DesktopWindowService &DesktopWindowService::instance()
 {

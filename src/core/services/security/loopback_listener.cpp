@@ -103,13 +103,19 @@ void LoopbackListener::close()
     // Requests still waiting are dropped with their connections.
     m_current.reset();
     m_queue.clear();
+    // An answer already written (the page the browser shows) still goes out; then every connection is
+    // dropped, whatever state it is in.
+    auto drop = [](QTcpSocket *socket) {
+        socket->flush();
+        socket->abort();
+    };
     for (QTcpServer *server : m_server->servers()) {
         server->close();
         for (QTcpSocket *socket : server->findChildren<QTcpSocket *>())
-            socket->abort();
+            drop(socket);
     }
     for (QTcpSocket *socket : m_server->findChildren<QTcpSocket *>())
-        socket->abort();
+        drop(socket);
     m_server.reset();
     wakeWaiter(false);
 }

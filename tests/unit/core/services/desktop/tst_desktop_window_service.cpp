@@ -1,10 +1,12 @@
 #include "core/services/desktop/desktop_settings.h"
 #include "core/services/desktop/desktop_window_service.h"
+#include "core/services/desktop/quick_window_manager.h"
 #include "core/utils/wait_for.h"
 
 #include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTimer>
 #include <QElapsedTimer>
+#include <QQuickView>
 #include <QTest>
 #include <QTimer>
 
@@ -264,6 +266,31 @@ private Q_SLOTS:
         if (how == int(FakeTunnel::Disconnect::Hangs))
             // Coarse timers may fire up to 5 % early.
             QVERIFY2(clock.elapsed() >= 280, "waited for the bound before giving up");
+    }
+
+    // The real window: with close prevention on, a close request leaves the window to the service.
+    void realWindowClosesToTheTray()
+    {
+        QQuickView view;
+        view.resize(200, 100);
+        QuickWindowManager manager(&view);
+        Log log;
+        FakeTray tray(log, true);
+        DesktopWindowService service;
+        service.attach(&manager, &tray);
+        service.initialize();
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+
+        view.close();
+        QVERIFY2(!view.isVisible(), "hidden to the tray");
+        service.showWindow();
+        QVERIFY(view.isVisible());
+
+        // Without prevention the close goes through to the window.
+        manager.setPreventClose(false);
+        view.close();
+        QVERIFY(!view.isVisible());
     }
 
     void defaultBoundIsEightSeconds()
