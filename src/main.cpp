@@ -1,6 +1,10 @@
 // Quorvel's entry point: the start-up sequence, in order. Each step relies on the ones above it.
 
 #include "app/service_locator.h"
+#include "core/services/analytics/telemetry_service.h"
+#include "core/services/bootstrap/bootstrap_service.h"
+#include "core/services/device/device_info_service.h"
+#include "core/services/device/device_service.h"
 #include "core/services/vpn/linux_device_stats.h"
 #include "core/services/desktop/desktop_settings.h"
 #include "core/services/desktop/desktop_window_service.h"
@@ -8,6 +12,7 @@
 #include "core/services/desktop/quick_window_manager.h"
 #include "core/store/store.h"
 #include "core/theme/app_theme.h"
+#include "core/utils/wait_for.h"
 
 #include <QApplication>
 #include <QLoggingCategory>
@@ -90,6 +95,25 @@ int main(int argc, char *argv[])
 
     // 7. The service registry.
     initServiceLocator();
+
+    // 10. This installation's identity, before anything sends the build number or the description.
+    try {
+        waitForTask(DeviceInfoService::instance().initialize());
+    } catch (const StoreError &error) {
+        return failStartUp(error.what());
+    }
+
+    // 11. The remote configuration (cache, then a conditional refresh), so the gate acts on the first screen.
+    waitForTask(BootstrapService::instance().initialize());
+
+    // 15. The periodic telemetry flush.
+    TelemetryService::instance().start();
+
+    // 16. Started, not awaited: it catches its own failures.
+    [[maybe_unused]] auto appOpened = TelemetryService::instance().track(QStringLiteral("app.opened"));
+
+    // 18. Started, not awaited: registers this installation when a session exists.
+    [[maybe_unused]] auto registration = DeviceService::instance().registerDevice();
 
     // 19. The root view, in the theme the stored mode asks for.
     AppTheme::instance().followThemeCubit();

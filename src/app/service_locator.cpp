@@ -1,5 +1,6 @@
 #include "app/service_locator.h"
 
+#include "core/network/api_client.h"
 #include "features/servers/data/datasources/servers_local_datasource.h"
 #include "features/servers/data/datasources/servers_remote_datasource.h"
 #include "features/servers/data/repositories/servers_repositories_impl.h"
@@ -16,9 +17,11 @@ ServiceLocator &ServiceLocator::instance()
 
 void initServiceLocator()
 {
-    [[maybe_unused]] ServiceLocator &locator = ServiceLocator::instance();
-    // Registrations are added here, in their fixed order, as the services they name come into being.
+    ServiceLocator &locator = ServiceLocator::instance();
+    // The registrations keep their fixed order; each number is the entry's place in that order.
 
+    // 1. The one HTTP client, with its interceptors.
+    locator.registerEager<ApiClient>(std::make_unique<ApiClient>());
     // 3.
     locator.registerLazy<ServersRemoteDatasource>([] { return std::make_unique<ServersRemoteDatasourceImpl>(); });
     // 8.

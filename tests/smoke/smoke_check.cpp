@@ -2,6 +2,9 @@
 // HOME at an empty directory, then waits for the main window's first frame, checks the window and quits.
 // The process's exit status is the verdict; the peak RSS at the first frame is printed for the benchmark.
 
+#include "core/network/api_client.h"
+#include "support/fake_panel.h"
+
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -52,6 +55,12 @@ void watchForFirstFrame()
     home = new QTemporaryDir;
     qputenv("HOME", QFile::encodeName(home->path()));
     qunsetenv("XDG_CONFIG_HOME");
+
+    // The panel of this run is a loopback fake: the start-up sequence's requests never leave the machine.
+    auto *panel = new FakePanel;
+    panel->setParent(qApp);
+    panel->on(QStringLiteral("GET"), QStringLiteral("/api/v1/bootstrap"), FakeReply::json(200, Json::object()));
+    ApiClient::setDefaultBaseUrl(panel->baseUrl());
 
     auto *poll = new QTimer(qApp);
     auto *deadline = new QTimer(qApp);

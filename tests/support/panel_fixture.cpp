@@ -1,0 +1,31 @@
+#include "support/panel_fixture.h"
+
+#include "app/service_locator.h"
+#include "core/helpers/toast_model.h"
+#include "core/network/logger_interceptor.h"
+
+#include <QTest>
+
+PanelFixture::PanelFixture(std::chrono::milliseconds timeout)
+    : m_store(std::make_unique<ScratchStore>()), m_panel(std::make_unique<FakePanel>())
+{
+    auto client = std::make_unique<ApiClient>(m_panel->baseUrl(), timeout);
+    client->logger().setEnabled(false);
+    ServiceLocator::instance().registerEager<ApiClient>(std::move(client));
+    ToastModel::instance().clear();
+}
+
+PanelFixture::~PanelFixture()
+{
+    // Background store work started by the last request settles before the store closes.
+    QTest::qWait(10);
+    ServiceLocator::instance().reset();
+    m_panel.reset();
+    m_store.reset();
+    ToastModel::instance().clear();
+}
+
+ApiClient &PanelFixture::client()
+{
+    return sl<ApiClient>();
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "core/network/api_client.h"
+#include "support/fake_panel.h"
+#include "support/scratch_store.h"
+
+#include <chrono>
+#include <memory>
+
+/// What a service test against the panel needs: a scratch store, a fake panel, and a real `ApiClient`
+/// for it registered as `sl<ApiClient>()` (request log off). Everything is undone on destruction.
+class PanelFixture
+{
+public:
+    explicit PanelFixture(std::chrono::milliseconds timeout = ApiClient::DefaultTimeout);
+    ~PanelFixture();
+
+    ScratchStore &store() { return *m_store; }
+    FakePanel &panel() { return *m_panel; }
+    ApiClient &client();
+
+private:
+    std::unique_ptr<ScratchStore> m_store;
+    std::unique_ptr<FakePanel> m_panel;
+};
