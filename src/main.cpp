@@ -2,14 +2,17 @@
 
 #include "app/service_locator.h"
 #include "core/services/analytics/telemetry_service.h"
+#include "core/services/auth/apple_auth_service.h"
+#include "core/services/auth/auth_service.h"
+#include "core/services/auth/firebase_session.h"
 #include "core/services/bootstrap/bootstrap_service.h"
-#include "core/services/device/device_info_service.h"
-#include "core/services/device/device_service.h"
-#include "core/services/vpn/linux_device_stats.h"
 #include "core/services/desktop/desktop_settings.h"
 #include "core/services/desktop/desktop_window_service.h"
 #include "core/services/desktop/qt_system_tray.h"
 #include "core/services/desktop/quick_window_manager.h"
+#include "core/services/device/device_info_service.h"
+#include "core/services/device/device_service.h"
+#include "core/services/vpn/linux_device_stats.h"
 #include "core/store/store.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/wait_for.h"
@@ -96,6 +99,10 @@ int main(int argc, char *argv[])
     // 7. The service registry.
     initServiceLocator();
 
+    // 8–9. The identity providers; on this desktop both complete at once.
+    waitForTask(FirebaseSession::instance().initialize());
+    waitForTask(AppleAuthService::instance().probe());
+
     // 10. This installation's identity, before anything sends the build number or the description.
     try {
         waitForTask(DeviceInfoService::instance().initialize());
@@ -111,6 +118,9 @@ int main(int argc, char *argv[])
 
     // 16. Started, not awaited: it catches its own failures.
     [[maybe_unused]] auto appOpened = TelemetryService::instance().track(QStringLiteral("app.opened"));
+
+    // 17. Started, not awaited: refreshes the signed-in user's record and entitlements.
+    [[maybe_unused]] auto profileSync = AuthService::instance().syncProfile();
 
     // 18. Started, not awaited: registers this installation when a session exists.
     [[maybe_unused]] auto registration = DeviceService::instance().registerDevice();
