@@ -4,16 +4,12 @@ namespace {
 
 const Json &member(const Json &object, const char *key)
 {
-    static const Json absent;
-    if (!object.is_object())
-        return absent;
-    const auto it = object.find(key);
-    return it == object.end() ? absent : *it;
+    return VpnServerEntity::member(object, key);
 }
 
 QString text(const Json &value)
 {
-    return value.is_null() ? QString() : VpnServerEntity::textOf(value);
+    return VpnServerEntity::textOrEmpty(value);
 }
 
 } // namespace

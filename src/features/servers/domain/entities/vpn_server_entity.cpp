@@ -7,17 +7,12 @@ namespace {
 
 const Json &member(const Json &object, const char *key)
 {
-    static const Json absent;
-    if (!object.is_object())
-        return absent;
-    const auto it = object.find(key);
-    return it == object.end() ? absent : *it;
+    return VpnServerEntity::member(object, key);
 }
 
-/// Text form; empty when absent or null.
 QString text(const Json &value)
 {
-    return value.is_null() ? QString() : VpnServerEntity::textOf(value);
+    return VpnServerEntity::textOrEmpty(value);
 }
 
 /// Text form; absent when absent or null.
@@ -34,6 +29,15 @@ Json orNull(const std::optional<QString> &value)
 }
 
 } // namespace
+
+const Json &VpnServerEntity::member(const Json &object, const char *key)
+{
+    static const Json absent;
+    if (!object.is_object())
+        return absent;
+    const auto it = object.find(key);
+    return it == object.end() ? absent : *it;
+}
 
 QString VpnServerEntity::textOf(const Json &value)
 {
