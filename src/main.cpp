@@ -16,6 +16,7 @@
 #include "core/store/store.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/wait_for.h"
+#include "quorvel/settings.h"
 
 #include <QApplication>
 #include <QLoggingCategory>
@@ -62,6 +63,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     LinuxDeviceStats::install();
     QApplication::setApplicationName(QStringLiteral("Quorvel"));
+    QApplication::setApplicationVersion(QString::fromUtf8(Settings::appVersion));
     QApplication::setApplicationDisplayName(QStringLiteral("Quorvel"));
     QApplication::setOrganizationName(QStringLiteral("Quorvel"));
     // Closing the window hides it to the tray; only the tray's quit ends the process.

@@ -1,8 +1,8 @@
 import QtQuick
 import Quorvel
 
-// The root view: the adaptive units follow its size, every page sits inside the window frame, and the
-// toasts float above everything. Until the router supplies pages, the frame holds an empty box.
+// The root view: the adaptive units follow its size, the router's pages sit inside the window frame,
+// and the toasts float above everything.
 Item {
     id: root
     objectName: "quorvelApp"
@@ -13,6 +13,18 @@ Item {
     DesktopWindowFrame {
         objectName: "windowFrame"
         anchors.fill: parent
+
+        RouterStackView {
+            id: pages
+            objectName: "rootNavigator"
+            anchors.fill: parent
+            Component.onCompleted: show(AppRouter.pages())
+        }
+    }
+
+    Connections {
+        target: AppRouter
+        function onNavigated(kept, added) { pages.mirror(kept, added) }
     }
 
     ToastOverlay {

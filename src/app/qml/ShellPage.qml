@@ -1,0 +1,44 @@
+import QtQuick
+import Quorvel
+
+// The tab shell: the side navigation and a navigator of its own for "/home", "/network-info" and
+// "/speed-test". Moving between tabs keeps this page and swaps only the child.
+RoutePage {
+    id: page
+
+    BottomNavigationPage {
+        id: shell
+        anchors.fill: parent
+        currentLocation: page.location
+        version: Qt.application.version
+        go: function(path) { AppRouter.go(path) }
+        pushNamed: function(name) { AppRouter.pushNamed(name) }
+
+        RouterStackView {
+            id: tabs
+            objectName: "tabNavigator"
+            anchors.fill: parent
+        }
+    }
+
+    function showChild(immediate) {
+        const child = AppRouter.shellChild(pageKey)
+        if (!child.url)
+            return
+        page.location = child.properties.location
+        if (immediate)
+            tabs.show([child.url, child.properties])
+        else
+            tabs.replace(null, [child.url, child.properties])
+    }
+
+    Component.onCompleted: showChild(true)
+
+    Connections {
+        target: AppRouter
+        function onShellChildChanged(shellKey) {
+            if (shellKey === page.pageKey)
+                page.showChild(false)
+        }
+    }
+}
