@@ -107,6 +107,10 @@ QString AppRouter::locationFor(const Route &route, const QVariantMap &query)
 void AppRouter::go(const QString &location)
 {
     RouterPage page = resolve(location);
+    // Already there and nothing above: rebuilding the page would only replay its entrance (a sign-out
+    // is often followed by both the guard's and the screen's own go to "/login").
+    if (m_stack.size() == 1 && top().location == page.location)
+        return;
     const RouterPage &bottom = m_stack.constFirst();
     if (page.isShell() && bottom.isShell()) {
         // Moving between tabs keeps the shell and swaps its child.

@@ -15,17 +15,17 @@ Route placeholder(const char *path, const char *name, const char *title, bool in
 
 } // namespace
 
-QList<Route> SplashRouter::routes() { return {placeholder("/", "splash", "Quorvel")}; }
+QList<Route> SplashRouter::routes() { return {page("/", "splash", "SplashPage")}; }
 
-QList<Route> AppGateRouter::routes() { return {placeholder("/blocked", "blocked", "Blocked")}; }
+QList<Route> AppGateRouter::routes() { return {page("/blocked", "blocked", "BlockedPage")}; }
 
 QList<Route> AuthRouter::routes()
 {
-    return {placeholder("/login", "login", "Sign in"), placeholder("/register", "register", "Create account"),
-            placeholder("/verify-email", "verify-email", "Confirm your email")};
+    return {page("/login", "login", "LoginPage"), page("/register", "register", "RegisterPage"),
+            page("/verify-email", "verify-email", "VerifyEmailPage")};
 }
 
-QList<Route> OnboardingRouter::routes() { return {placeholder("/onboarding", "onboarding", "Welcome")}; }
+QList<Route> OnboardingRouter::routes() { return {page("/onboarding", "onboarding", "OnboardingPage")}; }
 
 QList<Route> BottomNavigationRouter::routes()
 {

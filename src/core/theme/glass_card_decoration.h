@@ -45,7 +45,7 @@ class SoftShadow : public QQuickPaintedItem
     Q_PROPERTY(qreal spread READ spread WRITE setSpread NOTIFY changed)
     Q_PROPERTY(qreal blur READ blur WRITE setBlur NOTIFY changed)
     Q_PROPERTY(QPointF offset READ offset WRITE setOffset NOTIFY changed)
-    Q_PROPERTY(qreal reach READ reach NOTIFY changed)
+    Q_PROPERTY(qreal reach READ reach NOTIFY reachChanged)
 
 public:
     explicit SoftShadow(QQuickItem *parent = nullptr);
@@ -65,6 +65,9 @@ public:
 
 Q_SIGNALS:
     void changed();
+    /// Only when the reach itself moves: a parent that sizes the item from its reach while its radius
+    /// follows the item's size would otherwise see a binding loop.
+    void reachChanged();
 
 private:
     template<class T>
@@ -72,9 +75,12 @@ private:
     {
         if (field == value)
             return;
+        const qreal before = reach();
         field = value;
         update();
         Q_EMIT changed();
+        if (reach() != before)
+            Q_EMIT reachChanged();
     }
     QColor m_color = Qt::black;
     qreal m_radius = 0;

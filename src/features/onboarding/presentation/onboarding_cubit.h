@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QtQml/qqmlregistration.h>
+
+class QQmlEngine;
+class QJSEngine;
+
+/// Whether the user has seen the onboarding. One root controller for the process, created on its
+/// first lookup (the splash's), which starts the stored-flag check.
+///
+/// States: false at creation; then the stored flag once the check completes (`checked` turns true and
+/// `stateChanged` fires even when the value stays false, so a listener always hears the answer); true
+/// after `userIsOnboarded`. A failure reads as false.
+class OnboardingCubit : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(bool state READ state NOTIFY stateChanged)
+    Q_PROPERTY(bool checked READ checked NOTIFY stateChanged)
+
+public:
+    static OnboardingCubit &instance();
+    static OnboardingCubit *create(QQmlEngine *, QJSEngine *);
+
+    /// A cubit of its own (tests). Runs `userAlreadyOnboarded()` at once.
+    explicit OnboardingCubit(QObject *parent = nullptr);
+
+    bool state() const { return m_state; }
+    /// Whether the stored flag has been read (so `state` is the real answer).
+    bool checked() const { return m_checked; }
+
+    QCoro::Task<> userAlreadyOnboarded();
+    /// Records the flag and emits true. Started, not awaited, by the onboarding button.
+    Q_INVOKABLE void markOnboarded();
+    QCoro::Task<> userIsOnboarded();
+
+Q_SIGNALS:
+    void stateChanged();
+
+private:
+    void emitState(bool value);
+
+    bool m_state = false;
+    bool m_checked = false;
+    bool m_emitted = false;
+};

@@ -1,0 +1,29 @@
+#include "features/splash/presentation/splash_gate.h"
+
+#include "app/router/app_router.h"
+#include "core/services/auth/session_store.h"
+#include "features/onboarding/presentation/onboarding_cubit.h"
+
+#include <QTimer>
+
+SplashGate::SplashGate(QObject *parent)
+    : QObject(parent)
+{
+    OnboardingCubit &cubit = OnboardingCubit::instance();
+    connect(&cubit, &OnboardingCubit::stateChanged, this, &SplashGate::decide);
+    // Not while the page is still being built: navigating replaces it.
+    if (cubit.checked())
+        QTimer::singleShot(0, this, &SplashGate::decide);
+}
+
+QString SplashGate::target(bool onboarded, bool signedIn)
+{
+    if (!onboarded)
+        return QStringLiteral("/onboarding");
+    return signedIn ? QStringLiteral("/home") : QStringLiteral("/login");
+}
+
+void SplashGate::decide()
+{
+    AppRouter::instance().go(target(OnboardingCubit::instance().state(), SessionStore::instance().isLoggedIn()));
+}

@@ -1,0 +1,42 @@
+import QtQuick
+import Quorvel
+
+// The centred "Something went wrong" panel with the failure's message and a retry.
+Column {
+    id: panel
+    property string message
+    property var onRetry: null
+
+    spacing: 12
+    width: parent ? Math.min(parent.width, 420) : 320
+
+    IconBadge {
+        anchors.horizontalCenter: parent.horizontalCenter
+        size: 56
+        icon: "error_outline"
+        fill: AppTheme.colors.dangerTint
+        foreground: AppTheme.colors.danger
+    }
+    BrandText {
+        width: parent.width
+        text: "Something went wrong"
+        textStyle: AppTextStyles.titleMedium
+        horizontalAlignment: Text.AlignHCenter
+    }
+    BrandText {
+        width: parent.width
+        text: panel.message
+        textStyle: AppTextStyles.bodyMedium.withColor(AppTheme.colors.inkMuted)
+        horizontalAlignment: Text.AlignHCenter
+        wrapMode: Text.WordWrap
+    }
+    PillButton {
+        anchors.horizontalCenter: parent.horizontalCenter
+        label: "Retry"
+        variant: PillVariant.Secondary
+        size: PillSize.Sm
+        badgeIcon: "refresh"
+        badgeLeading: true
+        action: panel.onRetry
+    }
+}
