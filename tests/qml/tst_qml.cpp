@@ -1,9 +1,15 @@
 // Qt Quick Test runner for components and pages (tests/qml/tst_*.qml), offscreen.
 
+#include "app/service_locator.h"
+#include "core/network/api_client.h"
+#include "core/network/logger_interceptor.h"
+#include "core/services/auth/default_firebase_options.h"
+#include "core/services/auth/google_auth_service.h"
 #include "core/services/auth/session_store.h"
 #include "core/services/desktop/browser_opener.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/wait_for.h"
+#include "support/fake_panel.h"
 #include "support/scratch_store.h"
 
 #include <QQmlContext>
@@ -17,8 +23,8 @@
 Q_IMPORT_QML_PLUGIN(QuorvelPlugin)
 Q_IMPORT_QML_PLUGIN(QuorvelStylePlugin)
 
-// Lets a page test set up the session the router's guard reads, and see what the browser was asked to
-// open (nothing reaches a real browser).
+// Lets a page test set up the session the router's guard reads, script the fake panel the pages talk
+// to, and see what the browser was asked to open (nothing reaches a real browser or the network).
 class TestSession : public QObject, public BrowserOpener
 {
     Q_OBJECT
@@ -42,6 +48,29 @@ public:
     }
     Q_INVOKABLE void signOut() { waitForTask(SessionStore::instance().clear()); }
 
+    /// Google sign-in offered or not (an empty client id means not).
+    Q_INVOKABLE void setGoogleAvailable(bool available)
+    {
+        DefaultFirebaseOptions options = DefaultFirebaseOptions::currentPlatform();
+        options.desktopClientId = available ? QStringLiteral("test-client") : QString();
+        GoogleAuthService::instance().setOptions(options);
+    }
+
+    /// The panel's standing answer to `method` `path`: `status` with the JSON text `body`.
+    Q_INVOKABLE void answer(const QString &method, const QString &path, int status, const QString &body)
+    {
+        panel->on(method, path, FakeReply::json(status, Json::parse(body.toStdString())));
+    }
+    Q_INVOKABLE int requestCount(const QString &method, const QString &path) const { return panel->count(method, path); }
+    /// The JSON text of the last request to `method` `path`, or "" when there was none.
+    Q_INVOKABLE QString lastBody(const QString &method, const QString &path) const
+    {
+        const QList<FakeRequest> sent = panel->requests(method, path);
+        return sent.isEmpty() ? QString() : QString::fromStdString(sent.last().json().dump());
+    }
+
+    FakePanel *panel = nullptr;
+
 private:
     QStringList m_opened;
 };
@@ -54,6 +83,12 @@ public Q_SLOTS:
     void applicationAvailable()
     {
         m_store = std::make_unique<ScratchStore>();
+        m_panel = std::make_unique<FakePanel>();
+        initServiceLocator();
+        auto client = std::make_unique<ApiClient>(m_panel->baseUrl());
+        client->logger().setEnabled(false);
+        ServiceLocator::instance().registerEager<ApiClient>(std::move(client));
+        m_session.panel = m_panel.get();
         AppTheme::loadFonts();
         QQuickStyle::setStyle(QStringLiteral("QuorvelStyle"));
     }
@@ -62,10 +97,16 @@ public Q_SLOTS:
         engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
         engine->rootContext()->setContextProperty(QStringLiteral("testSession"), &m_session);
     }
-    void cleanupTestCase() { m_store.reset(); }
+    void cleanupTestCase()
+    {
+        ServiceLocator::instance().reset();
+        m_panel.reset();
+        m_store.reset();
+    }
 
 private:
     std::unique_ptr<ScratchStore> m_store;
+    std::unique_ptr<FakePanel> m_panel;
     TestSession m_session;
 };
 

@@ -18,9 +18,16 @@ Item {
         property var app
         property var navigator
 
+        SignalSpy {
+            id: navigations
+            target: AppRouter
+            signalName: "navigated"
+        }
+
         function init() {
             testSession.signOut()
-            AppRouter.go("/")
+            // Not the splash: it would lead on by itself.
+            AppRouter.go("/login")
             app = createTemporaryObject(appComponent, parent)
             navigator = findChild(app, "rootNavigator")
             verify(navigator)
@@ -30,7 +37,7 @@ Item {
 
         function test_viewMirrorsTheStack() {
             compare(navigator.depth, 1)
-            compare(navigator.currentItem.location, "/")
+            compare(navigator.currentItem.location, "/login")
             AppRouter.push("/register")
             settle()
             compare(navigator.depth, 2)
@@ -47,10 +54,10 @@ Item {
             settle()
             compare(navigator.depth, 2)
             compare(navigator.currentItem.location, "/onboarding")
-            AppRouter.go("/login")
+            AppRouter.go("/register")
             settle()
             compare(navigator.depth, 1)
-            compare(navigator.currentItem.location, "/login")
+            compare(navigator.currentItem.location, "/register")
         }
 
         function test_tabsKeepTheShell() {
@@ -89,10 +96,12 @@ Item {
             const page = navigator.currentItem
             compare(findChild(page, "notFoundUri").text, "/no/such/page")
             compare(findChild(page, "notFoundUri").visible, true)
+            navigations.clear()
             findChild(page, "backHomeButton").activate()
-            settle()
-            compare(AppRouter.location, "/")
-            compare(navigator.depth, 1)
+            // Home is the splash (which then leads on to the usual first screen by itself).
+            compare(navigations.count >= 1, true)
+            compare(navigations.signalArguments[0][0], 0)
+            compare(navigations.signalArguments[0][1][0], "qrc:/qt/qml/Quorvel/SplashPage.qml")
         }
 
         function test_webViewWithoutQuery() {

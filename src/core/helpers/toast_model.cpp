@@ -4,7 +4,7 @@
 
 ToastModel &ToastModel::instance()
 {
-    static ToastModel model;
+    static ToastModel model(nullptr);
     return model;
 }
 

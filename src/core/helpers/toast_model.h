@@ -44,7 +44,9 @@ public:
     static ToastModel *create(QQmlEngine *, QJSEngine *);
 
     /// A model of its own (tests); the client uses `instance()`.
-    explicit ToastModel(QObject *parent = nullptr);
+    /// Takes a parent on purpose: Qt 6.4 builds its own copy of a default-constructible singleton type
+    /// instead of asking `create`, and QML must see the process's one.
+    explicit ToastModel(QObject *parent);
     ~ToastModel() override;
 
     int rowCount(const QModelIndex &parent = {}) const override;

@@ -10,7 +10,7 @@ Q_LOGGING_CATEGORY(lcDesktopWindow, "quorvel.desktop.window", QtWarningMsg)
 
 DesktopWindowService &DesktopWindowService::instance()
 {
-    static DesktopWindowService service;
+    static DesktopWindowService service(nullptr);
     return service;
 }
 
@@ -20,8 +20,9 @@ DesktopWindowService *DesktopWindowService::create(QQmlEngine *, QJSEngine *)
     return &instance();
 }
 
-DesktopWindowService::DesktopWindowService()
-    : m_tunnel(std::make_shared<NoTunnelControl>())
+DesktopWindowService::DesktopWindowService(QObject *parent)
+    : QObject(parent)
+    , m_tunnel(std::make_shared<NoTunnelControl>())
 {
 }
 

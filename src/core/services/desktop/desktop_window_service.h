@@ -34,7 +34,9 @@ public:
     static DesktopWindowService &instance();
     static DesktopWindowService *create(class QQmlEngine *, class QJSEngine *);
 
-    DesktopWindowService();
+    /// Takes a parent on purpose: Qt 6.4 builds its own copy of a default-constructible singleton type
+    /// instead of asking `create`, and QML must see the process's one.
+    explicit DesktopWindowService(QObject *parent);
     ~DesktopWindowService() override;
 
     /// The platform it drives; set once before `initialize`. Both must outlive the service's use.

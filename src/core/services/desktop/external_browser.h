@@ -21,4 +21,8 @@ public:
     /// Opens `url`; answers whether the desktop accepted it. An empty, malformed or relative address
     /// opens nothing and answers false.
     Q_INVOKABLE bool open(const QString &url);
+
+private:
+    // Not default-constructible from outside: QML must use `create`, not build a copy of its own.
+    ExternalBrowser() = default;
 };

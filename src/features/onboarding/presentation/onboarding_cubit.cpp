@@ -7,7 +7,7 @@
 
 OnboardingCubit &OnboardingCubit::instance()
 {
-    static OnboardingCubit cubit;
+    static OnboardingCubit cubit(nullptr);
     return cubit;
 }
 

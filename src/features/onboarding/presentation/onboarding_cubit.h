@@ -26,7 +26,9 @@ public:
     static OnboardingCubit *create(QQmlEngine *, QJSEngine *);
 
     /// A cubit of its own (tests). Runs `userAlreadyOnboarded()` at once.
-    explicit OnboardingCubit(QObject *parent = nullptr);
+    /// Takes a parent on purpose: Qt 6.4 builds its own copy of a default-constructible singleton type
+    /// instead of asking `create`, and QML must see the process's one.
+    explicit OnboardingCubit(QObject *parent);
 
     bool state() const { return m_state; }
     /// Whether the stored flag has been read (so `state` is the real answer).

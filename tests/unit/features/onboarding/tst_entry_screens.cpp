@@ -94,14 +94,14 @@ private Q_SLOTS:
             QCOMPARE(result.value(), value);
 
         // The cubit reads a failure as "not onboarded", and its first answer is always heard.
-        OnboardingCubit cubit;
+        OnboardingCubit cubit(nullptr);
         QVERIFY(cubit.checked());
         QCOMPARE(cubit.state(), value);
     }
 
     void pressingTheButtonIsRemembered()
     {
-        OnboardingCubit cubit;
+        OnboardingCubit cubit(nullptr);
         QSignalSpy states(&cubit, &OnboardingCubit::stateChanged);
         waitForTask(cubit.userIsOnboarded());
         QCOMPARE(cubit.state(), true);

@@ -136,7 +136,7 @@ private Q_SLOTS:
         Log log;
         FakeWindow window(log);
         FakeTray tray(log, true);
-        DesktopWindowService service;
+        DesktopWindowService service(nullptr);
         service.attach(&window, &tray);
         service.initialize();
         service.initialize();
@@ -157,7 +157,7 @@ private Q_SLOTS:
         Log log;
         FakeWindow window(log);
         FakeTray tray(log, true);
-        DesktopWindowService service;
+        DesktopWindowService service(nullptr);
         service.attach(&window, &tray);
         service.initialize();
 
@@ -180,7 +180,7 @@ private Q_SLOTS:
         Log log;
         FakeWindow window(log);
         FakeTray tray(log, true);
-        DesktopWindowService service;
+        DesktopWindowService service(nullptr);
         service.attach(&window, &tray);
         service.initialize();
         service.minimize();
@@ -195,7 +195,7 @@ private Q_SLOTS:
         Log log;
         FakeWindow window(log);
         FakeTray tray(log, false);
-        DesktopWindowService service;
+        DesktopWindowService service(nullptr);
         service.attach(&window, &tray);
         service.initialize();
         QCOMPARE(log.count(QStringLiteral("menu")), 0);
@@ -210,7 +210,7 @@ private Q_SLOTS:
         Log log;
         FakeWindow window(log);
         FakeTray tray(log, true);
-        DesktopWindowService service;
+        DesktopWindowService service(nullptr);
         service.attach(&window, &tray);
         service.setTunnelControl(std::make_shared<FakeTunnel>(log, true, FakeTunnel::Disconnect::Finishes));
         service.initialize();
@@ -250,7 +250,7 @@ private Q_SLOTS:
         FakeWindow window(log);
         FakeTray tray(log, true);
         auto tunnel = std::make_shared<FakeTunnel>(log, connected, FakeTunnel::Disconnect(how), statusFails);
-        auto *service = new DesktopWindowService; // kept alive: a hung disconnect may still refer to it
+        auto *service = new DesktopWindowService(nullptr); // kept alive: a hung disconnect may still refer to it
         service->attach(&window, &tray);
         service->setTunnelControl(tunnel);
         // The bound is 8 s in the product; a short one keeps the test quick and checks the same rule.
@@ -276,7 +276,7 @@ private Q_SLOTS:
         QuickWindowManager manager(&view);
         Log log;
         FakeTray tray(log, true);
-        DesktopWindowService service;
+        DesktopWindowService service(nullptr);
         service.attach(&manager, &tray);
         service.initialize();
         view.show();
@@ -302,7 +302,7 @@ private Q_SLOTS:
     {
         Log log;
         FakeWindow window(log);
-        DesktopWindowService service;
+        DesktopWindowService service(nullptr);
         service.attach(&window, nullptr);
         service.initialize();
         DesktopSettings &settings = DesktopSettings::instance();
