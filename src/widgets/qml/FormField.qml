@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls.Basic
+import QtQuick.Controls
 import Quorvel
 
 // A text field with its label and a leading icon. The label names the field for assistive technology

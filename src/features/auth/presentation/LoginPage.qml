@@ -28,6 +28,7 @@ AuthScaffold {
         icon: "alternate_email"
         inputMethodHints: Qt.ImhEmailCharactersOnly | Qt.ImhNoAutoUppercase
         focus: true
+        text: form.email
         onTextEdited: form.email = text
         onAccepted: password.forceActiveFocus()
     }
@@ -40,6 +41,7 @@ AuthScaffold {
         icon: "lock"
         echoMode: TextInput.Password
         passwordCharacter: "•"
+        text: form.password
         onTextEdited: form.password = text
         onAccepted: form.submit()
     }

@@ -31,6 +31,7 @@ AuthScaffold {
         label: "Name (optional)"
         icon: "person"
         focus: true
+        text: form.name
         onTextEdited: form.name = text
         onAccepted: email.forceActiveFocus()
     }
@@ -42,6 +43,7 @@ AuthScaffold {
         label: "Email"
         icon: "alternate_email"
         inputMethodHints: Qt.ImhEmailCharactersOnly | Qt.ImhNoAutoUppercase
+        text: form.email
         onTextEdited: form.email = text
         onAccepted: password.forceActiveFocus()
     }
@@ -54,6 +56,7 @@ AuthScaffold {
         icon: "lock"
         echoMode: TextInput.Password
         passwordCharacter: "•"
+        text: form.password
         onTextEdited: form.password = text
         onAccepted: form.submit()
     }

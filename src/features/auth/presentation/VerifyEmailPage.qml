@@ -41,12 +41,9 @@ AuthScaffold {
         inputMethodHints: Qt.ImhDigitsOnly
         maximumLength: 64
         focus: true
-        // Typing or pasting: only the digits stay, at most six.
-        onTextEdited: {
-            form.code = text
-            if (text !== form.code)
-                text = form.code
-        }
+        // Typing or pasting: the form keeps only the digits, at most six, and the field shows that.
+        text: form.code
+        onTextEdited: form.code = text
         onAccepted: form.confirm()
     }
     FormError { text: form.error; horizontalAlignment: Text.AlignHCenter }

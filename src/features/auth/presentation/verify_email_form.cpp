@@ -18,7 +18,8 @@ VerifyEmailForm::VerifyEmailForm(QObject *parent)
 void VerifyEmailForm::setCode(const QString &text)
 {
     const QString filtered = filterCode(text);
-    if (filtered == m_code)
+    // A dropped character leaves the code as it was, but the field showing it must be told.
+    if (filtered == m_code && filtered == text)
         return;
     m_code = filtered;
     Q_EMIT changed();
