@@ -91,6 +91,12 @@ void addHomeShell(QQuickView *view)
         QCoreApplication::exit(2);
         return;
     }
+    // The router's first page (the onboarding on an empty HOME, whose decorative button pulses) would
+    // run under the shell: the figure is for the idle button alone.
+    if (auto *navigator = view->rootObject()->findChild<QQuickItem *>(QStringLiteral("rootNavigator"))) {
+        QMetaObject::invokeMethod(navigator, "clear");
+        navigator->setVisible(false);
+    }
     auto *component = new QQmlComponent(view->engine(), view);
     component->setData(R"(
         import QtQuick

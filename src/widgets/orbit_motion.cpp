@@ -1,5 +1,6 @@
 #include "widgets/orbit_motion.h"
 
+#include <QTimer>
 #include <QVariantAnimation>
 
 #include <cmath>
@@ -85,28 +86,41 @@ QVariantAnimation *OrbitMotion::loop(QVariantAnimation *&slot, int periodMs, qre
     return slot;
 }
 
-QVariantAnimation *OrbitMotion::spinLoop()
+QTimer *OrbitMotion::spinLoop()
 {
     if (!m_spin) {
-        m_spin = new QVariantAnimation(this);
-        m_spin->setStartValue(0.0);
-        m_spin->setEndValue(1.0);
-        m_spin->setDuration(SpinMs);
-        m_spin->setLoopCount(-1);
-        // The slow turn moves the fastest dot under half a pixel per display frame; passing on every
-        // SpinStepsPerLoop-th of a turn (20 a second, about a pixel each) keeps the drift smooth and
-        // cuts an idle button's repaints to a third.
-        connect(m_spin, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
-            const qreal value = v.toDouble();
-            const qreal step = 1.0 / SpinStepsPerLoop;
-            const qreal quantised = std::floor(value / step) * step;
-            if (quantised == m_spinValue)
-                return;
-            m_spinValue = quantised;
-            Q_EMIT spinChanged();
-        });
+        m_spin = new QTimer(this);
+        m_spin->setTimerType(Qt::PreciseTimer);
+        m_spin->setInterval(SpinMs / SpinStepsPerLoop);
+        connect(m_spin, &QTimer::timeout, this, &OrbitMotion::spinTick);
     }
     return m_spin;
+}
+
+void OrbitMotion::resumeSpin()
+{
+    if (spinLoop()->isActive())
+        return;
+    m_spinClock.start();
+    m_spin->start();
+}
+
+void OrbitMotion::pauseSpin()
+{
+    if (!m_spin || !m_spin->isActive())
+        return;
+    m_spinRunMs += m_spinClock.elapsed();
+    m_spin->stop();
+}
+
+void OrbitMotion::spinTick()
+{
+    const qint64 runMs = (m_spinRunMs + m_spinClock.elapsed()) % SpinMs;
+    const qreal quantised = std::floor(qreal(runMs) * SpinStepsPerLoop / SpinMs) / SpinStepsPerLoop;
+    if (quantised == m_spinValue)
+        return;
+    m_spinValue = quantised;
+    Q_EMIT spinChanged();
 }
 
 QVariantAnimation *OrbitMotion::pingLoop()
@@ -121,7 +135,7 @@ QVariantAnimation *OrbitMotion::haloLoop()
 
 bool OrbitMotion::spinRunning() const
 {
-    return m_spin && m_spin->state() == QAbstractAnimation::Running;
+    return m_spin && m_spin->isActive();
 }
 
 bool OrbitMotion::pingRunning() const
@@ -136,7 +150,7 @@ bool OrbitMotion::haloRunning() const
 
 int OrbitMotion::spinPeriod() const
 {
-    return m_spin ? m_spin->duration() : SpinMs;
+    return SpinMs;
 }
 
 int OrbitMotion::pingPeriod() const
@@ -163,18 +177,15 @@ void OrbitMotion::syncMotion()
     if (!m_started)
         return;
     if (!m_motionAllowed) {
-        for (QVariantAnimation *a : {m_spin, m_ping, m_halo}) {
+        pauseSpin();
+        for (QVariantAnimation *a : {m_ping, m_halo}) {
             if (a && a->state() == QAbstractAnimation::Running)
                 a->pause();
         }
         Q_EMIT loopsChanged();
         return;
     }
-    QVariantAnimation *spin = spinLoop();
-    if (spin->state() == QAbstractAnimation::Paused)
-        spin->resume();
-    else if (spin->state() == QAbstractAnimation::Stopped)
-        spin->start();
+    resumeSpin();
 
     if (!alive()) {
         pingLoop()->stop();

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
+class QTimer;
 class QVariantAnimation;
 
 /// The rules of `OrbitConnectButton`: when it is enabled and alive, its label, and its three loops
@@ -44,7 +46,9 @@ public:
     static constexpr int PingBusyMs = 1800;
     static constexpr int HaloCalmMs = 2400;
     static constexpr int HaloBusyMs = 1200;
-    /// The spin's value moves in steps of 1/1200 of a turn: 20 steps a second.
+    /// The spin's value moves in steps of 1/1200 of a turn: 20 steps a second. The spin runs on a plain
+    /// timer at that rate rather than on the animation driver, which would redraw the whole window at
+    /// the display's rate for a turn that moves a dot about a pixel in a twentieth of a second.
     static constexpr int SpinStepsPerLoop = SpinMs / 1000 * 20;
 
     explicit OrbitMotion(QObject *parent = nullptr);
@@ -89,7 +93,10 @@ Q_SIGNALS:
 
 private:
     QVariantAnimation *loop(QVariantAnimation *&slot, int periodMs, qreal *value, void (OrbitMotion::*notify)());
-    QVariantAnimation *spinLoop();
+    QTimer *spinLoop();
+    void resumeSpin();
+    void pauseSpin();
+    void spinTick();
     QVariantAnimation *pingLoop();
     QVariantAnimation *haloLoop();
     void syncMotion();
@@ -104,7 +111,10 @@ private:
     qreal m_spinValue = 0;
     qreal m_pingValue = 0;
     qreal m_haloValue = 0;
-    QVariantAnimation *m_spin = nullptr;
+    QTimer *m_spin = nullptr;
+    QElapsedTimer m_spinClock;
+    /// Milliseconds of turn run before the last pause.
+    qint64 m_spinRunMs = 0;
     QVariantAnimation *m_ping = nullptr;
     QVariantAnimation *m_halo = nullptr;
 };
