@@ -46,10 +46,10 @@ public:
     static constexpr int PingBusyMs = 1800;
     static constexpr int HaloCalmMs = 2400;
     static constexpr int HaloBusyMs = 1200;
-    /// The spin's value moves in steps of 1/1200 of a turn: 20 steps a second. The spin runs on a plain
-    /// timer at that rate rather than on the animation driver, which would redraw the whole window at
-    /// the display's rate for a turn that moves a dot about a pixel in a twentieth of a second.
-    static constexpr int SpinStepsPerLoop = SpinMs / 1000 * 20;
+    /// The spin's value moves in steps of 1/900 of a turn: 15 steps a second, under a pixel each for the
+    /// fastest dot. The spin runs on a plain timer at that rate rather than on the animation driver,
+    /// which would redraw the whole window at the display's rate for a turn that slow.
+    static constexpr int SpinStepsPerLoop = SpinMs / 1000 * 15;
 
     explicit OrbitMotion(QObject *parent = nullptr);
 
