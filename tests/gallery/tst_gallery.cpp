@@ -4,8 +4,6 @@
 
 #include "app/router/app_router.h"
 #include "app/service_locator.h"
-#include "core/network/api_client.h"
-#include "core/network/logger_interceptor.h"
 #include "core/services/auth/session_store.h"
 #include "core/services/bootstrap/bootstrap_service.h"
 #include "core/services/desktop/desktop_settings.h"
@@ -14,8 +12,7 @@
 #include "features/auth/presentation/login_form.h"
 #include "features/auth/presentation/register_form.h"
 #include "features/auth/presentation/verify_email_form.h"
-#include "support/fake_panel.h"
-#include "support/scratch_store.h"
+#include "support/panel_fixture.h"
 
 #include <QQmlContext>
 
@@ -45,22 +42,13 @@ private Q_SLOTS:
         DesktopSettings::instance().setAnimationsEnabled(false);
         QVERIFY(QDir().mkpath(outputDir()));
         // Pages talk to a fake panel that never answers sign-in in time, so a busy state holds still.
-        m_store = std::make_unique<ScratchStore>();
-        m_panel = std::make_unique<FakePanel>();
         initServiceLocator();
-        auto client = std::make_unique<ApiClient>(m_panel->baseUrl());
-        client->logger().setEnabled(false);
-        ServiceLocator::instance().registerEager<ApiClient>(std::move(client));
+        m_fixture = std::make_unique<PanelFixture>();
         for (const char *path : {"/api/v1/auth/login", "/api/v1/auth/register", "/api/v1/auth/email/verify"})
-            m_panel->on(u"POST"_s, QString::fromLatin1(path), FakeReply::json(400, Json{{"message", "That did not work."}}).after(4000));
+            m_fixture->panel().on(u"POST"_s, QString::fromLatin1(path), FakeReply::json(400, Json{{"message", "That did not work."}}).after(4000));
     }
 
-    void cleanupTestCase()
-    {
-        ServiceLocator::instance().reset();
-        m_panel.reset();
-        m_store.reset();
-    }
+    void cleanupTestCase() { m_fixture.reset(); }
 
     void pages_data()
     {
@@ -105,7 +93,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, config);
         const bool dark = QString::fromLatin1(QTest::currentDataTag()).endsWith(u"-dark"_s);
         AppTheme::instance().setColorsNow(dark ? ThemeColors::dark() : ThemeColors::light());
-        m_panel->on(u"GET"_s, u"/api/v1/bootstrap"_s, FakeReply::json(200, Json::parse(config.toStdString())));
+        m_fixture->panel().on(u"GET"_s, u"/api/v1/bootstrap"_s, FakeReply::json(200, Json::parse(config.toStdString())));
         waitForTask(BootstrapService::instance().refresh());
         if (page == u"VerifyEmailPage"_s)
             waitForTask(SessionStore::instance().saveSession(u"tok"_s, std::nullopt,
@@ -201,8 +189,7 @@ private:
         return false;
     }
 
-    std::unique_ptr<ScratchStore> m_store;
-    std::unique_ptr<FakePanel> m_panel;
+    std::unique_ptr<PanelFixture> m_fixture;
 };
 
 QTEST_MAIN(GalleryTest)

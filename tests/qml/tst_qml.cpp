@@ -1,16 +1,13 @@
 // Qt Quick Test runner for components and pages (tests/qml/tst_*.qml), offscreen.
 
 #include "app/service_locator.h"
-#include "core/network/api_client.h"
-#include "core/network/logger_interceptor.h"
 #include "core/services/auth/default_firebase_options.h"
 #include "core/services/auth/google_auth_service.h"
 #include "core/services/auth/session_store.h"
 #include "core/services/desktop/browser_opener.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/wait_for.h"
-#include "support/fake_panel.h"
-#include "support/scratch_store.h"
+#include "support/panel_fixture.h"
 
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -82,13 +79,9 @@ class Setup : public QObject
 public Q_SLOTS:
     void applicationAvailable()
     {
-        m_store = std::make_unique<ScratchStore>();
-        m_panel = std::make_unique<FakePanel>();
         initServiceLocator();
-        auto client = std::make_unique<ApiClient>(m_panel->baseUrl());
-        client->logger().setEnabled(false);
-        ServiceLocator::instance().registerEager<ApiClient>(std::move(client));
-        m_session.panel = m_panel.get();
+        m_fixture = std::make_unique<PanelFixture>();
+        m_session.panel = &m_fixture->panel();
         AppTheme::loadFonts();
         QQuickStyle::setStyle(QStringLiteral("QuorvelStyle"));
     }
@@ -97,16 +90,10 @@ public Q_SLOTS:
         engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
         engine->rootContext()->setContextProperty(QStringLiteral("testSession"), &m_session);
     }
-    void cleanupTestCase()
-    {
-        ServiceLocator::instance().reset();
-        m_panel.reset();
-        m_store.reset();
-    }
+    void cleanupTestCase() { m_fixture.reset(); }
 
 private:
-    std::unique_ptr<ScratchStore> m_store;
-    std::unique_ptr<FakePanel> m_panel;
+    std::unique_ptr<PanelFixture> m_fixture;
     TestSession m_session;
 };
 

@@ -3,8 +3,6 @@
 
 #include "app/router/app_router.h"
 #include "app/service_locator.h"
-#include "core/network/api_client.h"
-#include "core/network/logger_interceptor.h"
 #include "core/services/auth/google_auth_service.h"
 #include "core/services/auth/default_firebase_options.h"
 #include "core/services/auth/session_store.h"
@@ -14,8 +12,7 @@
 #include "features/auth/presentation/register_form.h"
 #include "features/auth/presentation/verify_email_form.h"
 #include "support/fake_browser.h"
-#include "support/fake_panel.h"
-#include "support/scratch_store.h"
+#include "support/panel_fixture.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -43,8 +40,8 @@ class TestSignInForms : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<ScratchStore> m_store;
-    std::unique_ptr<FakePanel> m_panel;
+    std::unique_ptr<PanelFixture> m_fixture;
+    FakePanel *m_panel = nullptr;
     AppRouter &router() { return AppRouter::instance(); }
 
     // Lets every started task and the store writes behind it finish.
@@ -59,24 +56,15 @@ class TestSignInForms : public QObject
 private Q_SLOTS:
     void init()
     {
-        m_store = std::make_unique<ScratchStore>();
-        m_panel = std::make_unique<FakePanel>();
-        ServiceLocator::instance().reset();
-        auto client = std::make_unique<ApiClient>(m_panel->baseUrl());
-        client->logger().setEnabled(false);
-        ServiceLocator::instance().registerEager<ApiClient>(std::move(client));
+        m_fixture = std::make_unique<PanelFixture>();
+        m_panel = &m_fixture->panel();
         m_panel->on(u"GET"_s, u"/api/v1/bootstrap"_s,
                     FakeReply::json(200, Json{{"security", {{"attestation", {{"required", false}}}}}}));
         waitForTask(BootstrapService::instance().refresh());
         m_panel->reset();
         router().go(u"/login"_s);
     }
-    void cleanup()
-    {
-        QTest::qWait(10);
-        m_panel.reset();
-        m_store.reset();
-    }
+    void cleanup() { m_fixture.reset(); }
 
     void loginValidation_data()
     {

@@ -4,8 +4,6 @@
 #include "app/router/app_router.h"
 #include "app/service_locator.h"
 #include "core/constants/store_keys.h"
-#include "core/network/api_client.h"
-#include "core/network/logger_interceptor.h"
 #include "core/services/auth/session_store.h"
 #include "core/services/bootstrap/bootstrap_service.h"
 #include "core/utils/wait_for.h"
@@ -14,8 +12,7 @@
 #include "features/onboarding/presentation/onboarding_cubit.h"
 #include "features/splash/presentation/splash_gate.h"
 #include "support/fake_browser.h"
-#include "support/fake_panel.h"
-#include "support/scratch_store.h"
+#include "support/panel_fixture.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -35,8 +32,8 @@ class TestEntryScreens : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<ScratchStore> m_store;
-    std::unique_ptr<FakePanel> m_panel;
+    std::unique_ptr<PanelFixture> m_fixture;
+    FakePanel *m_panel = nullptr;
     AppRouter &router() { return AppRouter::instance(); }
 
     void configure(const Json &payload)
@@ -48,22 +45,13 @@ class TestEntryScreens : public QObject
 private Q_SLOTS:
     void init()
     {
-        m_store = std::make_unique<ScratchStore>();
-        m_panel = std::make_unique<FakePanel>();
-        ServiceLocator::instance().reset();
         initServiceLocator();
-        auto client = std::make_unique<ApiClient>(m_panel->baseUrl());
-        client->logger().setEnabled(false);
-        ServiceLocator::instance().registerEager<ApiClient>(std::move(client));
+        m_fixture = std::make_unique<PanelFixture>();
+        m_panel = &m_fixture->panel();
         configure(Unblocked);
         router().go(u"/"_s);
     }
-    void cleanup()
-    {
-        QTest::qWait(10);
-        m_panel.reset();
-        m_store.reset();
-    }
+    void cleanup() { m_fixture.reset(); }
 
     void storedFlag_data()
     {
@@ -82,9 +70,9 @@ private Q_SLOTS:
         QFETCH(bool, failure);
         QFETCH(bool, value);
         if (stored == 2)
-            waitForTask(m_store->box().put(OnboardKey, StoreValue(u"yes"_s)));
+            waitForTask(m_fixture->store().box().put(OnboardKey, StoreValue(u"yes"_s)));
         else if (stored >= 0)
-            waitForTask(m_store->box().put(OnboardKey, StoreValue(stored == 1)));
+            waitForTask(m_fixture->store().box().put(OnboardKey, StoreValue(stored == 1)));
         OnboardingLocalDatasourceImpl source;
         const Result<bool> result = waitForTask(source.alreadyOnboarded());
         QCOMPARE(result.isFailure(), failure);
@@ -108,9 +96,9 @@ private Q_SLOTS:
         QCOMPARE(states.count(), 1);
         waitForTask(cubit.userIsOnboarded());
         QCOMPARE(states.count(), 1);
-        QVERIFY(QTest::qWaitFor([&] { return m_store->box().get(OnboardKey) != nullptr; }, 2000));
-        m_store->reopen();
-        QCOMPARE(*m_store->box().get(OnboardKey)->boolean(), true);
+        QVERIFY(QTest::qWaitFor([&] { return m_fixture->store().box().get(OnboardKey) != nullptr; }, 2000));
+        m_fixture->store().reopen();
+        QCOMPARE(*m_fixture->store().box().get(OnboardKey)->boolean(), true);
     }
 
     void splashTarget_data()
