@@ -2,6 +2,7 @@
 // rates, the snapshot delivered to a listener), and the client's own time from a `ConnectVpn` event to
 // the moment the engine is asked to start.
 
+#include "core/constants/store_keys.h"
 #include "core/services/vpn/vpn_service.h"
 #include "core/utils/wait_for.h"
 #include "features/home/presentation/home_bloc.h"
@@ -117,6 +118,9 @@ void BM_ConnectVpnToEngineStart(benchmark::State &state)
         state.SetIterationTime(std::chrono::duration<double>(engine.startedAt - sent).count());
         waitForTask(std::move(connecting));
         waitForTask(bloc.handle(DisconnectVpn{}));
+        // An empty telemetry queue each time, as after a flush: a full one (500 events) is rewritten
+        // on every event and would dominate the figure.
+        waitForTask(Store::box().remove(QString::fromLatin1(StoreKeys::TelemetryQueue)));
         if (bloc.state().status != Status::Success) {
             state.SkipWithError("the connect did not succeed");
             break;
