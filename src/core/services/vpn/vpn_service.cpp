@@ -74,6 +74,20 @@ QString errorText(const std::exception_ptr &error)
     }
 }
 
+/// Awaits `work`; a failure only becomes the log line `what` with the error.
+template<class T>
+QCoro::Task<> awaitLogged(QCoro::Task<T> work, const char *what)
+{
+    std::exception_ptr error;
+    try {
+        co_await std::move(work);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (error)
+        qCWarning(lcVpn).noquote() << what << errorText(error);
+}
+
 } // namespace
 
 VpnService &VpnService::instance()
@@ -242,14 +256,7 @@ QCoro::Task<bool> VpnService::isConnected()
 QCoro::Task<> VpnService::_releaseTunnel()
 {
     m_session.reset();
-    std::exception_ptr error;
-    try {
-        co_await m_api.disconnect();
-    } catch (...) {
-        error = std::current_exception();
-    }
-    if (error)
-        qCWarning(lcVpn).noquote() << "VPN: releasing the panel session failed" << errorText(error);
+    co_await awaitLogged(m_api.disconnect(), "VPN: releasing the panel session failed");
 }
 
 void VpnService::_emitStage(VpnStage stage)
@@ -271,16 +278,8 @@ void VpnService::_onStageChanged(VpnStage stage)
 
 void VpnService::_startSessionClocks()
 {
+    _clearSession();
     m_connectedAt = m_clock.now();
-    m_tickTimer.reset();
-    m_heartbeatTimer.reset();
-    ++m_sessionGeneration;
-    m_baseline.reset();
-    m_totals.reset();
-    m_lastSample.reset();
-    m_lastSampleTime.reset();
-    m_rxRate.reset();
-    m_txRate.reset();
     m_tickTimer = m_clock.start(TickPeriod, true, [this] { [[maybe_unused]] auto tick = _tick(); });
     m_heartbeatTimer = m_clock.start(HeartbeatPeriod, true, [this] {
         [[maybe_unused]] auto heartbeat = _sendHeartbeat();
@@ -290,7 +289,7 @@ void VpnService::_startSessionClocks()
     [[maybe_unused]] auto heartbeat = _sendHeartbeat();
 }
 
-void VpnService::_stopSessionClocks()
+void VpnService::_clearSession()
 {
     m_tickTimer.reset();
     m_heartbeatTimer.reset();
@@ -302,6 +301,11 @@ void VpnService::_stopSessionClocks()
     m_lastSampleTime.reset();
     m_rxRate.reset();
     m_txRate.reset();
+}
+
+void VpnService::_stopSessionClocks()
+{
+    _clearSession();
     Q_EMIT statusStream(VpnStatus());
 }
 
@@ -361,12 +365,5 @@ void VpnService::_emitStatus()
 
 QCoro::Task<> VpnService::_sendHeartbeat()
 {
-    std::exception_ptr error;
-    try {
-        co_await m_api.heartbeat();
-    } catch (...) {
-        error = std::current_exception();
-    }
-    if (error)
-        qCWarning(lcVpn).noquote() << "VPN: heartbeat failed" << errorText(error);
+    co_await awaitLogged(m_api.heartbeat(), "VPN: heartbeat failed");
 }

@@ -97,6 +97,8 @@ private:
     QCoro::Task<> _prepareEngine();
     QCoro::Task<> _abandon();
     QCoro::Task<> _releaseTunnel();
+    /// Cancels both timers and forgets the session's start, counters, sample and rates.
+    void _clearSession();
     void _startSessionClocks();
     void _stopSessionClocks();
     QCoro::Task<> _tick();

@@ -49,11 +49,7 @@ class TestHomeBloc : public QObject
     Q_OBJECT
 
     std::unique_ptr<PanelFixture> m_fixture;
-    std::unique_ptr<FakeWireGuardEngine> m_engine;
-    std::unique_ptr<ManualVpnClock> m_clock;
-    std::unique_ptr<DeviceStats> m_stats;
-    std::unique_ptr<TunnelApi> m_api;
-    std::unique_ptr<ProbedVpnService> m_vpn;
+    std::unique_ptr<VpnServiceRig<ProbedVpnService>> m_rig;
     std::unique_ptr<HomeBloc> m_bloc;
     QList<HomeState> m_states;
 
@@ -108,13 +104,9 @@ private Q_SLOTS:
         MethodChannel::setHandler(StatsChannel, [](QString, Json) -> QCoro::Task<Json> {
             co_return Json{{"rxBytes", 0}, {"txBytes", 0}};
         });
-        m_engine = std::make_unique<FakeWireGuardEngine>();
-        m_clock = std::make_unique<ManualVpnClock>();
-        m_stats = std::make_unique<DeviceStats>(StatsChannel);
-        m_api = std::make_unique<TunnelApi>();
-        m_vpn = std::make_unique<ProbedVpnService>(*m_engine, *m_api, *m_stats, *m_clock);
-        waitForTask(m_vpn->initialize()); // as at start-up: the engine is prepared
-        m_bloc = std::make_unique<HomeBloc>(*m_vpn);
+        m_rig = std::make_unique<VpnServiceRig<ProbedVpnService>>(StatsChannel);
+        waitForTask(m_rig->service.initialize()); // as at start-up: the engine is prepared
+        m_bloc = std::make_unique<HomeBloc>(m_rig->service);
         m_states.clear();
         QObject::connect(m_bloc.get(), &HomeBloc::stateChanged, m_bloc.get(),
                          [this] { m_states.append(m_bloc->state()); });
@@ -124,7 +116,7 @@ private Q_SLOTS:
     {
         QTest::qWait(30);
         m_bloc.reset();
-        m_vpn.reset();
+        m_rig.reset();
         MethodChannel::setHandler(StatsChannel, {});
         m_fixture.reset();
     }
@@ -148,7 +140,7 @@ private Q_SLOTS:
         QCOMPARE(events(), (QStringList{event("vpn.tunnel_requested", frankfurt), event("vpn.connected", frankfurt)}));
 
         // The status snapshots follow the clock.
-        m_clock->advance(2s);
+        m_rig->clock.advance(2s);
         QTRY_COMPARE(m_bloc->state().vpnStatus->duration(), u"00:00:02"_s);
         QCOMPARE(m_bloc->duration(), u"00:00:02"_s);
     }
@@ -182,7 +174,7 @@ private Q_SLOTS:
             panel().enqueue(u"POST"_s, Tunnel, FakeReply::json(httpStatus, Json{{"message", "no"}, {"code", code.toStdString()}}));
         }
         if (engineFails)
-            m_engine->start = FakeWireGuardEngine::Start::FailsInHelper;
+            m_rig->engine.start = FakeWireGuardEngine::Start::FailsInHelper;
         startTracking();
         run(ConnectVpn{server("jp-1", "JP")});
         QTest::qWait(20); // the abandon's stages arrive on their own
@@ -198,7 +190,7 @@ private Q_SLOTS:
         QCOMPARE(events().last(), event("vpn.failed", failed));
 
         // The next connect starts clean, and its success clears the failure.
-        m_engine->start = FakeWireGuardEngine::Start::Succeeds;
+        m_rig->engine.start = FakeWireGuardEngine::Start::Succeeds;
         run(ConnectVpn{server("de-1", "DE")});
         QCOMPARE(m_bloc->state().status, Status::Success);
         QVERIFY(!m_bloc->state().message && !m_bloc->state().errorCode);
@@ -252,7 +244,7 @@ private Q_SLOTS:
         QVERIFY(!state.vpnIsConnected);
         QCOMPARE(state.vpnStatus, VpnStatus());
         QVERIFY(state.vpnStatus->isIdle());
-        QCOMPARE(m_engine->disconnectCalls, 1);
+        QCOMPARE(m_rig->engine.disconnectCalls, 1);
         QCOMPARE(eventNames().contains(u"vpn.disconnected"_s), connected);
         if (connected) {
             QCOMPARE(events().last(), event("vpn.disconnected", Json{{"serverId", "de-1"}, {"country", "DE"}}));
@@ -263,8 +255,8 @@ private Q_SLOTS:
     {
         run(StartVpnTracking{});
         run(StartVpnTracking{});
-        QCOMPARE(m_vpn->statusListeners(), 1);
-        QCOMPARE(m_vpn->stageListeners(), 1);
+        QCOMPARE(m_rig->service.statusListeners(), 1);
+        QCOMPARE(m_rig->service.stageListeners(), 1);
     }
 
     void connectionStatus_data()
@@ -282,8 +274,8 @@ private Q_SLOTS:
         QFETCH(bool, linkUp);
         QFETCH(bool, checkFails);
         QFETCH(int, stage);
-        m_engine->linkUp = linkUp;
-        m_engine->isConnectedFails = checkFails;
+        m_rig->engine.linkUp = linkUp;
+        m_rig->engine.isConnectedFails = checkFails;
         if (checkFails)
             QTest::ignoreMessage(QtWarningMsg, "Home: connection check failed ip is missing");
         run(VpnConnectionStatus{});

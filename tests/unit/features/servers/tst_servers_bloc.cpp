@@ -50,11 +50,7 @@ class TestServersBloc : public QObject
     Q_OBJECT
 
     std::unique_ptr<PanelFixture> m_fixture;
-    std::unique_ptr<FakeWireGuardEngine> m_engine;
-    std::unique_ptr<ManualVpnClock> m_clock;
-    std::unique_ptr<DeviceStats> m_stats;
-    std::unique_ptr<TunnelApi> m_api;
-    std::unique_ptr<VpnService> m_vpn;
+    std::unique_ptr<VpnServiceRig<>> m_rig;
     std::unique_ptr<ServersBloc> m_bloc;
 
     FakePanel &panel() { return m_fixture->panel(); }
@@ -71,18 +67,14 @@ private Q_SLOTS:
         // The program's registrations, with the client pointed at the fake panel.
         initServiceLocator();
         ServiceLocator::instance().registerEager<ApiClient>(std::make_unique<ApiClient>(panel().baseUrl()));
-        m_engine = std::make_unique<FakeWireGuardEngine>();
-        m_clock = std::make_unique<ManualVpnClock>();
-        m_stats = std::make_unique<DeviceStats>(u"test/servers_stats"_s);
-        m_api = std::make_unique<TunnelApi>();
-        m_vpn = std::make_unique<VpnService>(*m_engine, *m_api, *m_stats, *m_clock);
-        m_bloc = std::make_unique<ServersBloc>(*m_vpn);
+        m_rig = std::make_unique<VpnServiceRig<>>(u"test/servers_stats"_s);
+        m_bloc = std::make_unique<ServersBloc>(m_rig->service);
     }
 
     void cleanup()
     {
         m_bloc.reset();
-        m_vpn.reset();
+        m_rig.reset();
         m_fixture.reset();
     }
 
@@ -188,8 +180,8 @@ private Q_SLOTS:
         if (remembered)
             run(SaveConnectedServer{VpnServerEntity::fromJson(serverJson("de-7"))});
         QCOMPARE(m_bloc->state().status, remembered ? Status::Success : Status::Initial);
-        m_bloc = std::make_unique<ServersBloc>(*m_vpn); // as after a restart
-        m_engine->linkUp = linkUp;
+        m_bloc = std::make_unique<ServersBloc>(m_rig->service); // as after a restart
+        m_rig->engine.linkUp = linkUp;
         QSignalSpy changes(m_bloc.get(), &ServersBloc::stateChanged);
         run(GetConnectedServer{});
         QCOMPARE(selectedId(), selected);
@@ -199,7 +191,7 @@ private Q_SLOTS:
 
     void connectionCheckFailureChangesNothing()
     {
-        m_engine->isConnectedFails = true;
+        m_rig->engine.isConnectedFails = true;
         QSignalSpy changes(m_bloc.get(), &ServersBloc::stateChanged);
         QTest::ignoreMessage(QtWarningMsg, "Servers: connection check failed ip is missing");
         run(GetConnectedServer{});

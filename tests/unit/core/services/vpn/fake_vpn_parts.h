@@ -4,6 +4,7 @@
 // start and stop are scripted. Shared by the VPN service's, the controllers' and the benchmarks' tests.
 
 #include "core/services/vpn/vpn_clock.h"
+#include "core/services/vpn/vpn_service.h"
 #include "core/services/vpn/wireguard_engine.h"
 #include "scripted_process_runner.h"
 
@@ -186,4 +187,21 @@ public:
 
 private:
     VpnStage m_stage = VpnStage::disconnected;
+};
+
+/// A VPN service over the stand-ins above, a statistics channel and the real tunnel API (which asks
+/// `sl<ApiClient>()`, so a test points that at its fake panel).
+template<class Service = VpnService>
+struct VpnServiceRig
+{
+    explicit VpnServiceRig(const QString &statsChannel)
+        : stats(statsChannel), service(engine, api, stats, clock)
+    {
+    }
+
+    FakeWireGuardEngine engine;
+    ManualVpnClock clock;
+    TunnelApi api;
+    DeviceStats stats;
+    Service service;
 };

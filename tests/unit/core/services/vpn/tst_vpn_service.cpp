@@ -78,11 +78,7 @@ class TestVpnService : public QObject
     Q_OBJECT
 
     std::unique_ptr<PanelFixture> m_fixture;
-    std::unique_ptr<FakeWireGuardEngine> m_engine;
-    std::unique_ptr<ManualVpnClock> m_clock;
-    std::unique_ptr<DeviceStats> m_stats;
-    std::unique_ptr<TunnelApi> m_api;
-    std::unique_ptr<VpnService> m_service;
+    std::unique_ptr<VpnServiceRig<>> m_rig;
     QList<VpnStage> m_stages;
     QList<VpnStatus> m_statuses;
     NetworkCounters m_counters;
@@ -90,19 +86,18 @@ class TestVpnService : public QObject
 
     FakePanel &panel() { return m_fixture->panel(); }
 
-    /// A new service; `initialized` as start-up leaves it (engine prepared, nothing up), with the
+    /// A new service over new stand-ins; `initialized` as start-up leaves it (engine prepared, nothing up), with the
     /// streams' records starting after that.
     void makeService(bool initialized = true, const QString &statsChannel = StatsChannel)
     {
-        m_stats = std::make_unique<DeviceStats>(statsChannel);
-        m_service = std::make_unique<VpnService>(*m_engine, *m_api, *m_stats, *m_clock);
-        QObject::connect(m_service.get(), &VpnService::stageStream, m_service.get(),
+        m_rig = std::make_unique<VpnServiceRig<>>(statsChannel);
+        QObject::connect(&m_rig->service, &VpnService::stageStream, &m_rig->service,
                          [this](VpnStage stage) { m_stages.append(stage); });
-        QObject::connect(m_service.get(), &VpnService::statusStream, m_service.get(),
+        QObject::connect(&m_rig->service, &VpnService::statusStream, &m_rig->service,
                          [this](const VpnStatus &status) { m_statuses.append(status); });
         if (initialized) {
-            waitForTask(m_service->initialize());
-            QVERIFY(m_service->engineReady());
+            waitForTask(m_rig->service.initialize());
+            QVERIFY(m_rig->service.engineReady());
         }
         m_stages.clear();
         m_statuses.clear();
@@ -112,7 +107,7 @@ class TestVpnService : public QObject
     std::optional<VpnConnectionException> refusalOf(std::optional<VpnServerEntity> target)
     {
         try {
-            waitForTask(m_service->connect(std::move(target)));
+            waitForTask(m_rig->service.connect(std::move(target)));
         } catch (const VpnConnectionException &e) {
             return e;
         }
@@ -121,9 +116,9 @@ class TestVpnService : public QObject
 
     void connectOk()
     {
-        const TunnelSession session = waitForTask(m_service->connect(server("de-1")));
+        const TunnelSession session = waitForTask(m_rig->service.connect(server("de-1")));
         QCOMPARE(session.sessionId(), u"s-1"_s);
-        QVERIFY(m_service->clocksRunning());
+        QVERIFY(m_rig->service.clocksRunning());
     }
 
     /// Lets started work (requests, queued resumptions) settle.
@@ -136,9 +131,6 @@ private Q_SLOTS:
         panel().on(u"POST"_s, Tunnel, FakeReply::json(201, Json{{"data", sessionJson()}}));
         panel().on(u"POST"_s, Heartbeat, FakeReply::json(200, Json{{"data", {{"transfer", Json::object()}}}}));
         panel().on(u"DELETE"_s, Tunnel, FakeReply::json(200, Json{{"data", Json::object()}}));
-        m_engine = std::make_unique<FakeWireGuardEngine>();
-        m_clock = std::make_unique<ManualVpnClock>();
-        m_api = std::make_unique<TunnelApi>();
         m_stages.clear();
         m_statuses.clear();
         m_counters = {};
@@ -155,7 +147,7 @@ private Q_SLOTS:
     void cleanup()
     {
         settle();
-        m_service.reset();
+        m_rig.reset();
         MethodChannel::setHandler(StatsChannel, {});
         m_fixture.reset();
     }
@@ -169,7 +161,7 @@ private Q_SLOTS:
         QVERIFY(m_stages.isEmpty());
         settle();
         QVERIFY(panel().requests().isEmpty());
-        QCOMPARE(m_engine->connectCalls, 0);
+        QCOMPARE(m_rig->engine.connectCalls, 0);
     }
 
     void provisioningRefusals_data()
@@ -220,8 +212,8 @@ private Q_SLOTS:
         QCOMPARE(refusal->message(), message);
         QCOMPARE(refusal->code(), code);
         QCOMPARE(m_stages, (QList{VpnStage::waitingConnection, VpnStage::preparing, VpnStage::error}));
-        QCOMPARE(m_engine->connectCalls, 0);
-        QVERIFY(!m_service->currentSession());
+        QCOMPARE(m_rig->engine.connectCalls, 0);
+        QVERIFY(!m_rig->service.currentSession());
         // The provisioning request named the location.
         QCOMPARE(QString::fromStdString(panel().requests(u"POST"_s, Tunnel).first().json().value("serverId", "")),
                  u"de-1"_s);
@@ -232,7 +224,7 @@ private Q_SLOTS:
         Json data = sessionJson();
         data["server"] = {{"id", "de-1"}, {"protocols", "wireguard"}};
         panel().enqueue(u"POST"_s, Tunnel, FakeReply::json(201, Json{{"data", data}}));
-        QVERIFY_THROWS_EXCEPTION(VpnServerFormatError, waitForTask(m_service->connect(server("de-1"))));
+        QVERIFY_THROWS_EXCEPTION(VpnServerFormatError, waitForTask(m_rig->service.connect(server("de-1"))));
         QCOMPARE(m_stages, (QList{VpnStage::waitingConnection, VpnStage::preparing}));
     }
 
@@ -241,13 +233,13 @@ private Q_SLOTS:
         connectOk();
         QCOMPARE(m_stages, (QList{VpnStage::waitingConnection, VpnStage::preparing, VpnStage::connecting,
                                   VpnStage::connected}));
-        QCOMPARE(m_engine->lastConfig, u"[Interface]\nPrivateKey = x\n"_s);
-        QCOMPARE(m_service->currentSession()->server().id(), u"de-1"_s);
+        QCOMPARE(m_rig->engine.lastConfig, u"[Interface]\nPrivateKey = x\n"_s);
+        QCOMPARE(m_rig->service.currentSession()->server().id(), u"de-1"_s);
         // The first heartbeat goes out as the tunnel comes up.
         QVERIFY(panel().waitForRequests(2));
         QCOMPARE(panel().count(u"POST"_s, Heartbeat), 1);
         // Without a server the panel chooses: no id in the request.
-        waitForTask(m_service->connect());
+        waitForTask(m_rig->service.connect());
         QVERIFY(!panel().requests(u"POST"_s, Tunnel).last().json().contains("serverId"));
     }
 
@@ -271,41 +263,41 @@ private Q_SLOTS:
         QFETCH(FakeWireGuardEngine::Start, start);
         QFETCH(QList<VpnStage>, stages);
         QFETCH(QString, message);
-        m_engine->start = start;
+        m_rig->engine.start = start;
         const auto refusal = refusalOf(server("de-1"));
         QVERIFY(refusal);
         QCOMPARE(refusal->message(), message);
         QCOMPARE(refusal->code(), QString());
         QCOMPARE(m_stages, stages);
-        QCOMPARE(m_engine->disconnectCalls, 1);
-        QVERIFY(!m_service->currentSession());
+        QCOMPARE(m_rig->engine.disconnectCalls, 1);
+        QVERIFY(!m_rig->service.currentSession());
         QVERIFY(panel().waitForRequests(2));
         QCOMPARE(panel().count(u"DELETE"_s, Tunnel), 1);
-        QVERIFY(!m_service->clocksRunning());
+        QVERIFY(!m_rig->service.clocksRunning());
     }
 
     void silentSystemTimesOutAfterTwentySeconds()
     {
-        m_engine->start = FakeWireGuardEngine::Start::Silent;
+        m_rig->engine.start = FakeWireGuardEngine::Start::Silent;
         std::optional<VpnConnectionException> refusal;
         bool done = false;
         // A named lambda: the coroutine keeps referring to it while it runs.
         auto body = [&]() -> QCoro::Task<> {
             try {
-                co_await m_service->connect(server("de-1"));
+                co_await m_rig->service.connect(server("de-1"));
             } catch (const VpnConnectionException &e) {
                 refusal = e;
             }
             done = true;
         };
         auto attempt = body();
-        QTRY_COMPARE(m_engine->connectCalls, 1);
+        QTRY_COMPARE(m_rig->engine.connectCalls, 1);
         settle();
-        m_clock->advance(19999ms);
+        m_rig->clock.advance(19999ms);
         settle();
         QVERIFY(!done);
         QTest::ignoreMessage(QtWarningMsg, "VPN: the OS never acknowledged the tunnel");
-        m_clock->advance(1ms);
+        m_rig->clock.advance(1ms);
         QTRY_VERIFY(done);
         QVERIFY(refusal);
         QVERIFY(refusal->message().startsWith(u"The system did not start the VPN."_s));
@@ -316,22 +308,22 @@ private Q_SLOTS:
 
     void failedPreparationIsRetriedOnTheNextConnect()
     {
-        m_engine->initializeFails = true;
         makeService(false);
+        m_rig->engine.initializeFails = true;
         QTest::ignoreMessage(QtWarningMsg, "VPN: engine initialization failed no tunnel tools");
         const auto refusal = refusalOf(server("de-1"));
         QVERIFY(refusal);
         QCOMPARE(refusal->message(), CannotStart);
         QCOMPARE(m_stages, (QList{VpnStage::waitingConnection, VpnStage::error}));
-        QVERIFY(!m_service->engineReady());
+        QVERIFY(!m_rig->service.engineReady());
         QVERIFY(panel().requests().isEmpty());
 
-        m_engine->initializeFails = false;
-        const int calls = m_engine->initializeCalls;
+        m_rig->engine.initializeFails = false;
+        const int calls = m_rig->engine.initializeCalls;
         connectOk();
-        QCOMPARE(m_engine->initializeCalls, calls + 1);
+        QCOMPARE(m_rig->engine.initializeCalls, calls + 1);
         connectOk(); // prepared once only
-        QCOMPARE(m_engine->initializeCalls, calls + 1);
+        QCOMPARE(m_rig->engine.initializeCalls, calls + 1);
     }
 
     void disconnectStopsThenReleases()
@@ -339,20 +331,20 @@ private Q_SLOTS:
         connectOk();
         m_stages.clear();
         m_statuses.clear();
-        waitForTask(m_service->disconnect());
+        waitForTask(m_rig->service.disconnect());
         QCOMPARE(m_stages, (QList{VpnStage::disconnecting, VpnStage::disconnected}));
         QCOMPARE(m_statuses, QList{VpnStatus()}); // the idle snapshot
-        QVERIFY(!m_service->clocksRunning());
-        QCOMPARE(m_clock->runningTimers(), 0);
-        QVERIFY(!m_service->currentSession());
+        QVERIFY(!m_rig->service.clocksRunning());
+        QCOMPARE(m_rig->clock.runningTimers(), 0);
+        QVERIFY(!m_rig->service.currentSession());
         QCOMPARE(panel().count(u"DELETE"_s, Tunnel), 1);
 
         // A release the panel refuses is logged, and disconnect still completes.
         connectOk();
         panel().enqueue(u"DELETE"_s, Tunnel, FakeReply::json(500, Json{{"message", "down"}}));
         QTest::ignoreMessage(QtWarningMsg, "VPN: releasing the panel session failed down");
-        waitForTask(m_service->disconnect());
-        QVERIFY(!m_service->currentSession());
+        waitForTask(m_rig->service.disconnect());
+        QVERIFY(!m_rig->service.currentSession());
     }
 
     void statusTimeline()
@@ -370,7 +362,7 @@ private Q_SLOTS:
         QVERIFY(!baseline.rxRate() && !baseline.txRate());
 
         m_counters = {11'500, 5'250};
-        m_clock->advance(1s);
+        m_rig->clock.advance(1s);
         QCOMPARE(m_statuses.size(), 3);
         const VpnStatus second = m_statuses.at(2);
         QCOMPARE(second.duration(), u"00:00:01"_s);
@@ -382,7 +374,7 @@ private Q_SLOTS:
 
         // One tick a second; one heartbeat a minute after the first.
         const int ticksBefore = m_statsCalls;
-        m_clock->advance(59s);
+        m_rig->clock.advance(59s);
         QCOMPARE(m_statsCalls - ticksBefore, 59);
         QCOMPARE(m_statuses.last().duration(), u"00:01:00"_s);
         QVERIFY(panel().waitForRequests(3));
@@ -423,13 +415,13 @@ private Q_SLOTS:
         m_counters = {1000, 1000};
         connectOk();
         m_counters = {3000, 2000};
-        m_clock->advance(1s);
+        m_rig->clock.advance(1s);
         QCOMPARE(figure(m_statuses.last().rxRate()), qint64(2000));
 
         m_counters = {rxNext, txNext};
         // The next tick comes one second later on the timer; the wall clock says `elapsedUs`.
-        m_clock->shift(std::chrono::microseconds(elapsedUs) - 1s);
-        m_clock->advance(1s);
+        m_rig->clock.shift(std::chrono::microseconds(elapsedUs) - 1s);
+        m_rig->clock.advance(1s);
         const VpnStatus status = m_statuses.last();
         QCOMPARE(figure(status.rxRate()), qint64(rxRate));
         QCOMPARE(figure(status.txRate()), qint64(txRate));
@@ -452,8 +444,8 @@ private Q_SLOTS:
         QFETCH(QString, text);
         connectOk();
         // The wall clock reaches the moment just before the next tick.
-        m_clock->shift(std::chrono::seconds(seconds) - 1s);
-        m_clock->advance(1s);
+        m_rig->clock.shift(std::chrono::seconds(seconds) - 1s);
+        m_rig->clock.advance(1s);
         QCOMPARE(m_statuses.last().duration(), text);
         // A start in the future (the clock was set back) never reads negative.
         const QDateTime now = QDateTime::currentDateTime();
@@ -465,9 +457,9 @@ private Q_SLOTS:
         makeService(true, u"test/no-native-side"_s);
         LogCapture log("quorvel.vpn.stats");
         connectOk();
-        m_clock->advance(3s);
+        m_rig->clock.advance(3s);
         QCOMPARE(log.lines, QStringList{u"Device stats: not implemented on this platform"_s});
-        QVERIFY(!m_stats->available());
+        QVERIFY(!m_rig->stats.available());
         // The status still ticks, without figures.
         QCOMPARE(m_statuses.last().duration(), u"00:00:03"_s);
         QVERIFY(!m_statuses.last().rxBytes() && !m_statuses.last().rxRate());
@@ -483,7 +475,7 @@ private Q_SLOTS:
         });
         connectOk();
         QCOMPARE(m_statuses.size(), 1);
-        waitForTask(m_service->disconnect());
+        waitForTask(m_rig->service.disconnect());
         QCOMPARE(m_statuses.last(), VpnStatus());
         QTest::qWait(100);
         QCOMPARE(m_statuses.last(), VpnStatus());
@@ -492,20 +484,20 @@ private Q_SLOTS:
 
     void initializeTakesOverARunningTunnel()
     {
-        m_engine->foundStage = VpnStage::connected;
-        m_engine->linkUp = true;
         makeService(false);
-        waitForTask(m_service->initialize());
-        QVERIFY(m_service->engineReady());
+        m_rig->engine.foundStage = VpnStage::connected;
+        m_rig->engine.linkUp = true;
+        waitForTask(m_rig->service.initialize());
+        QVERIFY(m_rig->service.engineReady());
         QCOMPARE(m_stages, QList{VpnStage::connected});
-        QVERIFY(m_service->clocksRunning());
+        QVERIFY(m_rig->service.clocksRunning());
         QCOMPARE(m_statuses.first().duration(), u"00:00:00"_s);
         QVERIFY(panel().waitForRequests(1));
         QCOMPARE(panel().count(u"POST"_s, Heartbeat), 1);
-        QCOMPARE(m_clock->runningTimers(), 2);
+        QCOMPARE(m_rig->clock.runningTimers(), 2);
 
         // The window service's view of the same service.
-        VpnTunnelControl control(m_service.get());
+        VpnTunnelControl control(&m_rig->service);
         QVERIFY(waitForTask(control.isConnected()));
         waitForTask(control.disconnect());
         QVERIFY(!waitForTask(control.isConnected()));
@@ -514,11 +506,11 @@ private Q_SLOTS:
 
     void initializeFailureIsSwallowed()
     {
-        m_engine->initializeFails = true;
         makeService(false);
+        m_rig->engine.initializeFails = true;
         QTest::ignoreMessage(QtWarningMsg, "VPN: engine initialization failed no tunnel tools");
-        waitForTask(m_service->initialize());
-        QVERIFY(!m_service->engineReady());
+        waitForTask(m_rig->service.initialize());
+        QVERIFY(!m_rig->service.engineReady());
         QVERIFY(m_stages.isEmpty());
     }
 
@@ -529,8 +521,8 @@ private Q_SLOTS:
         connectOk();
         QVERIFY(panel().waitForRequests(2));
         settle();
-        m_clock->advance(1s);
-        QVERIFY(m_service->clocksRunning());
+        m_rig->clock.advance(1s);
+        QVERIFY(m_rig->service.clocksRunning());
         QCOMPARE(m_statuses.last().duration(), u"00:00:01"_s);
     }
 
@@ -539,16 +531,16 @@ private Q_SLOTS:
         connectOk();
         // A second attempt fails in the helper while the first tunnel runs: its own `error` leaves the
         // clocks alone; only the engine's `disconnected` from the abandon's stop ends them.
-        m_engine->start = FakeWireGuardEngine::Start::FailsInHelper;
-        QSignalSpy statuses(m_service.get(), &VpnService::statusStream);
+        m_rig->engine.start = FakeWireGuardEngine::Start::FailsInHelper;
+        QSignalSpy statuses(&m_rig->service, &VpnService::statusStream);
         bool stoppedOnError = false;
-        QObject::connect(m_service.get(), &VpnService::stageStream, m_service.get(), [&](VpnStage stage) {
+        QObject::connect(&m_rig->service, &VpnService::stageStream, &m_rig->service, [&](VpnStage stage) {
             if (stage == VpnStage::error)
-                stoppedOnError = !m_service->clocksRunning();
+                stoppedOnError = !m_rig->service.clocksRunning();
         });
         QVERIFY(refusalOf(server("de-1")));
         QVERIFY(!stoppedOnError);
-        QVERIFY(!m_service->clocksRunning());
+        QVERIFY(!m_rig->service.clocksRunning());
     }
 };
 
