@@ -467,11 +467,12 @@ private Q_SLOTS:
 
     void tickOutlivingItsSessionStaysQuiet()
     {
-        // The counters take a while to answer; the tunnel goes down meanwhile.
+        // The counters take a while to answer (each answer 100 bytes more than the last); the tunnel
+        // goes down, or comes up anew, meanwhile.
         MethodChannel::setHandler(StatsChannel, [this](QString, Json) -> QCoro::Task<Json> {
-            ++m_statsCalls;
+            const qint64 bytes = 100 * ++m_statsCalls;
             co_await QCoro::sleepFor(50ms);
-            co_return Json{{"rxBytes", 1}, {"txBytes", 1}};
+            co_return Json{{"rxBytes", bytes}, {"txBytes", bytes}};
         });
         connectOk();
         QCOMPARE(m_statuses.size(), 1);
@@ -480,6 +481,15 @@ private Q_SLOTS:
         QTest::qWait(100);
         QCOMPARE(m_statuses.last(), VpnStatus());
         QCOMPARE(m_statuses.size(), 2);
+
+        // A restart while the old session's reading is on its way: the new session's baseline is its
+        // own first reading, so its totals start at 0.
+        connectOk();
+        m_rig->engine.report(VpnStage::connecting);
+        m_rig->engine.report(VpnStage::connected);
+        QTRY_VERIFY(m_statuses.last().rxBytes().has_value());
+        QTest::qWait(100); // the old session's reading has landed too
+        QCOMPARE(figure(m_statuses.last().rxBytes()), qint64(0));
     }
 
     void initializeTakesOverARunningTunnel()
