@@ -13,6 +13,8 @@
 #include "core/services/device/device_info_service.h"
 #include "core/services/device/device_service.h"
 #include "core/services/vpn/linux_device_stats.h"
+#include "core/services/vpn/vpn_service.h"
+#include "core/services/vpn/vpn_tunnel_control.h"
 #include "core/store/store.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/wait_for.h"
@@ -89,6 +91,7 @@ int main(int argc, char *argv[])
     // 4. The window service: close to the tray, the tray icon and its menu.
     QtSystemTray tray;
     DesktopWindowService::instance().attach(&windowManager, &tray);
+    DesktopWindowService::instance().setTunnelControl(std::make_shared<VpnTunnelControl>());
     DesktopWindowService::instance().initialize();
 
     // 5–6. The local store, opened before anything reads it.
@@ -114,6 +117,9 @@ int main(int argc, char *argv[])
 
     // 11. The remote configuration (cache, then a conditional refresh), so the gate acts on the first screen.
     waitForTask(BootstrapService::instance().initialize());
+
+    // 12. The VPN service takes over a tunnel left up by an earlier run; it logs its own failures.
+    waitForTask(VpnService::instance().initialize());
 
     // 15. The periodic telemetry flush.
     TelemetryService::instance().start();

@@ -7,11 +7,18 @@
 // namespaces, and /etc/wireguard is replaced inside the client namespace by /etc/netns/<client>/wireguard
 // (`ip netns exec` bind-mounts it for each command). Everything made is removed, also after a failure
 // and, for leftovers of a killed run, before starting.
+//
+// The VPN service runs the same road whole: FakePanel provisions the lab's configuration, the service
+// brings it up through the real backend, heartbeats, counts the client namespace's traffic each second
+// and releases the tunnel. Its connect time is printed next to a bare `wg-quick up` of the same
+// configuration in the same lab.
 
 #include "app/service_locator.h"
 #include "core/network/api_client.h"
+#include "core/services/vpn/linux_device_stats.h"
 #include "core/services/vpn/system_process_runner.h"
 #include "core/services/vpn/tunnel_api.h"
+#include "core/services/vpn/vpn_service.h"
 #include "core/services/vpn/wireguard_engine.h"
 #include "core/services/vpn/wireguard_linux.h"
 #include "core/utils/wait_for.h"
@@ -19,12 +26,16 @@
 #include "support/scratch_store.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+
+#include <algorithm>
 
 #include <pwd.h>
 #include <signal.h>
@@ -247,6 +258,63 @@ class TestTunnelE2E : public QObject
         return inNs(ClientNs, {u"ip"_s, u"link"_s, u"show"_s, u"dev"_s, u"quorvel"_s}).exitStatus == 0;
     }
 
+    /// The provisioning answer for the lab's server peer.
+    Json labSession(bool withConfig = true) const
+    {
+        Json data = {{"sessionId", "e2e-svc"}, {"server", {{"id", "lab-1"}, {"country", {{"code", "DE"}}}}},
+                     {"peer", {{"endpoint", ServerEndpoint.toStdString()}}}};
+        if (withConfig)
+            data["config"] = clientConfig().toStdString();
+        return Json{{"data", data}};
+    }
+
+    /// A backend on the sudo route inside the client namespace.
+    std::unique_ptr<WireGuardLinux> labBackend(const QString &ns = ClientNs)
+    {
+        WireGuardLinux::Paths paths;
+        paths.helperProgram = m_dir->filePath(u"no-helper-installed"_s);
+        return std::make_unique<WireGuardLinux>(std::make_shared<NamespacedRunner>(ns), paths);
+    }
+
+    /// Milliseconds from `connect` to the `connected` stage, for one connect and disconnect of `service`.
+    qint64 timedServiceConnect(VpnService &service)
+    {
+        QElapsedTimer clock;
+        qint64 connectedAfter = -1;
+        QMetaObject::Connection watch = QObject::connect(&service, &VpnService::stageStream, &service,
+                                                         [&](VpnStage stage) {
+                                                             if (stage == VpnStage::connected && connectedAfter < 0)
+                                                                 connectedAfter = clock.elapsed();
+                                                         });
+        clock.start();
+        waitForTask(service.connect());
+        QObject::disconnect(watch);
+        waitForTask(service.disconnect());
+        return connectedAfter;
+    }
+
+    /// Milliseconds of a bare `wg-quick up` of the same configuration, for one up and down.
+    qint64 timedBareWgQuick()
+    {
+        QFile file(ClientEtcDirectory + u"/wireguard/quorvel.conf"_s);
+        if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFile::ReadOwner | QFile::WriteOwner))
+            return -1;
+        file.write(clientConfig().toUtf8());
+        file.close();
+        QElapsedTimer clock;
+        clock.start();
+        const ProcessOutput up = inNs(ClientNs, {u"wg-quick"_s, u"up"_s, u"quorvel"_s});
+        const qint64 elapsed = clock.elapsed();
+        inNs(ClientNs, {u"wg-quick"_s, u"down"_s, u"quorvel"_s});
+        return up.exitStatus == 0 ? elapsed : -1;
+    }
+
+    static qint64 median(QList<qint64> values)
+    {
+        std::sort(values.begin(), values.end());
+        return values.isEmpty() ? -1 : values.at(values.size() / 2);
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -343,6 +411,155 @@ private Q_SLOTS:
         QVERIFY(!waitForTask(engine.isConnected()));
         QCOMPARE(engine.stage(), VpnStage::disconnected);
         QVERIFY(!linkUp());
+    }
+
+    // The VPN service end to end: provision, start, acknowledgement, heartbeat, counted traffic,
+    // disconnect and release.
+    void vpnServiceRunsTheWholeRoad()
+    {
+        m_panel->reset();
+        m_panel->on(u"POST"_s, u"/api/v1/vpn/tunnel"_s, FakeReply::json(201, labSession()));
+        m_panel->on(u"POST"_s, u"/api/v1/vpn/tunnel/heartbeat"_s, FakeReply::json(200, Json{{"data", Json::object()}}));
+        m_panel->on(u"DELETE"_s, u"/api/v1/vpn/tunnel"_s, FakeReply::json(200, Json{{"data", Json::object()}}));
+
+        // The client namespace's counters, read from /proc of a process that lives in it.
+        QProcess resident;
+        resident.start(u"ip"_s, {u"netns"_s, u"exec"_s, ClientNs, u"sleep"_s, u"60"_s});
+        QVERIFY(resident.waitForStarted());
+        const auto stopResident = qScopeGuard([&] {
+            resident.kill();
+            resident.waitForFinished(2000);
+        });
+        LinuxDeviceStats nativeStats(u"/proc/"_s + QString::number(resident.processId()));
+        const QString channel = u"e2e/device_stats"_s;
+        MethodChannel::setHandler(channel, [&nativeStats](QString method, Json arguments) {
+            return nativeStats.handle(std::move(method), std::move(arguments));
+        });
+        const auto dropChannel = qScopeGuard([&] { MethodChannel::setHandler(channel, {}); });
+
+        auto backend = labBackend();
+        WireGuardEngine engine(*backend);
+        DeviceStats stats(channel);
+        TunnelApi api;
+        SystemVpnClock clock;
+        VpnService service(engine, api, stats, clock);
+        QList<VpnStage> stages;
+        QList<VpnStatus> statuses;
+        QObject::connect(&service, &VpnService::stageStream, &service, [&](VpnStage stage) { stages.append(stage); });
+        QObject::connect(&service, &VpnService::statusStream, &service,
+                         [&](const VpnStatus &status) { statuses.append(status); });
+
+        waitForTask(service.initialize());
+        QVERIFY(stages.isEmpty()); // nothing was up
+        const TunnelSession session = waitForTask(service.connect(VpnServerEntity::fromJson(Json{{"id", "lab-1"}})));
+        QCOMPARE(session.sessionId(), u"e2e-svc"_s);
+        QTRY_VERIFY(stages.contains(VpnStage::connected));
+        QCOMPARE(stages, (QList{VpnStage::waitingConnection, VpnStage::preparing, VpnStage::connecting,
+                                VpnStage::connected}));
+        QVERIFY(m_panel->waitForRequests(2, 2000));
+        QCOMPARE(m_panel->count(u"POST"_s, u"/api/v1/vpn/tunnel/heartbeat"_s), 1);
+
+        // A few seconds of traffic through the tunnel while the status ticks.
+        const ProcessOutput ping = inNs(ClientNs, {u"ping"_s, u"-c"_s, u"12"_s, u"-i"_s, u"0.2"_s, u"-s"_s,
+                                                   u"1000"_s, ServerTunnelAddress});
+        QVERIFY2(ping.exitStatus == 0, ping.standardOutput.constData());
+        QTest::qWait(1100);
+        QList<qint64> received;
+        for (const VpnStatus &status : statuses) {
+            if (status.rxBytes())
+                received.append(*status.rxBytes());
+        }
+        QVERIFY2(received.size() >= 3, qPrintable(QString::number(received.size())));
+        QCOMPARE(received.first(), 0);
+        QVERIFY(std::is_sorted(received.begin(), received.end()));
+        QVERIFY2(received.last() > 12 * 1000, qPrintable(QString::number(received.last())));
+        QVERIFY(statuses.last().rxRate().has_value());
+
+        waitForTask(service.disconnect());
+        QCOMPARE(stages.mid(4), (QList{VpnStage::disconnecting, VpnStage::disconnected}));
+        QCOMPARE(statuses.last(), VpnStatus());
+        QCOMPARE(m_panel->count(u"DELETE"_s, u"/api/v1/vpn/tunnel"_s), 1);
+        QVERIFY(!linkUp());
+        QVERIFY(!service.currentSession());
+    }
+
+    void vpnServiceFailures()
+    {
+        m_panel->reset();
+        m_panel->on(u"DELETE"_s, u"/api/v1/vpn/tunnel"_s, FakeReply::json(200, Json{{"data", Json::object()}}));
+        TunnelApi api;
+        SystemVpnClock clock;
+        DeviceStats stats(u"e2e/no-stats"_s);
+
+        // The panel answers without a configuration.
+        m_panel->enqueue(u"POST"_s, u"/api/v1/vpn/tunnel"_s, FakeReply::json(201, labSession(false)));
+        {
+            auto backend = labBackend();
+            WireGuardEngine engine(*backend);
+            VpnService service(engine, api, stats, clock);
+            try {
+                waitForTask(service.connect());
+                QFAIL("connect succeeded without a configuration");
+            } catch (const VpnConnectionException &e) {
+                QCOMPARE(e.code(), u"PROVISIONING_FAILED"_s);
+            }
+        }
+
+        // A configuration the engine cannot bring up: the helper is installed but cannot be reached
+        // (no pkexec, or one that refuses).
+        const QString helper = m_dir->filePath(u"unreachable-helper"_s);
+        QFile file(helper);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("#!/bin/sh\nexit 1\n");
+        file.close();
+        QVERIFY(QDir().mkpath(m_dir->filePath(u"run/0"_s)));
+        WireGuardLinux::Paths paths;
+        paths.helperProgram = helper;
+        paths.runtimeRoot = m_dir->filePath(u"run"_s);
+        WireGuardLinux backend(std::make_shared<NamespacedRunner>(ClientNs), paths);
+        WireGuardEngine engine(backend);
+        VpnService service(engine, api, stats, clock);
+        m_panel->enqueue(u"POST"_s, u"/api/v1/vpn/tunnel"_s, FakeReply::json(201, labSession()));
+        try {
+            waitForTask(service.connect());
+            QFAIL("connect succeeded through an unreachable helper");
+        } catch (const VpnConnectionException &e) {
+            QCOMPARE(e.message(), u"The VPN could not be started on this device."_s);
+            QCOMPARE(e.code(), QString());
+        }
+        QTRY_COMPARE(m_panel->count(u"DELETE"_s, u"/api/v1/vpn/tunnel"_s), 1);
+        QVERIFY(!linkUp());
+    }
+
+    // Figures, not assertions: the service's whole connect next to the bare tool it drives.
+    void connectTimeAgainstBareWgQuick()
+    {
+        m_panel->reset();
+        m_panel->on(u"POST"_s, u"/api/v1/vpn/tunnel"_s, FakeReply::json(201, labSession()));
+        m_panel->on(u"POST"_s, u"/api/v1/vpn/tunnel/heartbeat"_s, FakeReply::json(200, Json{{"data", Json::object()}}));
+        m_panel->on(u"DELETE"_s, u"/api/v1/vpn/tunnel"_s, FakeReply::json(200, Json{{"data", Json::object()}}));
+        auto backend = labBackend();
+        WireGuardEngine engine(*backend);
+        TunnelApi api;
+        SystemVpnClock clock;
+        DeviceStats stats(u"e2e/no-stats"_s);
+        VpnService service(engine, api, stats, clock);
+        QList<qint64> serviceTimes;
+        QList<qint64> bareTimes;
+        for (int round = 0; round < 3; ++round) {
+            bareTimes.append(timedBareWgQuick());
+            serviceTimes.append(timedServiceConnect(service));
+        }
+        QVERIFY(!bareTimes.contains(-1) && !serviceTimes.contains(-1));
+        const auto rounds = [](const QList<qint64> &times) {
+            QStringList texts;
+            for (qint64 t : times)
+                texts.append(QString::number(t));
+            return texts.join(u", "_s);
+        };
+        qInfo("connect call to connected: median %lld ms (%s); bare wg-quick up: median %lld ms (%s)",
+              median(serviceTimes), qPrintable(rounds(serviceTimes)), median(bareTimes), qPrintable(rounds(bareTimes)));
+        QTest::qWait(50);
     }
 
     void helperBringsTheStagedTunnelUpAndDown()

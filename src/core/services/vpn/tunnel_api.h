@@ -9,22 +9,23 @@
 
 /// The client of the panel's three tunnel endpoints, sent through `sl<ApiClient>()` (so they carry the
 /// base URL, the bearer token and the request id). Every failure of the API client reaches the caller
-/// unchanged: nothing is caught here.
+/// unchanged: nothing is caught here. The operations are virtual so measurements can leave the panel out.
 class TunnelApi
 {
 public:
     static TunnelApi &instance();
+    virtual ~TunnelApi() = default;
 
     /// POST "/api/v1/vpn/tunnel" with {"serverId" (only when given), "protocol": "wireguard"}, idempotent
     /// with a fresh key (and so silent). Without a server id the panel chooses the server, which comes
     /// back in the session's `server`.
-    QCoro::Task<TunnelSession> provision(std::optional<QString> serverId = std::nullopt);
+    virtual QCoro::Task<TunnelSession> provision(std::optional<QString> serverId = std::nullopt);
 
     /// POST "/api/v1/vpn/tunnel/heartbeat" with {}, silent. The answer's "transfer" (zeros when missing).
-    QCoro::Task<TunnelTransfer> heartbeat();
+    virtual QCoro::Task<TunnelTransfer> heartbeat();
 
     /// DELETE "/api/v1/vpn/tunnel", silent. The answer is not read.
-    QCoro::Task<> disconnect();
+    virtual QCoro::Task<> disconnect();
 
     /// 32 lower-case hexadecimal digits from the process's pseudo-random generator; only has to differ
     /// between provisioning attempts.

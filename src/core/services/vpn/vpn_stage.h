@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMetaType>
+#include <QString>
 
 /// The client's tunnel stage, in this order.
 enum class VpnStage {
@@ -17,3 +18,47 @@ enum class VpnStage {
     error = 10,
 };
 Q_DECLARE_METATYPE(VpnStage)
+
+/// True while the tunnel is on its way somewhere: screens disable connect and disconnect meanwhile.
+constexpr bool isBusy(VpnStage stage)
+{
+    switch (stage) {
+    case VpnStage::disconnected:
+    case VpnStage::connected:
+    case VpnStage::denied:
+    case VpnStage::error:
+        return false;
+    default:
+        return true;
+    }
+}
+
+/// The label the home screen shows for a stage.
+inline QString vpnStageLabel(VpnStage stage)
+{
+    switch (stage) {
+    case VpnStage::disconnected:
+        return QStringLiteral("Not Connected");
+    case VpnStage::preparing:
+        return QStringLiteral("Preparing");
+    case VpnStage::connecting:
+        return QStringLiteral("Connecting");
+    case VpnStage::waitingConnection:
+        return QStringLiteral("Waiting for permission");
+    case VpnStage::authenticating:
+        return QStringLiteral("Authenticating");
+    case VpnStage::connected:
+        return QStringLiteral("Connected");
+    case VpnStage::reconnecting:
+        return QStringLiteral("Reconnecting");
+    case VpnStage::disconnecting:
+        return QStringLiteral("Disconnecting");
+    case VpnStage::exiting:
+        return QStringLiteral("Exiting");
+    case VpnStage::denied:
+        return QStringLiteral("Permission denied");
+    case VpnStage::error:
+        return QStringLiteral("Connection failed");
+    }
+    return QStringLiteral("Not Connected");
+}

@@ -1,0 +1,369 @@
+#include "core/services/vpn/vpn_service.h"
+
+#include "core/services/vpn/vpn_log.h"
+
+#include <QPointer>
+
+#include <cmath>
+#include <coroutine>
+
+using namespace std::chrono;
+
+/// The wait for the system's acknowledgement of a new tunnel: the first stage published from its
+/// creation on that is not `preparing`, or nothing when the time-out passes first. It listens from the
+/// moment it is made, so a stage published before anyone awaits it is not missed.
+class VpnService::Acknowledgement
+{
+public:
+    Acknowledgement(VpnService &service, VpnClock &clock, milliseconds timeout)
+    {
+        QObject::connect(&service, &VpnService::stageStream, &m_context, [this](VpnStage stage) {
+            if (stage != VpnStage::preparing)
+                settle(stage);
+        });
+        m_timer = clock.start(timeout, false, [this] { settle(std::nullopt); });
+    }
+
+    /// Awaiting it answers the acknowledging stage, or nothing after the time-out.
+    struct Awaiter
+    {
+        Acknowledgement *acknowledgement;
+        bool await_ready() const noexcept { return acknowledgement->m_settled; }
+        void await_suspend(std::coroutine_handle<> waiter) noexcept { acknowledgement->m_waiter = waiter; }
+        std::optional<VpnStage> await_resume() const noexcept { return acknowledgement->m_stage; }
+    };
+    Awaiter wait() { return Awaiter{this}; }
+
+private:
+    void settle(std::optional<VpnStage> stage)
+    {
+        if (m_settled)
+            return;
+        m_settled = true;
+        m_stage = stage;
+        QObject::disconnect(&m_context, nullptr, nullptr, nullptr);
+        // Resumed from the event loop: the publisher of the stage finishes its own work first.
+        if (const std::coroutine_handle<> waiter = std::exchange(m_waiter, {}))
+            QMetaObject::invokeMethod(&m_context, [waiter] { waiter.resume(); }, Qt::QueuedConnection);
+    }
+
+    QObject m_context;
+    std::unique_ptr<VpnTimer> m_timer;
+    bool m_settled = false;
+    std::optional<VpnStage> m_stage;
+    std::coroutine_handle<> m_waiter;
+};
+
+namespace {
+
+const QString CannotStart = QStringLiteral("The VPN could not be started on this device.");
+const QString PermissionRefused = QStringLiteral("Permission to configure a VPN was refused.");
+
+QString errorText(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const Failure &failure) {
+        return failure.message();
+    } catch (const ProcessError &e) {
+        return e.message();
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("unknown error");
+    }
+}
+
+/// Awaits `work`; a failure only becomes the log line `what` with the error.
+template<class T>
+QCoro::Task<> awaitLogged(QCoro::Task<T> work, const char *what)
+{
+    std::exception_ptr error;
+    try {
+        co_await std::move(work);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (error)
+        qCWarning(lcVpn).noquote() << what << errorText(error);
+}
+
+} // namespace
+
+VpnService &VpnService::instance()
+{
+    static SystemVpnClock clock;
+    static WireGuardEngine engine;
+    static VpnService service(engine, TunnelApi::instance(), DeviceStats::instance(), clock);
+    return service;
+}
+
+VpnService::VpnService(WireGuardEngine &engine, TunnelApi &api, DeviceStats &stats, VpnClock &clock,
+                       QObject *parent)
+    : QObject(parent)
+    , m_engine(engine)
+    , m_api(api)
+    , m_stats(stats)
+    , m_clock(clock)
+{
+    qRegisterMetaType<VpnStage>();
+    qRegisterMetaType<VpnStatus>();
+    QObject::connect(&m_engine, &WireGuardEngine::stageStream, this, &VpnService::_onStageChanged);
+}
+
+VpnService::~VpnService() = default;
+
+QString VpnService::_explain(const Failure &failure)
+{
+    const QString &code = failure.code();
+    if (code == QLatin1String("DEVICE_LIMIT_REACHED"))
+        return QStringLiteral("You've reached the device limit for your plan. Remove a device or upgrade to "
+                              "connect this one.");
+    if (code == QLatin1String("PREMIUM_REQUIRED"))
+        return QStringLiteral("This location is part of Premium. Upgrade to connect.");
+    if (code == QLatin1String("NO_SERVER_AVAILABLE"))
+        return QStringLiteral("No server is available right now. Try another location.");
+    if (code == QLatin1String("PROTOCOL_UNSUPPORTED"))
+        return QStringLiteral("This server can't be used on your current plan.");
+    if (code == QLatin1String("PROVISIONING_FAILED"))
+        return QStringLiteral("The tunnel couldn't be set up. Please try again.");
+    return failure.message();
+}
+
+QCoro::Task<> VpnService::_prepareEngine()
+{
+    if (m_engineReady)
+        co_return;
+    co_await m_engine.initialize();
+    m_engineReady = true;
+}
+
+QCoro::Task<> VpnService::initialize()
+{
+    std::exception_ptr error;
+    try {
+        if (m_permission.granted()) {
+            co_await _prepareEngine();
+            _onStageChanged(m_engine.stage());
+        }
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (error)
+        qCWarning(lcVpn).noquote() << "VPN: engine initialization failed" << errorText(error);
+}
+
+QCoro::Task<TunnelSession> VpnService::connect(std::optional<VpnServerEntity> server)
+{
+    if (server && server->locked())
+        throw VpnConnectionException(QStringLiteral("This server is not included in your plan."),
+                                     QStringLiteral("FORBIDDEN"));
+    _emitStage(VpnStage::waitingConnection);
+
+    const bool permitted = co_await m_permission.request();
+    if (!permitted) {
+        _emitStage(VpnStage::denied);
+        throw VpnConnectionException(PermissionRefused);
+    }
+
+    std::exception_ptr prepareError;
+    try {
+        co_await _prepareEngine();
+    } catch (...) {
+        prepareError = std::current_exception();
+    }
+    if (prepareError) {
+        qCWarning(lcVpn).noquote() << "VPN: engine initialization failed" << errorText(prepareError);
+        _emitStage(VpnStage::error);
+        throw VpnConnectionException(CannotStart);
+    }
+
+    _emitStage(VpnStage::preparing);
+
+    std::optional<QString> serverId;
+    if (server)
+        serverId = server->id();
+    std::optional<TunnelSession> provisioned;
+    try {
+        provisioned = co_await m_api.provision(serverId);
+    } catch (const Failure &failure) {
+        _emitStage(VpnStage::error);
+        if (failure.isApi())
+            throw VpnConnectionException(_explain(failure), failure.code());
+        throw VpnConnectionException(failure.message());
+    }
+
+    if (!provisioned->isUsable()) {
+        _emitStage(VpnStage::error);
+        throw VpnConnectionException(QStringLiteral("The panel did not return a usable tunnel configuration."),
+                                     QStringLiteral("PROVISIONING_FAILED"));
+    }
+    const TunnelSession session = *provisioned;
+    m_session = session;
+
+    // Listening starts before the engine does, so no stage of the start is missed.
+    auto acknowledgement = std::make_unique<Acknowledgement>(*this, m_clock, AcknowledgementTimeout);
+
+    std::exception_ptr startError;
+    try {
+        co_await m_engine.connect(session.config(), session.endpoint());
+    } catch (...) {
+        startError = std::current_exception();
+    }
+    if (startError) {
+        qCWarning(lcVpn).noquote() << "VPN: engine refused to start" << errorText(startError);
+        acknowledgement.reset();
+        co_await _abandon();
+        throw VpnConnectionException(CannotStart);
+    }
+
+    const std::optional<VpnStage> acknowledged = co_await acknowledgement->wait();
+    if (!acknowledged) {
+        qCWarning(lcVpn) << "VPN: the OS never acknowledged the tunnel";
+        co_await _abandon();
+        throw VpnConnectionException(
+            QStringLiteral("The system did not start the VPN. On iOS and macOS this means the app's Network "
+                           "Extension is missing or its signing profile does not carry the Network Extensions "
+                           "capability."));
+    }
+    if (*acknowledged == VpnStage::denied) {
+        co_await _abandon();
+        throw VpnConnectionException(PermissionRefused);
+    }
+    co_return session;
+}
+
+QCoro::Task<> VpnService::_abandon()
+{
+    _emitStage(VpnStage::error);
+    co_await m_engine.disconnect();
+    // Started, not awaited: the caller's failure does not wait for the panel.
+    [[maybe_unused]] auto release = _releaseTunnel();
+}
+
+QCoro::Task<> VpnService::disconnect()
+{
+    co_await m_engine.disconnect();
+    co_await _releaseTunnel();
+}
+
+QCoro::Task<bool> VpnService::isConnected()
+{
+    const bool connected = co_await m_engine.isConnected();
+    co_return connected;
+}
+
+QCoro::Task<> VpnService::_releaseTunnel()
+{
+    m_session.reset();
+    co_await awaitLogged(m_api.disconnect(), "VPN: releasing the panel session failed");
+}
+
+void VpnService::_emitStage(VpnStage stage)
+{
+    m_stage = stage;
+    Q_EMIT stageStream(stage);
+}
+
+void VpnService::_onStageChanged(VpnStage stage)
+{
+    if (stage == m_stage)
+        return;
+    _emitStage(stage);
+    if (stage == VpnStage::connected)
+        _startSessionClocks();
+    else if (stage == VpnStage::disconnected || stage == VpnStage::denied || stage == VpnStage::error)
+        _stopSessionClocks();
+}
+
+void VpnService::_startSessionClocks()
+{
+    _clearSession();
+    m_connectedAt = m_clock.now();
+    m_tickTimer = m_clock.start(TickPeriod, true, [this] { [[maybe_unused]] auto tick = _tick(); });
+    m_heartbeatTimer = m_clock.start(HeartbeatPeriod, true, [this] {
+        [[maybe_unused]] auto heartbeat = _sendHeartbeat();
+    });
+    _emitStatus();
+    [[maybe_unused]] auto tick = _tick();
+    [[maybe_unused]] auto heartbeat = _sendHeartbeat();
+}
+
+void VpnService::_clearSession()
+{
+    m_tickTimer.reset();
+    m_heartbeatTimer.reset();
+    ++m_sessionGeneration;
+    m_connectedAt.reset();
+    m_baseline.reset();
+    m_totals.reset();
+    m_lastSample.reset();
+    m_lastSampleTime.reset();
+    m_rxRate.reset();
+    m_txRate.reset();
+}
+
+void VpnService::_stopSessionClocks()
+{
+    _clearSession();
+    Q_EMIT statusStream(VpnStatus());
+}
+
+QCoro::Task<> VpnService::_tick()
+{
+    if (!m_connectedAt)
+        co_return;
+    const quint64 generation = m_sessionGeneration;
+    const QPointer<VpnService> self(this);
+    const std::optional<NetworkCounters> reading = co_await m_stats.readNetwork();
+    // The clocks stopped (or restarted) while the counters were read: this reading belongs to no session.
+    if (!self || generation != m_sessionGeneration || !m_connectedAt)
+        co_return;
+    if (reading) {
+        if (!m_baseline)
+            m_baseline = *reading;
+        m_totals = reading->since(*m_baseline);
+        _measureRate(*reading);
+    }
+    _emitStatus();
+}
+
+void VpnService::_measureRate(const NetworkCounters &reading)
+{
+    const VpnClock::Instant now = m_clock.now();
+    const std::optional<NetworkCounters> previous = m_lastSample;
+    const std::optional<VpnClock::Instant> previousTime = m_lastSampleTime;
+    m_lastSample = reading;
+    m_lastSampleTime = now;
+    if (!previous || !previousTime)
+        return;
+    const qint64 elapsedMs = (now - *previousTime).count() / 1000;
+    if (elapsedMs <= 0)
+        return;
+    const NetworkCounters difference = reading.since(*previous);
+    const auto rate = [elapsedMs](qint64 bytes) {
+        // llround rounds halves away from zero; long double keeps whole byte counts exact.
+        return qint64(std::llround(static_cast<long double>(bytes) * 1000.0L / static_cast<long double>(elapsedMs)));
+    };
+    m_rxRate = rate(difference.rxBytes);
+    m_txRate = rate(difference.txBytes);
+}
+
+void VpnService::_emitStatus()
+{
+    if (!m_connectedAt)
+        return;
+    std::optional<qint64> rx;
+    std::optional<qint64> tx;
+    if (m_totals) {
+        rx = m_totals->rxBytes;
+        tx = m_totals->txBytes;
+    }
+    Q_EMIT statusStream(VpnStatus::since(VpnClock::toDateTime(*m_connectedAt), VpnClock::toDateTime(m_clock.now()),
+                                         rx, m_rxRate, tx, m_txRate));
+}
+
+QCoro::Task<> VpnService::_sendHeartbeat()
+{
+    co_await awaitLogged(m_api.heartbeat(), "VPN: heartbeat failed");
+}

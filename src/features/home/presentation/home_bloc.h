@@ -1,0 +1,102 @@
+#pragma once
+
+#include "core/utils/json.h"
+#include "features/home/presentation/home_event.h"
+#include "features/home/presentation/home_state.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QVariant>
+#include <QtQml/qqmlregistration.h>
+
+class QJSEngine;
+class QQmlEngine;
+class VpnService;
+
+/// The controller behind every connect and disconnect control: turns the user's intent into calls on the
+/// VPN service, mirrors its stage and status streams into one `HomeState`, keeps the last failure's
+/// message and code, and reports the tunnel's life to telemetry ("vpn.tunnel_requested", "vpn.failed",
+/// "vpn.connected", "vpn.disconnected").
+///
+/// Each event runs in its own asynchronous handler; handlers run concurrently and each derives its new
+/// state from the state current when it emits. A state equal to the current one is dropped.
+///
+/// A connect that fails with anything other than a `VpnConnectionException` (an unreadable answer from
+/// the panel) does not leave the controls busy: it ends like a refusal, in `status` error with
+/// `UnexpectedConnectFailure` as the message, no code, and the stage `error`.
+class HomeBloc : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(StatusNs::Status status READ status NOTIFY stateChanged)
+    Q_PROPERTY(QString message READ message NOTIFY stateChanged)
+    Q_PROPERTY(QString errorCode READ errorCode NOTIFY stateChanged)
+    Q_PROPERTY(bool vpnIsConnected READ vpnIsConnected NOTIFY stateChanged)
+    Q_PROPERTY(int vpnStage READ vpnStage NOTIFY stateChanged)
+    Q_PROPERTY(QString stageLabel READ stageLabel NOTIFY stateChanged)
+    Q_PROPERTY(bool busy READ busy NOTIFY stateChanged)
+    Q_PROPERTY(QString duration READ duration NOTIFY stateChanged)
+    Q_PROPERTY(QVariant rxBytes READ rxBytes NOTIFY stateChanged)
+    Q_PROPERTY(QVariant txBytes READ txBytes NOTIFY stateChanged)
+    Q_PROPERTY(QVariant rxRate READ rxRate NOTIFY stateChanged)
+    Q_PROPERTY(QVariant txRate READ txRate NOTIFY stateChanged)
+
+public:
+    /// The message of a connect that failed with an error other than a `VpnConnectionException`.
+    static const QString UnexpectedConnectFailure;
+
+    /// The application's controller, over `VpnService::instance()`; created on first use.
+    static HomeBloc &instance();
+    static HomeBloc *create(QQmlEngine *, QJSEngine *);
+
+    explicit HomeBloc(VpnService &vpn, QObject *parent = nullptr);
+    ~HomeBloc() override;
+
+    const HomeState &state() const { return m_state; }
+
+    /// Sends an event: its handler starts at once and runs on without being awaited.
+    void add(HomeEvent event);
+    /// Runs an event's handler; completes when it has finished. Never throws.
+    QCoro::Task<> handle(HomeEvent event);
+
+    Q_INVOKABLE void startVpnTracking() { add(StartVpnTracking{}); }
+    Q_INVOKABLE void connectVpn() { add(ConnectVpn{}); }
+    Q_INVOKABLE void disconnectVpn() { add(DisconnectVpn{}); }
+
+    /// Telemetry properties of a location: {"serverId", "country"}, or {} without one.
+    static Json _serverProperties(const std::optional<VpnServerEntity> &server);
+
+    Status status() const { return m_state.status; }
+    QString message() const { return m_state.message.value_or(QString()); }
+    QString errorCode() const { return m_state.errorCode.value_or(QString()); }
+    bool vpnIsConnected() const { return m_state.vpnIsConnected; }
+    int vpnStage() const { return int(stage()); }
+    QString stageLabel() const { return vpnStageLabel(stage()); }
+    bool busy() const { return isBusy(stage()); }
+    QString duration() const;
+    QVariant rxBytes() const;
+    QVariant txBytes() const;
+    QVariant rxRate() const;
+    QVariant txRate() const;
+
+Q_SIGNALS:
+    void stateChanged();
+
+private:
+    VpnStage stage() const { return m_state.vpnStage.value_or(VpnStage::disconnected); }
+    void emitState(const HomeState::Changes &changes);
+    Json sessionServerProperties() const;
+    void track(const QString &name, const Json &properties);
+
+    QCoro::Task<> onStartVpnTracking();
+    QCoro::Task<> onVpnConnectionStatus();
+    QCoro::Task<> onTrackVpnStage(VpnStage stage);
+    QCoro::Task<> onConnectVpn(std::optional<VpnServerEntity> server);
+    QCoro::Task<> onDisconnectVpn();
+
+    VpnService &m_vpn;
+    HomeState m_state;
+    QMetaObject::Connection m_statusSubscription;
+    QMetaObject::Connection m_stageSubscription;
+};

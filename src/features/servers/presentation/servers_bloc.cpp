@@ -1,0 +1,137 @@
+#include "features/servers/presentation/servers_bloc.h"
+
+#include "app/service_locator.h"
+#include "core/helpers/sort_server_list.h"
+#include "core/services/analytics/telemetry_service.h"
+#include "core/services/vpn/vpn_service.h"
+#include "features/servers/data/datasources/servers_log.h"
+#include "features/servers/domain/usecases/get_connected_server_usecase.h"
+#include "features/servers/domain/usecases/get_recommended_server_usecase.h"
+#include "features/servers/domain/usecases/get_vpn_servers_usecase.h"
+#include "features/servers/domain/usecases/save_connected_server_usecase.h"
+
+#include <QJSEngine>
+#include <QQmlEngine>
+
+ServersBloc &ServersBloc::instance()
+{
+    static ServersBloc *bloc = [] {
+        static ServersBloc created(VpnService::instance());
+        created.add(GetConnectedServer{});
+        return &created;
+    }();
+    return *bloc;
+}
+
+ServersBloc *ServersBloc::create(QQmlEngine *, QJSEngine *)
+{
+    ServersBloc &bloc = instance();
+    QJSEngine::setObjectOwnership(&bloc, QJSEngine::CppOwnership);
+    return &bloc;
+}
+
+ServersBloc::ServersBloc(VpnService &vpn, QObject *parent)
+    : QObject(parent)
+    , m_vpn(vpn)
+{
+}
+
+void ServersBloc::emitState(const ServersState::Changes &changes)
+{
+    ServersState next = m_state.copyWith(changes);
+    if (next == m_state)
+        return;
+    m_state = std::move(next);
+    Q_EMIT stateChanged();
+}
+
+void ServersBloc::add(ServersEvent event)
+{
+    [[maybe_unused]] auto running = handle(std::move(event));
+}
+
+QCoro::Task<> ServersBloc::handle(ServersEvent event)
+{
+    if (std::holds_alternative<GetVpnServers>(event))
+        co_await onGetVpnServers();
+    else if (auto *fallback = std::get_if<DefaultServer>(&event))
+        co_await onDefaultServer(std::move(fallback->servers));
+    else if (auto *select = std::get_if<SelectServer>(&event))
+        co_await onSelectServer(std::move(select->server));
+    else if (auto *save = std::get_if<SaveConnectedServer>(&event))
+        co_await onSaveConnectedServer(std::move(save->server));
+    else if (std::holds_alternative<GetConnectedServer>(event))
+        co_await onGetConnectedServer();
+}
+
+QCoro::Task<> ServersBloc::onGetVpnServers()
+{
+    emitState({.status = Status::Loading});
+    const Result<QList<VpnServerEntity>> result = co_await sl<GetVpnServersUseCase>().call(NoParams{});
+    if (result.isFailure()) {
+        emitState({.message = result.failure().message(), .status = Status::Error});
+        co_return;
+    }
+    emitState({.status = Status::Success, .vpnServers = result.value()});
+}
+
+QCoro::Task<> ServersBloc::onDefaultServer(QList<VpnServerEntity> servers)
+{
+    const Result<std::optional<VpnServerEntity>> recommended =
+        co_await sl<GetRecommendedServerUseCase>().call(NoParams{});
+    // The panel's choice wins as it was sent, locked or not; a failed recommendation counts as none.
+    if (!recommended.isFailure() && recommended.value()) {
+        emitState({.selectedServer = *recommended.value()});
+        co_return;
+    }
+    if (servers.isEmpty())
+        co_return;
+    Helpers::sortServerList(servers);
+    emitState({.selectedServer = servers.first()});
+}
+
+QCoro::Task<> ServersBloc::onSelectServer(VpnServerEntity server)
+{
+    Json properties = Json::object();
+    properties["serverId"] = server.id().toStdString();
+    properties["country"] = server.countryCode().toStdString();
+    [[maybe_unused]] auto queued = TelemetryService::instance().track(QStringLiteral("servers.selected"), properties);
+    emitState({.selectedServer = server});
+    co_return;
+}
+
+QCoro::Task<> ServersBloc::onSaveConnectedServer(VpnServerEntity server)
+{
+    const Result<bool> result = co_await sl<SaveConnectedServerUseCase>().call(server);
+    if (result.isFailure()) {
+        emitState({.message = result.failure().message(), .status = Status::Error});
+        co_return;
+    }
+    emitState({.status = Status::Success});
+}
+
+QCoro::Task<> ServersBloc::onGetConnectedServer()
+{
+    bool up = false;
+    try {
+        up = co_await m_vpn.isConnected();
+    } catch (const std::exception &e) {
+        qCWarning(lcServers) << "Servers: connection check failed" << e.what();
+        co_return;
+    } catch (...) {
+        qCWarning(lcServers) << "Servers: connection check failed";
+        co_return;
+    }
+    if (!up)
+        co_return;
+    const Result<std::optional<VpnServerEntity>> remembered =
+        co_await sl<GetConnectedServerUseCase>().call(NoParams{});
+    if (remembered.isFailure()) {
+        emitState({.message = remembered.failure().message(), .status = Status::Error});
+        co_return;
+    }
+    ServersState::Changes changes{.status = Status::Success};
+    if (remembered.value())
+        changes.selectedServer = *remembered.value();
+    emitState(changes);
+}

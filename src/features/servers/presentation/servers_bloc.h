@@ -1,0 +1,66 @@
+#pragma once
+
+#include "features/servers/presentation/servers_event.h"
+#include "features/servers/presentation/servers_state.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QtQml/qqmlregistration.h>
+
+class QJSEngine;
+class QQmlEngine;
+class VpnService;
+
+/// The catalogue's controller: loads the list, holds the location of the next connect and chooses a
+/// default one. Precedence of that location: the user's last tap in this run; at start-up with the
+/// tunnel up, the remembered location; otherwise the panel's recommendation; otherwise the first in
+/// catalogue order. The remembered location is not a default while the tunnel is down.
+///
+/// Each event runs in its own asynchronous handler; handlers run concurrently (a slow recommendation can
+/// overwrite a tap made meanwhile) and each derives its new state from the state current when it
+/// emits. Failures never escape a handler: they become `status` error with the failure's message, except
+/// a failed recommendation, which is silent.
+class ServersBloc : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(StatusNs::Status status READ status NOTIFY stateChanged)
+    Q_PROPERTY(QString message READ message NOTIFY stateChanged)
+    Q_PROPERTY(bool hasSelectedServer READ hasSelectedServer NOTIFY stateChanged)
+
+public:
+    /// The application's controller, created on first use and sent `GetConnectedServer` at once.
+    static ServersBloc &instance();
+    static ServersBloc *create(QQmlEngine *, QJSEngine *);
+
+    explicit ServersBloc(VpnService &vpn, QObject *parent = nullptr);
+
+    const ServersState &state() const { return m_state; }
+
+    /// Sends an event: its handler starts at once and runs on without being awaited.
+    void add(ServersEvent event);
+    /// Runs an event's handler; completes when it has finished. Never throws.
+    QCoro::Task<> handle(ServersEvent event);
+
+    Q_INVOKABLE void getVpnServers() { add(GetVpnServers{}); }
+
+    Status status() const { return m_state.status; }
+    QString message() const { return m_state.message.value_or(QString()); }
+    bool hasSelectedServer() const { return m_state.selectedServer.has_value(); }
+
+Q_SIGNALS:
+    void stateChanged();
+
+private:
+    void emitState(const ServersState::Changes &changes);
+
+    QCoro::Task<> onGetVpnServers();
+    QCoro::Task<> onDefaultServer(QList<VpnServerEntity> servers);
+    QCoro::Task<> onSelectServer(VpnServerEntity server);
+    QCoro::Task<> onSaveConnectedServer(VpnServerEntity server);
+    QCoro::Task<> onGetConnectedServer();
+
+    VpnService &m_vpn;
+    ServersState m_state;
+};

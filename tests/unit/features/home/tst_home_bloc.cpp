@@ -1,0 +1,288 @@
+// The home controller over the real VPN service (scripted engine, hand-moved clock, fake panel): the
+// state it shows through a connect and a disconnect, its refusals, the telemetry it records, and its
+// stream subscriptions.
+
+#include "core/services/analytics/telemetry_service.h"
+#include "core/services/vpn/vpn_service.h"
+#include "core/utils/wait_for.h"
+#include "features/home/presentation/home_bloc.h"
+#include "support/json_compare.h"
+#include "support/panel_fixture.h"
+#include "unit/core/services/vpn/fake_vpn_parts.h"
+
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString Tunnel = u"/api/v1/vpn/tunnel"_s;
+const QString StatsChannel = u"test/home_stats"_s;
+
+VpnServerEntity server(const char *id, const char *country)
+{
+    return VpnServerEntity::fromJson(Json{{"id", id}, {"name", id}, {"country", {{"code", country}}}});
+}
+
+Json sessionJson()
+{
+    return Json{{"sessionId", "s-1"},
+                {"server", {{"id", "de-1"}, {"country", {{"code", "DE"}}}}},
+                {"config", "[Interface]\nPrivateKey = x\n"},
+                {"peer", {{"endpoint", "198.51.100.7:51820"}}}};
+}
+
+/// Exposes how many listeners the status stream has.
+class ProbedVpnService : public VpnService
+{
+public:
+    using VpnService::VpnService;
+    int statusListeners() const { return receivers(SIGNAL(statusStream(VpnStatus))); }
+    int stageListeners() const { return receivers(SIGNAL(stageStream(VpnStage))); }
+};
+
+} // namespace
+
+class TestHomeBloc : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<PanelFixture> m_fixture;
+    std::unique_ptr<VpnServiceRig<ProbedVpnService>> m_rig;
+    std::unique_ptr<HomeBloc> m_bloc;
+    QList<HomeState> m_states;
+
+    FakePanel &panel() { return m_fixture->panel(); }
+
+    /// The telemetry events queued so far, each as the text of {"name", "properties"} (properties {}
+    /// when none).
+    QStringList events() const
+    {
+        QStringList out;
+        for (const Json &event : TelemetryService::instance().queue())
+            out.append(dump(Json{{"name", event["name"]}, {"properties", event.value("properties", Json::object())}}));
+        return out;
+    }
+    static QString dump(const Json &json) { return QString::fromStdString(json.dump()); }
+    static QString event(const char *name, const Json &properties = Json::object())
+    {
+        return dump(Json{{"name", name}, {"properties", properties}});
+    }
+    QStringList eventNames() const
+    {
+        QStringList names;
+        for (const Json &event : TelemetryService::instance().queue())
+            names.append(QString::fromStdString(event["name"].get<std::string>()));
+        return names;
+    }
+    QList<VpnStage> stagesSeen() const
+    {
+        QList<VpnStage> stages;
+        for (const HomeState &state : m_states) {
+            if (state.vpnStage && (stages.isEmpty() || stages.last() != *state.vpnStage))
+                stages.append(*state.vpnStage);
+        }
+        return stages;
+    }
+
+    void run(HomeEvent event) { waitForTask(m_bloc->handle(std::move(event))); }
+    /// Starts tracking and lets its connection check land before anything else happens.
+    void startTracking()
+    {
+        run(StartVpnTracking{});
+        QTRY_VERIFY(m_bloc->state().vpnStage.has_value());
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_fixture = std::make_unique<PanelFixture>();
+        panel().on(u"POST"_s, Tunnel, FakeReply::json(201, Json{{"data", sessionJson()}}));
+        panel().on(u"POST"_s, Tunnel + u"/heartbeat"_s, FakeReply::json(200, Json{{"data", Json::object()}}));
+        panel().on(u"DELETE"_s, Tunnel, FakeReply::json(200, Json{{"data", Json::object()}}));
+        MethodChannel::setHandler(StatsChannel, [](QString, Json) -> QCoro::Task<Json> {
+            co_return Json{{"rxBytes", 0}, {"txBytes", 0}};
+        });
+        m_rig = std::make_unique<VpnServiceRig<ProbedVpnService>>(StatsChannel);
+        waitForTask(m_rig->service.initialize()); // as at start-up: the engine is prepared
+        m_bloc = std::make_unique<HomeBloc>(m_rig->service);
+        m_states.clear();
+        QObject::connect(m_bloc.get(), &HomeBloc::stateChanged, m_bloc.get(),
+                         [this] { m_states.append(m_bloc->state()); });
+    }
+
+    void cleanup()
+    {
+        QTest::qWait(30);
+        m_bloc.reset();
+        m_rig.reset();
+        MethodChannel::setHandler(StatsChannel, {});
+        m_fixture.reset();
+    }
+
+    void connectFollowsTheServiceToConnected()
+    {
+        startTracking();
+        run(ConnectVpn{server("de-1", "DE")});
+        const HomeState &state = m_bloc->state();
+        QCOMPARE(state.status, Status::Success);
+        QCOMPARE(state.vpnStage, VpnStage::connected);
+        QVERIFY(state.vpnIsConnected);
+        QVERIFY(!state.message && !state.errorCode);
+        QVERIFY(state.vpnStatus);
+        QCOMPARE(state.vpnStatus->duration(), u"00:00:00"_s);
+        QCOMPARE(stagesSeen(), (QList{VpnStage::disconnected, VpnStage::preparing, VpnStage::waitingConnection,
+                                      VpnStage::preparing, VpnStage::connecting, VpnStage::connected}));
+        QVERIFY(std::any_of(m_states.begin(), m_states.end(),
+                            [](const HomeState &s) { return s.status == Status::Loading; }));
+        const Json frankfurt{{"serverId", "de-1"}, {"country", "DE"}};
+        QCOMPARE(events(), (QStringList{event("vpn.tunnel_requested", frankfurt), event("vpn.connected", frankfurt)}));
+
+        // The status snapshots follow the clock.
+        m_rig->clock.advance(2s);
+        QTRY_COMPARE(m_bloc->state().vpnStatus->duration(), u"00:00:02"_s);
+        QCOMPARE(m_bloc->duration(), u"00:00:02"_s);
+    }
+
+    void connectWithoutServerLeavesTheChoiceToThePanel()
+    {
+        run(ConnectVpn{});
+        QCOMPARE(events().first(), event("vpn.tunnel_requested"));
+        QVERIFY(!panel().requests(u"POST"_s, Tunnel).first().json().contains("serverId"));
+        QCOMPARE(m_bloc->state().status, Status::Success);
+    }
+
+    void refusals_data()
+    {
+        QTest::addColumn<int>("httpStatus");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<bool>("engineFails");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("premium") << 403 << u"PREMIUM_REQUIRED"_s << false
+                                 << u"This location is part of Premium. Upgrade to connect."_s;
+        QTest::newRow("engine, no code") << 201 << QString() << true << u"The VPN could not be started on this device."_s;
+    }
+
+    void refusals()
+    {
+        QFETCH(int, httpStatus);
+        QFETCH(QString, code);
+        QFETCH(bool, engineFails);
+        QFETCH(QString, message);
+        if (httpStatus != 201) {
+            panel().enqueue(u"POST"_s, Tunnel, FakeReply::json(httpStatus, Json{{"message", "no"}, {"code", code.toStdString()}}));
+        }
+        if (engineFails)
+            m_rig->engine.start = FakeWireGuardEngine::Start::FailsInHelper;
+        startTracking();
+        run(ConnectVpn{server("jp-1", "JP")});
+        QTest::qWait(20); // the abandon's stages arrive on their own
+
+        const HomeState &state = m_bloc->state();
+        QCOMPARE(state.status, Status::Error);
+        QCOMPARE(state.message, message);
+        QCOMPARE(state.errorCode, code.isEmpty() ? std::nullopt : std::optional<QString>(code));
+        QVERIFY(!state.vpnIsConnected);
+        Json failed{{"serverId", "jp-1"}, {"country", "JP"}};
+        if (!code.isEmpty())
+            failed["code"] = code.toStdString();
+        QCOMPARE(events().last(), event("vpn.failed", failed));
+
+        // The next connect starts clean, and its success clears the failure.
+        m_rig->engine.start = FakeWireGuardEngine::Start::Succeeds;
+        run(ConnectVpn{server("de-1", "DE")});
+        QCOMPARE(m_bloc->state().status, Status::Success);
+        QVERIFY(!m_bloc->state().message && !m_bloc->state().errorCode);
+    }
+
+    void unexpectedConnectErrorEndsInAUsableState()
+    {
+        // A server record the client cannot read is not a refusal the service explains.
+        Json data = sessionJson();
+        data["server"] = {{"id", "de-1"}, {"protocols", 5}};
+        panel().enqueue(u"POST"_s, Tunnel, FakeReply::json(201, Json{{"data", data}}));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"^Home: connect failed"_s));
+        run(ConnectVpn{server("de-1", "DE")});
+        const HomeState &state = m_bloc->state();
+        QCOMPARE(state.status, Status::Error);
+        QCOMPARE(state.message, HomeBloc::UnexpectedConnectFailure);
+        QVERIFY(!state.errorCode);
+        QCOMPARE(state.vpnStage, VpnStage::error);
+        QVERIFY(!m_bloc->busy());
+        QCOMPARE(eventNames(), QStringList{u"vpn.tunnel_requested"_s});
+    }
+
+    void repeatedConnectedStageIsRecordedOnce()
+    {
+        run(TrackVpnStage{VpnStage::connected});
+        run(TrackVpnStage{VpnStage::connected});
+        QCOMPARE(events(), QStringList{event("vpn.connected")});
+        QCOMPARE(m_bloc->state().status, Status::Success);
+        QVERIFY(m_bloc->state().vpnIsConnected);
+    }
+
+    void disconnect_data()
+    {
+        QTest::addColumn<bool>("connected");
+        QTest::newRow("while connected") << true;
+        QTest::newRow("while connecting") << false;
+    }
+
+    void disconnect()
+    {
+        QFETCH(bool, connected);
+        startTracking();
+        if (connected)
+            run(ConnectVpn{server("de-1", "DE")});
+        else
+            run(TrackVpnStage{VpnStage::connecting});
+        run(DisconnectVpn{});
+
+        const HomeState &state = m_bloc->state();
+        QCOMPARE(state.vpnStage, VpnStage::disconnected);
+        QVERIFY(!state.vpnIsConnected);
+        QCOMPARE(state.vpnStatus, VpnStatus());
+        QVERIFY(state.vpnStatus->isIdle());
+        QCOMPARE(m_rig->engine.disconnectCalls, 1);
+        QCOMPARE(eventNames().contains(u"vpn.disconnected"_s), connected);
+        if (connected) {
+            QCOMPARE(events().last(), event("vpn.disconnected", Json{{"serverId", "de-1"}, {"country", "DE"}}));
+        }
+    }
+
+    void trackingTwiceSubscribesOnce()
+    {
+        run(StartVpnTracking{});
+        run(StartVpnTracking{});
+        QCOMPARE(m_rig->service.statusListeners(), 1);
+        QCOMPARE(m_rig->service.stageListeners(), 1);
+    }
+
+    void connectionStatus_data()
+    {
+        QTest::addColumn<bool>("linkUp");
+        QTest::addColumn<bool>("checkFails");
+        QTest::addColumn<int>("stage"); // -1: none
+        QTest::newRow("up") << true << false << int(VpnStage::connected);
+        QTest::newRow("down") << false << false << int(VpnStage::disconnected);
+        QTest::newRow("check fails") << true << true << -1;
+    }
+
+    void connectionStatus()
+    {
+        QFETCH(bool, linkUp);
+        QFETCH(bool, checkFails);
+        QFETCH(int, stage);
+        m_rig->engine.linkUp = linkUp;
+        m_rig->engine.isConnectedFails = checkFails;
+        if (checkFails)
+            QTest::ignoreMessage(QtWarningMsg, "Home: connection check failed ip is missing");
+        run(VpnConnectionStatus{});
+        QCOMPARE(m_bloc->state().vpnStage ? int(*m_bloc->state().vpnStage) : -1, stage);
+        QCOMPARE(m_bloc->state().vpnIsConnected, linkUp && !checkFails);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestHomeBloc)
+#include "tst_home_bloc.moc"
