@@ -292,7 +292,7 @@ private Q_SLOTS:
         // The paywall settles an old order while the user starts a new one; the old order's late
         // "failed" must neither stop the new watch nor forget the new record.
         remember(record("OLD", Start - Hour));
-        panel().enqueue(u"GET"_s, orderPath(u"OLD"_s), statusReply(u"failed"_s).after(150));
+        panel().enqueue(u"GET"_s, orderPath(u"OLD"_s), statusReply(u"failed"_s).after(500));
         panel().enqueue(u"POST"_s, Checkout, checkoutReply("NEW"));
         panel().on(u"GET"_s, orderPath(u"NEW"_s), statusReply(u"open"_s));
 
