@@ -5,6 +5,8 @@
 #include "core/services/auth/apple_auth_service.h"
 #include "core/services/auth/auth_service.h"
 #include "core/services/auth/firebase_session.h"
+#include "core/services/billing/purchase_observer.h"
+#include "core/services/billing/web_checkout_service.h"
 #include "core/services/bootstrap/bootstrap_service.h"
 #include "core/services/desktop/desktop_settings.h"
 #include "core/services/desktop/desktop_window_service.h"
@@ -120,6 +122,12 @@ int main(int argc, char *argv[])
 
     // 12. The VPN service takes over a tunnel left up by an earlier run; it logs its own failures.
     waitForTask(VpnService::instance().initialize());
+
+    // 13. The purchase stream exists before any screen subscribes to it.
+    PurchaseObserver::instance();
+
+    // 14. Started, not awaited: settles a web checkout left pending by an earlier run; never fails.
+    [[maybe_unused]] auto settlement = WebCheckoutService::instance().settlePending();
 
     // 15. The periodic telemetry flush.
     TelemetryService::instance().start();

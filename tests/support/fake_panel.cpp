@@ -85,18 +85,23 @@ Json FakeRequest::json() const
     return Json::parse(body.constData(), body.constData() + body.size(), nullptr, false);
 }
 
-FakePanel::FakePanel()
+FakePanel::FakePanel() : FakePanel(QHostAddress(QHostAddress::LocalHost)) {}
+
+FakePanel::FakePanel(const QHostAddress &address) : m_address(address)
 {
-    m_port = listen(QHostAddress::LocalHost, 0);
+    m_port = listen(address, 0);
     if (m_port == 0)
-        qFatal("FakePanel: cannot listen on 127.0.0.1");
+        qFatal("FakePanel: cannot listen on %s", qPrintable(address.toString()));
 }
 
 FakePanel::~FakePanel() = default;
 
 QString FakePanel::baseUrl() const
 {
-    return QStringLiteral("http://127.0.0.1:%1").arg(m_port);
+    const QString host = m_address.protocol() == QAbstractSocket::IPv6Protocol
+                             ? QLatin1Char('[') + m_address.toString() + QLatin1Char(']')
+                             : m_address.toString();
+    return QStringLiteral("http://%1:%2").arg(host).arg(m_port);
 }
 
 void FakePanel::on(const QString &method, const QString &path, FakeReply reply)

@@ -4,6 +4,7 @@
 #include "core/utils/json.h"
 
 #include <QAbstractHttpServer>
+#include <QHostAddress>
 #include <QList>
 #include <QString>
 #include <QUrlQuery>
@@ -57,9 +58,11 @@ public:
     using Handler = std::function<FakeReply(const FakeRequest &)>;
 
     FakePanel();
+    /// Listens on `address` instead of 127.0.0.1 (benchmarks serve a network namespace lab).
+    explicit FakePanel(const QHostAddress &address);
     ~FakePanel() override;
 
-    /// "http://127.0.0.1:<port>"; hand it to an `ApiClient`.
+    /// "http://<address>:<port>" (127.0.0.1 by default); hand it to an `ApiClient`.
     QString baseUrl() const;
     quint16 port() const { return m_port; }
 
@@ -90,6 +93,7 @@ private:
     FakeReply answerFor(const FakeRequest &request);
     void respond(const QHttpServerRequest &request, QTcpSocket *socket, const FakeRequest &logged, const FakeReply &reply);
 
+    QHostAddress m_address;
     quint16 m_port = 0;
     QList<FakeRequest> m_requests;
     std::map<QString, Handler> m_standing;

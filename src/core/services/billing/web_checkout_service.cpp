@@ -1,0 +1,283 @@
+#include "core/services/billing/web_checkout_service.h"
+
+#include "app/service_locator.h"
+#include "core/constants/store_keys.h"
+#include "core/helpers/toast_notifications.h"
+#include "core/services/analytics/telemetry_service.h"
+#include "core/services/auth/auth_service.h"
+#include "core/services/billing/purchase_observer.h"
+#include "core/services/desktop/browser_opener.h"
+#include "core/store/store.h"
+#include "features/paywall/data/datasources/billing_log.h"
+#include "features/paywall/data/datasources/billing_remote_datasource.h"
+
+#include <QDateTime>
+#include <QPointer>
+#include <QTimer>
+#include <QUrl>
+
+#include <cmath>
+
+namespace {
+
+QString recordKey()
+{
+    return QString::fromLatin1(StoreKeys::PendingWebOrder);
+}
+
+QString textOf(const StoreValue *value)
+{
+    if (!value)
+        return {};
+    if (const QString *text = value->text())
+        return *text;
+    if (const std::int64_t *integer = value->integer())
+        return QString::number(*integer);
+    return {};
+}
+
+std::int64_t integerOf(const StoreValue *value)
+{
+    if (!value)
+        return 0;
+    if (const std::int64_t *integer = value->integer())
+        return *integer;
+    if (const double *real = value->real())
+        return std::isfinite(*real) && std::abs(*real) < 9.0e18 ? std::int64_t(std::trunc(*real)) : 0;
+    if (const QString *text = value->text()) {
+        bool ok = false;
+        const qlonglong parsed = text->trimmed().toLongLong(&ok);
+        return ok ? parsed : 0;
+    }
+    return 0;
+}
+
+/// Only web pages leave for the browser: another scheme from an answer could start a local handler.
+bool isWebPage(const QUrl &url)
+{
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && !url.host().isEmpty()
+           && (scheme == QLatin1String("https") || scheme == QLatin1String("http"));
+}
+
+bool isFinalFailure(const QString &status)
+{
+    return status == QLatin1String("failed") || status == QLatin1String("canceled")
+           || status == QLatin1String("refunded");
+}
+
+QCoro::Task<> removeRecord()
+{
+    try {
+        co_await Store::box().remove(recordKey());
+    } catch (const std::exception &error) {
+        qCWarning(lcBilling) << "Web checkout: could not forget the order:" << error.what();
+    }
+}
+
+} // namespace
+
+WebCheckoutService &WebCheckoutService::instance()
+{
+    static WebCheckoutService service;
+    return service;
+}
+
+WebCheckoutService::WebCheckoutService(Clock clock, std::chrono::milliseconds pollPeriod, QObject *parent)
+    : QObject(parent), m_clock(std::move(clock)), m_pollPeriod(pollPeriod)
+{
+    if (!m_clock)
+        m_clock = [] { return std::int64_t(QDateTime::currentMSecsSinceEpoch()); };
+}
+
+WebCheckoutService::~WebCheckoutService() = default;
+
+std::int64_t WebCheckoutService::now() const
+{
+    return m_clock();
+}
+
+std::optional<PendingWebOrder> WebCheckoutService::pendingOrder()
+{
+    const StoreValue *stored = Store::box().get(recordKey());
+    if (!stored || !stored->map())
+        return std::nullopt;
+    PendingWebOrder order;
+    order.number = textOf(stored->mapValue(QStringLiteral("number")));
+    order.planCode = textOf(stored->mapValue(QStringLiteral("planCode")));
+    order.startedAt = integerOf(stored->mapValue(QStringLiteral("startedAt")));
+    return order;
+}
+
+QCoro::Task<bool> WebCheckoutService::start(PremiumPlan plan, std::optional<QString> couponCode)
+{
+    const Result<CheckoutOrder> created = co_await sl<BillingRemoteDatasource>().createCheckout(plan.code, couponCode);
+    if (created.isFailure()) {
+        qCWarning(lcBilling).noquote() << "Web checkout: create failed:" << created.failure().message();
+        throw created.failure();
+    }
+    const CheckoutOrder order = created.value();
+    QPointer<WebCheckoutService> self(this);
+
+    StoreValue::Map record;
+    record.push_back({StoreValue("number"), StoreValue(order.orderNumber)});
+    record.push_back({StoreValue("planCode"), StoreValue(plan.code)});
+    record.push_back({StoreValue("startedAt"), StoreValue(now())});
+    try {
+        const StoreValue value(std::move(record));
+        co_await Store::box().put(recordKey(), value);
+    } catch (const std::exception &error) {
+        // The order is still watched in this run; only a restart would lose it.
+        qCWarning(lcBilling) << "Web checkout: could not remember the order:" << error.what();
+    }
+    if (!self)
+        co_return false;
+
+    bool opened = false;
+    const QUrl page(order.redirectUrl);
+    try {
+        if (!isWebPage(page))
+            throw std::runtime_error("the payment page is not a web address");
+        opened = BrowserOpener::current().open(page);
+        if (!opened)
+            qCWarning(lcBilling) << "Web checkout: browser launch failed";
+    } catch (const std::exception &error) {
+        qCWarning(lcBilling) << "Web checkout: browser launch failed" << error.what();
+    }
+    if (opened) {
+        watch(order.orderNumber);
+        co_return true;
+    }
+    co_await forget(order.orderNumber);
+    co_return false;
+}
+
+void WebCheckoutService::watch(const QString &orderNumber)
+{
+    stopWatching();
+    m_deadline = now() + WatchLimitMs;
+    m_watched = orderNumber;
+    PurchaseObserver::instance().announce(PurchasePhase::PendingStore);
+    m_timer = new QTimer(this);
+    m_timer->setInterval(m_pollPeriod);
+    connect(m_timer, &QTimer::timeout, this, &WebCheckoutService::tick);
+    m_timer->start();
+}
+
+void WebCheckoutService::stopWatching()
+{
+    if (m_timer) {
+        m_timer->stop();
+        m_timer->deleteLater();
+        m_timer = nullptr;
+    }
+    m_deadline.reset();
+    m_watched.clear();
+}
+
+void WebCheckoutService::cancel()
+{
+    stopWatching();
+    PurchaseObserver::instance().announce(PurchasePhase::Idle);
+}
+
+void WebCheckoutService::tick()
+{
+    if (!m_deadline)
+        return;
+    if (now() > *m_deadline) {
+        // The record stays: a payment that lands later is found by the next settlement.
+        stopWatching();
+        PurchaseObserver::instance().announce(PurchasePhase::Idle);
+        ToastNotifications::showErrorToast(
+            QStringLiteral("If you completed it, premium unlocks within a minute of the receipt — reopen this "
+                           "screen to check."),
+            QStringLiteral("Still waiting for the payment"));
+        return;
+    }
+    // A check still waiting for the panel makes this tick skip: a slow panel never piles up requests.
+    if (m_checking)
+        return;
+    m_checking = true;
+    [[maybe_unused]] auto checking = [](QPointer<WebCheckoutService> self, QString number) -> QCoro::Task<> {
+        co_await self->check(number, true);
+        if (self)
+            self->m_checking = false;
+    }(QPointer<WebCheckoutService>(this), m_watched);
+}
+
+QCoro::Task<> WebCheckoutService::check(QString orderNumber, bool announce)
+{
+    QPointer<WebCheckoutService> self(this);
+    const Result<QString> status = co_await sl<BillingRemoteDatasource>().orderStatus(orderNumber);
+    if (!self)
+        co_return;
+    if (status.isFailure()) {
+        // Silent: the next tick asks again.
+        qCDebug(lcBilling).noquote() << "Web checkout: status check failed:" << status.failure().message();
+        co_return;
+    }
+    const QString value = status.value();
+    if (value == QLatin1String("paid")) {
+        co_await grant(orderNumber);
+        co_return;
+    }
+    if (!isFinalFailure(value))
+        co_return;
+    // An answer about an order that a newer checkout replaced leaves that checkout alone.
+    const bool watched = m_watched == orderNumber;
+    if (watched)
+        stopWatching();
+    const bool tell = announce && (watched || !isWatching());
+    co_await forget(orderNumber);
+    if (self && tell)
+        PurchaseObserver::instance().announce(PurchasePhase::Failed);
+}
+
+QCoro::Task<> WebCheckoutService::grant(QString orderNumber)
+{
+    if (m_granted.contains(orderNumber))
+        co_return;
+    m_granted.insert(orderNumber);
+    QPointer<WebCheckoutService> self(this);
+    if (m_watched == orderNumber)
+        stopWatching();
+    const std::optional<PendingWebOrder> record = pendingOrder();
+    const QString productId = record && record->number == orderNumber ? record->planCode : orderNumber;
+    co_await forget(orderNumber);
+    co_await AuthService::instance().syncProfile();
+    if (!self)
+        co_return;
+    PurchaseObserver::instance().announce(PurchasePhase::Granted);
+    ToastNotifications::showSuccessToast(QStringLiteral("Premium is active on your account."));
+    Json properties = Json::object();
+    properties["productId"] = toStdString(productId);
+    properties["web"] = true;
+    [[maybe_unused]] auto tracking =
+        TelemetryService::instance().track(QStringLiteral("billing.purchase_completed"), std::move(properties));
+}
+
+QCoro::Task<> WebCheckoutService::forget(QString orderNumber)
+{
+    const std::optional<PendingWebOrder> record = pendingOrder();
+    if (record && record->number == orderNumber)
+        co_await removeRecord();
+}
+
+QCoro::Task<> WebCheckoutService::settlePending()
+{
+    try {
+        const std::optional<PendingWebOrder> record = pendingOrder();
+        if (!record)
+            co_return;
+        const std::int64_t age = now() - record->startedAt;
+        // Exactly 24 hours still counts; an order without a number or creation time cannot be settled.
+        if (record->startedAt <= 0 || record->number.isEmpty() || age > KeepLimitMs) {
+            co_await removeRecord();
+            co_return;
+        }
+        co_await check(record->number, false);
+    } catch (const std::exception &error) {
+        qCWarning(lcBilling) << "Web checkout: settlement failed:" << error.what();
+    }
+}

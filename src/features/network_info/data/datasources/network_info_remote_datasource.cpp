@@ -1,0 +1,33 @@
+#include "network_info_remote_datasource.h"
+
+#include "app/service_locator.h"
+#include "core/network/api_client.h"
+#include "features/network_info/data/models/network_info_model.h"
+#include "features/network_info/network_info_log.h"
+
+#include "quorvel/settings.h"
+
+NetworkInfoRemoteDatasourceImpl::NetworkInfoRemoteDatasourceImpl(QString baseUrl) : m_baseUrl(std::move(baseUrl))
+{
+    while (m_baseUrl.endsWith(QLatin1Char('/')))
+        m_baseUrl.chop(1);
+}
+
+QString NetworkInfoRemoteDatasourceImpl::defaultBaseUrl()
+{
+    return QString::fromUtf8(Settings::ipGeolocationUrl);
+}
+
+QCoro::Task<Result<NetworkInfoEntity>> NetworkInfoRemoteDatasourceImpl::getNetworkInfo()
+{
+    try {
+        const QString url = m_baseUrl + QLatin1Char('/');
+        const ApiResponse response = co_await sl<ApiClient>().get(url);
+        co_return NetworkInfoModel::fromJson(response.body).toEntity();
+    } catch (const Failure &failure) {
+        co_return failure;
+    } catch (const std::exception &error) {
+        qCWarning(lcNetworkInfo) << "Network Info Remote DataSource:" << error.what();
+        co_return UnknownFailure(QString::fromUtf8(error.what()));
+    }
+}

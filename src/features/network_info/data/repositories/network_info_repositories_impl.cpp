@@ -1,0 +1,9 @@
+#include "network_info_repositories_impl.h"
+
+#include "app/service_locator.h"
+#include "features/network_info/data/datasources/network_info_remote_datasource.h"
+
+QCoro::Task<Result<NetworkInfoEntity>> NetworkInfoRepositoriesImpl::getNetworkInfo()
+{
+    co_return co_await sl<NetworkInfoRemoteDatasource>().getNetworkInfo();
+}

@@ -1,0 +1,9 @@
+#include "get_network_info_usecase.h"
+
+#include "app/service_locator.h"
+#include "features/network_info/domain/repositories/network_info_repositories.h"
+
+QCoro::Task<Result<NetworkInfoEntity>> GetNetworkInfoUseCase::call(NoParams)
+{
+    co_return co_await sl<NetworkInfoRepositories>().getNetworkInfo();
+}

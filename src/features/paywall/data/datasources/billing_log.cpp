@@ -1,0 +1,3 @@
+#include "billing_log.h"
+
+Q_LOGGING_CATEGORY(lcBilling, "quorvel.billing")

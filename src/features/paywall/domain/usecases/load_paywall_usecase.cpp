@@ -1,0 +1,9 @@
+#include "load_paywall_usecase.h"
+
+#include "app/service_locator.h"
+#include "features/paywall/domain/repositories/paywall_repositories.h"
+
+QCoro::Task<Result<QList<PremiumPlan>>> LoadPaywallUseCase::call(NoParams)
+{
+    co_return co_await sl<PaywallRepositories>().loadPlans();
+}

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "core/usecase/usecase.h"
+#include "features/paywall/domain/entities/premium_plan.h"
+
+#include <QList>
+
+/// The plans on offer (see `PaywallRepositories::loadPlans`), through `sl<PaywallRepositories>()`.
+class LoadPaywallUseCase : public UseCase<QList<PremiumPlan>, NoParams>
+{
+public:
+    QCoro::Task<Result<QList<PremiumPlan>>> call(NoParams params) override;
+};

@@ -1,0 +1,15 @@
+#include "quote_plan_usecase.h"
+
+#include "app/service_locator.h"
+#include "features/paywall/domain/repositories/paywall_repositories.h"
+
+QCoro::Task<Result<BillingQuote>> QuotePlanUseCase::call(PlanParams params)
+{
+    try {
+        co_return co_await sl<PaywallRepositories>().quote(std::move(params.plan), std::move(params.couponCode));
+    } catch (const Failure &failure) {
+        co_return failure;
+    } catch (const std::exception &error) {
+        co_return UnknownFailure(QString::fromUtf8(error.what()));
+    }
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "features/speed_test/data/network/speed_meter.h"
+#include "features/speed_test/presentation/speed_test_state.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QString>
+
+#include <variant>
+
+/// The screen asks for a test.
+struct StartSpeedTest
+{
+};
+/// The controller asks itself for the round trip once the upload phase has ended.
+struct GetPing
+{
+};
+using SpeedTestEvent = std::variant<StartSpeedTest, GetPing>;
+
+/// Runs the speed test and holds its results: a 20,000,000-byte download and a 10,000,000-byte upload
+/// against the speed-test service through a client made for each test, then the round trip
+/// (`GetPingUseCase`). Running readings are emitted at most once per 100 ms per phase; the final figures
+/// are the nominal size over the whole request time. An emitted state equal to the current one is
+/// dropped. Lives as long as the application, so the last results survive the screen.
+class SpeedTestBloc : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr qint64 DownloadBytes = 20000000;
+    static constexpr qint64 UploadBytes = 10000000;
+
+    /// The download is GET "<downloadBaseUrl>/__down?bytes=20000000", the upload POST
+    /// "<uploadBaseUrl>/__up"; the defaults are the built-in settings. `clock` times the phases.
+    explicit SpeedTestBloc(QString downloadBaseUrl = defaultDownloadBaseUrl(),
+                           QString uploadBaseUrl = defaultUploadBaseUrl(),
+                           SpeedMeter::Clock clock = SpeedMeter::systemClock(), QObject *parent = nullptr);
+
+    static QString defaultDownloadBaseUrl();
+    static QString defaultUploadBaseUrl();
+
+    const SpeedTestState &state() const { return m_state; }
+    void add(SpeedTestEvent event);
+
+Q_SIGNALS:
+    void stateChanged();
+
+private:
+    void emitState(SpeedTestState next);
+    QCoro::Task<> onStart();
+    QCoro::Task<> onGetPing();
+
+    QString m_downloadBaseUrl;
+    QString m_uploadBaseUrl;
+    SpeedMeter::Clock m_clock;
+    SpeedTestState m_state;
+};

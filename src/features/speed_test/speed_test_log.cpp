@@ -1,0 +1,3 @@
+#include "speed_test_log.h"
+
+Q_LOGGING_CATEGORY(lcSpeedTest, "quorvel.speedtest")
