@@ -10,7 +10,6 @@
 #include "core/store/store.h"
 #include "core/utils/wait_for.h"
 
-#include <QCoreApplication>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -134,12 +133,3 @@ void BM_TrackWithFullQueue(benchmark::State &state)
 BENCHMARK(BM_TrackWithFullQueue)->Unit(benchmark::kMicrosecond);
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

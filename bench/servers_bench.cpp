@@ -7,7 +7,6 @@
 #include "core/utils/wait_for.h"
 #include "features/servers/data/datasources/servers_remote_datasource.h"
 
-#include <QCoreApplication>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -103,14 +102,3 @@ void BM_SortCatalogue5k(benchmark::State &state)
 BENCHMARK(BM_SortCatalogue5k)->Unit(benchmark::kMicrosecond);
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

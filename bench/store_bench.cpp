@@ -5,7 +5,6 @@
 #include "core/store/frame_codec.h"
 #include "core/utils/wait_for.h"
 
-#include <QCoreApplication>
 #include <QCoro/QCoroTask>
 #include <QFile>
 #include <QSignalSpy>
@@ -92,12 +91,3 @@ void BM_Compact1MB(benchmark::State &state)
 BENCHMARK(BM_Compact1MB)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -3,7 +3,6 @@
 //   first_frame_ms, peak_rss_kib (frame + idle connect button), shown_cpu_pct / shown_frames over 10 s
 //   with the idle button shown, hidden_cpu_pct / hidden_frames over 10 s with the window hidden.
 
-#include <QCoreApplication>
 #include <QProcess>
 #include <QProcessEnvironment>
 
@@ -38,12 +37,3 @@ void BM_WholeProcessWindow(benchmark::State &state)
 } // namespace
 
 BENCHMARK(BM_WholeProcessWindow)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -9,8 +9,6 @@
 #include "support/scratch_store.h"
 #include "unit/core/services/vpn/fake_vpn_parts.h"
 
-#include <QCoreApplication>
-#include <QLoggingCategory>
 
 #include <benchmark/benchmark.h>
 
@@ -131,15 +129,3 @@ void BM_ConnectVpnToEngineStart(benchmark::State &state)
 BENCHMARK(BM_ConnectVpnToEngineStart)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    QLoggingCategory::setFilterRules(QStringLiteral("quorvel.*=false"));
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

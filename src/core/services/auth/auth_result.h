@@ -7,6 +7,12 @@
 
 #include <optional>
 
+/// What a screen shows for a failure: the service's `message` when it says something, else `fallback`.
+inline QString messageOr(const std::optional<QString> &message, const QString &fallback)
+{
+    return message && !message->isEmpty() ? *message : fallback;
+}
+
 /// The outcome of an account operation that can fail visibly. Success is `ok` with no message, an empty
 /// code and no field errors; a failure carries the text to show (absent for a cancelled social sign-in),
 /// the panel's machine code ("CANCELLED" when the user broke off a social sign-in) and per-field messages.

@@ -41,7 +41,7 @@ void SignInForm::setError(const QString &error)
 
 void SignInForm::showFailure(const AuthResult &result, const QString &fallback)
 {
-    setError(result.message && !result.message->isEmpty() ? *result.message : fallback);
+    setError(messageOr(result.message, fallback));
 }
 
 void SignInForm::continueAfterSignIn()

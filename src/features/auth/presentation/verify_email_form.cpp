@@ -88,7 +88,7 @@ QCoro::Task<> VerifyEmailForm::verify()
         co_return;
     m_verifying = false;
     if (!result.ok)
-        m_error = result.message && !result.message->isEmpty() ? *result.message : QStringLiteral("That code did not work.");
+        m_error = messageOr(result.message, QStringLiteral("That code did not work."));
     Q_EMIT changed();
     if (result.ok)
         AppRouter::instance().go(QStringLiteral("/home"));
@@ -124,7 +124,7 @@ QCoro::Task<> VerifyEmailForm::requestCode()
         setCooldown(answer.resendInSeconds);
         co_return;
     }
-    m_error = answer.message && !answer.message->isEmpty() ? *answer.message : QStringLiteral("Could not send a code.");
+    m_error = messageOr(answer.message, QStringLiteral("Could not send a code."));
     Q_EMIT changed();
 }
 

@@ -8,6 +8,7 @@
 #include "core/utils/wait_for.h"
 #include "features/paywall/data/datasources/billing_remote_datasource.h"
 #include "features/paywall/data/repositories/paywall_repositories_impl.h"
+#include "paywall_test_data.h"
 #include "support/json_compare.h"
 #include "support/panel_fixture.h"
 
@@ -17,14 +18,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString Plans = u"/api/v1/plans"_s;
-const QString Quote = u"/api/v1/billing/quote"_s;
-const QString Checkout = u"/api/v1/billing/checkout"_s;
-
-Json plan(const char *code, const char *interval, int amountMinor)
-{
-    return Json{{"code", code}, {"interval", interval}, {"price", {{"amountMinor", amountMinor}, {"currency", "USD"}}}};
-}
+using namespace PaywallTestData;
 
 QStringList codes(const QList<PremiumPlan> &plans)
 {

@@ -13,6 +13,7 @@
 #include "features/paywall/data/repositories/paywall_repositories_impl.h"
 #include "features/paywall/presentation/paywall_bloc.h"
 #include "support/fake_browser.h"
+#include "paywall_test_data.h"
 #include "support/json_compare.h"
 #include "support/panel_fixture.h"
 
@@ -26,14 +27,7 @@ Q_DECLARE_METATYPE(PaywallState)
 
 namespace {
 
-const QString Plans = u"/api/v1/plans"_s;
-const QString Quote = u"/api/v1/billing/quote"_s;
-const QString Checkout = u"/api/v1/billing/checkout"_s;
-
-Json plan(const char *code, const char *interval, int amountMinor)
-{
-    return Json{{"code", code}, {"interval", interval}, {"price", {{"amountMinor", amountMinor}, {"currency", "USD"}}}};
-}
+using namespace PaywallTestData;
 
 FakeReply plansReply(Json plans)
 {

@@ -1,0 +1,21 @@
+#pragma once
+
+// The panel's billing paths as the tests expect them spelled, and a plan record builder.
+
+#include "core/utils/json.h"
+
+#include <QString>
+
+namespace PaywallTestData {
+
+inline const QString Plans = QStringLiteral("/api/v1/plans");
+inline const QString Quote = QStringLiteral("/api/v1/billing/quote");
+inline const QString Checkout = QStringLiteral("/api/v1/billing/checkout");
+
+/// A plan record priced in US dollars.
+inline Json plan(const char *code, const char *interval, int amountMinor)
+{
+    return Json{{"code", code}, {"interval", interval}, {"price", {{"amountMinor", amountMinor}, {"currency", "USD"}}}};
+}
+
+} // namespace PaywallTestData
