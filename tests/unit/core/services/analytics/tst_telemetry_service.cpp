@@ -223,7 +223,9 @@ R"("properties":{"serverId":"s1","country":"de"}})"));
         m_telemetry->start();
         QVERIFY(m_telemetry->isStarted());
         QVERIFY(m_panel->requests().isEmpty()); // no flush at the moment of starting
-        QVERIFY(QTest::qWaitFor([&] { return m_telemetry->queue().isEmpty(); }, 3000));
+        // The queue empties in memory before the last flush's durable write returns; the service must
+        // outlive that flush, or the flush would resume on a destroyed service.
+        QVERIFY(QTest::qWaitFor([&] { return m_telemetry->queue().isEmpty() && !m_telemetry->isFlushing(); }, 3000));
         QCOMPARE(m_panel->requests().size(), 3);
         QCOMPARE(int(m_panel->requests().last().json()["events"].size()), 50);
     }
