@@ -79,11 +79,11 @@ Item {
 
         function test_hoverIsHotOnlyWhenEnabled() {
             const live = make({ action: press, variant: PillVariant.Outline })
-            live.hovered = true
+            live.hoverShown = true
             compare(live.hot, true)
             compare(findChild(live, "badge").border.color, AppTheme.colors.accent)
             const dead = make({ variant: PillVariant.Outline })
-            dead.hovered = true
+            dead.hoverShown = true
             compare(dead.hot, false)
         }
     }

@@ -1,9 +1,11 @@
 import QtQuick
+import QtQuick.Templates as T
 import Quorvel
 
 // The large connect button: orbits, globe disc, halo and core. Its rules (enabled, alive, label and
-// the three loops) live in OrbitMotion; this file only lays the layers out.
-Item {
+// the three loops) live in OrbitMotion; this file only lays the layers out. The template brings the
+// button role, Space activation and hover tracking; Return, Enter and Select activate it too.
+T.AbstractButton {
     id: root
     property bool connected: false
     property bool busy: false
@@ -11,9 +13,11 @@ Item {
     property real size: 320
     property bool decorative: false
 
-    property bool hovered: false
+    // Whether the button looks hovered and pressed: they follow the pointer unless set (the gallery
+    // sets them to show those looks).
+    property bool hoverShown: hovered
+    property bool pressShown: down
     readonly property bool focused: activeFocus
-    property bool pressed: false
 
     readonly property alias motion: motion
     readonly property bool interactive: motion.enabled
@@ -21,7 +25,7 @@ Item {
     readonly property real discSize: 0.56 * size
     // Connection value (420 ms) and highlight value (180 ms), both eased out cubically.
     property real t: (connected || decorative) ? 1 : 0
-    property real h: ((hovered || focused) && interactive) ? 1 : 0
+    property real h: ((hoverShown || focused) && interactive) ? 1 : 0
     readonly property real intensity: busy ? 0.8 : 0.35 + 0.65 * t
     readonly property var colors: AppTheme.colors
 
@@ -30,17 +34,15 @@ Item {
 
     implicitWidth: size
     implicitHeight: size
-    enabled: !decorative
-    activeFocusOnTab: interactive
-    onInteractiveChanged: if (!interactive) pressed = false
-
-    Accessible.role: Accessible.Button
-    Accessible.name: motion.label
+    padding: 0
+    text: motion.label
+    enabled: interactive
+    hoverEnabled: true
+    focusPolicy: Qt.StrongFocus
     Accessible.ignored: decorative
-    Accessible.onPressAction: activate()
+    onClicked: activate()
     Keys.onPressed: (event) => {
-        if (event.key === Qt.Key_Space || event.key === Qt.Key_Return || event.key === Qt.Key_Enter
-                || event.key === Qt.Key_Select) {
+        if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Select) {
             event.accepted = true
             activate()
         }
@@ -108,7 +110,7 @@ Item {
         anchors.centerIn: parent
         width: root.coreSize + 12
         height: width
-        scale: 1 + 0.05 * root.h - (root.pressed ? 0.02 : 0)
+        scale: 1 + 0.05 * root.h - (root.pressShown && root.interactive ? 0.02 : 0)
 
         SoftShadow {
             visible: root.t > 0
@@ -162,15 +164,7 @@ Item {
         }
     }
 
-    MouseArea {
-        anchors.fill: parent
-        hoverEnabled: true
-        cursorShape: root.interactive ? Qt.PointingHandCursor : Qt.ArrowCursor
-        onEntered: root.hovered = true
-        onExited: root.hovered = false
-        onPressed: if (root.interactive) root.pressed = true
-        onReleased: root.pressed = false
-        onCanceled: root.pressed = false
-        onClicked: root.activate()
+    HoverHandler {
+        cursorShape: Qt.PointingHandCursor
     }
 }

@@ -1,4 +1,4 @@
-#include "wireguard_linux.h"
+#include "core/services/vpn/wireguard_linux.h"
 
 #include "core/services/vpn/system_process_runner.h"
 #include "core/services/vpn/vpn_log.h"
