@@ -62,7 +62,7 @@ void writePrivateFile(const QString &path, const QByteArray &bytes)
 } // namespace
 
 WireGuardLinux::WireGuardLinux(std::shared_ptr<ProcessRunner> runner, Paths paths, QObject *parent)
-    : QObject(parent)
+    : TunnelBackend(parent)
     , m_runner(std::move(runner))
     , m_paths(std::move(paths))
 {
