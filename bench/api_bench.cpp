@@ -2,7 +2,7 @@
 // failure mapping (no network), parsing a 50 KB bootstrap document, and one telemetry track with a
 // full queue of 500 events.
 
-#include "app/service_locator.h"
+#include "core/registry/service_locator.h"
 #include "core/network/api_client.h"
 #include "core/network/logger_interceptor.h"
 #include "core/services/analytics/telemetry_service.h"

@@ -4,7 +4,7 @@
 //
 // usage: bench_speed_test <base URL> [shaped down Mbit/s] [shaped up Mbit/s] [runs]
 
-#include "app/service_locator.h"
+#include "core/registry/service_locator.h"
 #include "core/network/api_client.h"
 #include "core/network/logger_interceptor.h"
 #include "features/speed_test/data/datasources/speed_test_remote_datasource.h"

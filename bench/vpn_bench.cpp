@@ -7,8 +7,8 @@
 #include "core/utils/wait_for.h"
 #include "features/home/presentation/home_bloc.h"
 #include "support/scratch_store.h"
-#include "unit/core/services/vpn/fake_vpn_parts.h"
-
+#include "support/fake_tunnel_backend.h"
+#include "support/manual_vpn_clock.h"
 
 #include <benchmark/benchmark.h>
 
@@ -33,38 +33,21 @@ public:
     QCoro::Task<> disconnect() override { co_return; }
 };
 
-/// Reports every stage at once and notes when it was asked to start.
-class InstantEngine : private IdleBackendHolder, public WireGuardEngine
+/// A scripted backend that reports every stage in the same turn, behind the real engine adapter, and
+/// notes when it was asked to start.
+struct InstantEngine
 {
-public:
-    InstantEngine() : WireGuardEngine(idleBackend) {}
+    InstantEngine()
+    {
+        backend.sameTurn = true;
+        QObject::connect(&backend, &TunnelBackend::vpnStageSnapshot, &backend, [this](WireGuardStage stage) {
+            if (stage == WireGuardStage::preparing)
+                startedAt = std::chrono::steady_clock::now();
+        });
+    }
+    FakeTunnelBackend backend;
+    WireGuardEngine engine{backend};
     std::chrono::steady_clock::time_point startedAt;
-
-    QCoro::Task<> initialize() override { co_return; }
-    QCoro::Task<> connect(QString, QString) override
-    {
-        startedAt = std::chrono::steady_clock::now();
-        report(VpnStage::preparing);
-        report(VpnStage::connecting);
-        report(VpnStage::connected);
-        co_return;
-    }
-    QCoro::Task<> disconnect() override
-    {
-        report(VpnStage::disconnecting);
-        report(VpnStage::disconnected);
-        co_return;
-    }
-    VpnStage stage() const override { return m_stage; }
-    QCoro::Task<bool> isConnected() override { co_return m_stage == VpnStage::connected; }
-    void report(VpnStage stage)
-    {
-        m_stage = stage;
-        Q_EMIT stageStream(stage);
-    }
-
-private:
-    VpnStage m_stage = VpnStage::disconnected;
 };
 
 /// The platform's counters, growing by a fixed step per reading.
@@ -81,15 +64,15 @@ void installCounters()
 void BM_StatusTick(benchmark::State &state)
 {
     installCounters();
-    InstantEngine engine;
+    InstantEngine instant;
     InstantTunnelApi api;
     DeviceStats stats(StatsChannel);
     ManualVpnClock clock;
-    VpnService service(engine, api, stats, clock);
+    VpnService service(instant.engine, api, stats, clock);
     qint64 delivered = 0;
     QObject::connect(&service, &VpnService::statusStream, &service,
                      [&delivered](const VpnStatus &status) { delivered += status.rxRate().value_or(0) > 0; });
-    engine.report(VpnStage::connected); // the clocks start
+    instant.backend.report(WireGuardStage::connected); // the clocks start
     for (auto _ : state)
         clock.advance(1s); // one tick timer firing
     if (delivered < qint64(state.iterations()))
@@ -102,18 +85,18 @@ void BM_ConnectVpnToEngineStart(benchmark::State &state)
 {
     ScratchStore store; // telemetry of the connect is queued in the store
     installCounters();
-    InstantEngine engine;
+    InstantEngine instant;
     InstantTunnelApi api;
     DeviceStats stats(StatsChannel);
     ManualVpnClock clock;
-    VpnService service(engine, api, stats, clock);
+    VpnService service(instant.engine, api, stats, clock);
     HomeBloc bloc(service);
     waitForTask(bloc.handle(StartVpnTracking{}));
     const VpnServerEntity server = VpnServerEntity::fromJson(Json{{"id", "de-1"}, {"country", {{"code", "DE"}}}});
     for (auto _ : state) {
         const auto sent = std::chrono::steady_clock::now();
         auto connecting = bloc.handle(ConnectVpn{server});
-        state.SetIterationTime(std::chrono::duration<double>(engine.startedAt - sent).count());
+        state.SetIterationTime(std::chrono::duration<double>(instant.startedAt - sent).count());
         waitForTask(std::move(connecting));
         waitForTask(bloc.handle(DisconnectVpn{}));
         // An empty telemetry queue each time, as after a flush: a full one (500 events) is rewritten

@@ -1,6 +1,6 @@
 // Quorvel's entry point: the start-up sequence, in order. Each step relies on the ones above it.
 
-#include "app/service_locator.h"
+#include "app/init_service_locator.h"
 #include "core/services/analytics/telemetry_service.h"
 #include "core/services/auth/apple_auth_service.h"
 #include "core/services/auth/auth_service.h"

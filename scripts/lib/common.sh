@@ -5,7 +5,7 @@ QUORVEL_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 
 # Debian 12 packages the build, the tests and the running client need.
 QUORVEL_PACKAGES=(
-    g++ cmake ninja-build ccache pkg-config
+    g++ cmake ninja-build ccache pkg-config python3
     qt6-base-dev qt6-declarative-dev qt6-httpserver-dev qt6-tools-dev qcoro-qt6-dev
     nlohmann-json3-dev libicu-dev zlib1g-dev libbenchmark-dev
     qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-templates

@@ -13,7 +13,7 @@
 // and releases the tunnel. Its connect time is printed next to a bare `wg-quick up` of the same
 // configuration in the same lab.
 
-#include "app/service_locator.h"
+#include "core/registry/service_locator.h"
 #include "core/network/api_client.h"
 #include "core/services/vpn/linux_device_stats.h"
 #include "core/services/vpn/system_process_runner.h"

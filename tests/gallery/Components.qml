@@ -36,7 +36,7 @@ Rectangle {
                         size: 180
                         connected: modelData.connected
                         busy: modelData.busy
-                        hovered: modelData.hovered
+                        hoverShown: modelData.hovered
                         decorative: modelData.decorative
                         action: modelData.action ? function() {} : null
                     }
@@ -52,8 +52,8 @@ Rectangle {
                 required property int modelData
                 spacing: 12
                 PillButton { label: "Idle"; variant: modelData; action: function() {} }
-                PillButton { label: "Hover"; variant: modelData; action: function() {}; hovered: true }
-                PillButton { label: "Pressed"; variant: modelData; action: function() {}; hovered: true; pressed: true }
+                PillButton { label: "Hover"; variant: modelData; action: function() {}; hoverShown: true }
+                PillButton { label: "Pressed"; variant: modelData; action: function() {}; hoverShown: true; pressShown: true }
                 PillButton { label: "Loading"; variant: modelData; action: function() {}; loading: true; width: 120 }
                 PillButton { label: "Disabled"; variant: modelData }
                 PillButton { label: "Small"; variant: modelData; size: PillSize.Sm; action: function() {}; badgeLeading: true }

@@ -12,6 +12,8 @@ Column {
         BottomNavigationPage {
             anchors.fill: parent
             currentLocation: "/home"
+            fillsShell: true
+            tabs: AppRouter.shellTabs
             Item {
                 anchors.fill: parent
                 DesktopPanelBackground { globe: true }
@@ -30,6 +32,7 @@ Column {
         BottomNavigationPage {
             anchors.fill: parent
             currentLocation: "/speed-test"
+            tabs: AppRouter.shellTabs
             version: "1.4.2"
             Column {
                 anchors.centerIn: parent

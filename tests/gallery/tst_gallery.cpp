@@ -3,8 +3,9 @@
 // renders (pages: that the state asked for is the one shown).
 
 #include "app/router/app_router.h"
-#include "app/service_locator.h"
-#include "core/services/auth/session_store.h"
+#include "app/init_service_locator.h"
+#include "core/registry/service_locator.h"
+#include "core/store/session_store.h"
 #include "core/services/bootstrap/bootstrap_service.h"
 #include "core/services/desktop/desktop_settings.h"
 #include "core/theme/app_theme.h"

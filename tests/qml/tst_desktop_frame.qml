@@ -8,11 +8,14 @@ Item {
 
     Component {
         id: railComponent
-        DesktopSideNav { height: 700 }
+        DesktopSideNav { height: 700; tabs: AppRouter.shellTabs }
     }
     Component {
         id: shellComponent
-        BottomNavigationPage { width: 1040; height: 662; Item { objectName: "content"; anchors.fill: parent } }
+        BottomNavigationPage {
+            width: 1040; height: 662; tabs: AppRouter.shellTabs
+            Item { objectName: "content"; anchors.fill: parent }
+        }
     }
     Component {
         id: wideComponent
@@ -43,16 +46,16 @@ Item {
 
         function test_tabsNavigate() {
             const visited = []
-            const pushed = []
+            let settings = 0
             const rail = createTemporaryObject(railComponent, parent, {
-                go: function(path) { visited.push(path) },
-                pushNamed: function(name) { pushed.push(name) }
+                go: function(location) { visited.push(location) },
+                openSettings: function() { ++settings }
             })
             for (const label of ["VPN", "Speed", "Network"])
                 mouseClick(findChild(rail, "tab_" + label))
             mouseClick(findChild(rail, "settingsItem"))
             compare(visited, ["/home", "/speed-test", "/network-info"])
-            compare(pushed, ["profile"])
+            compare(settings, 1)
         }
 
         function test_versionLabel_data() {
@@ -78,11 +81,12 @@ Item {
             ThemeCubit.changeTheme()
         }
 
-        function test_homeTabFillsOtherTabsAreConstrained() {
-            const shell = createTemporaryObject(shellComponent, parent, { currentLocation: "/home" })
+        function test_aTabThatFillsTheShellTakesTheWholeArea() {
+            const shell = createTemporaryObject(shellComponent, parent, { currentLocation: "/home", fillsShell: true })
             const content = findChild(shell, "content")
             compare(content.width, 1040 - 76)
             shell.currentLocation = "/speed-test"
+            shell.fillsShell = false
             compare(content.width, 520)
         }
 

@@ -27,8 +27,9 @@ Item {
 
         function test_keyboardAndPointer() {
             const pill = make({ action: press })
-            compare(pill.Accessible.name, "Continue")
-            compare(pill.Accessible.role, Accessible.Button)
+            const control = findChild(pill, "control")
+            compare(control.Accessible.name, "Continue")
+            compare(control.Accessible.role, Accessible.Button)
             pill.forceActiveFocus()
             verify(pill.focused)
             keyClick(Qt.Key_Space)
@@ -79,11 +80,11 @@ Item {
 
         function test_hoverIsHotOnlyWhenEnabled() {
             const live = make({ action: press, variant: PillVariant.Outline })
-            live.hovered = true
+            live.hoverShown = true
             compare(live.hot, true)
             compare(findChild(live, "badge").border.color, AppTheme.colors.accent)
             const dead = make({ variant: PillVariant.Outline })
-            dead.hovered = true
+            dead.hoverShown = true
             compare(dead.hot, false)
         }
     }

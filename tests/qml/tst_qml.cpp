@@ -1,9 +1,10 @@
 // Qt Quick Test runner for components and pages (tests/qml/tst_*.qml), offscreen.
 
-#include "app/service_locator.h"
+#include "app/init_service_locator.h"
+#include "core/registry/service_locator.h"
 #include "core/services/auth/default_firebase_options.h"
 #include "core/services/auth/google_auth_service.h"
-#include "core/services/auth/session_store.h"
+#include "core/store/session_store.h"
 #include "core/services/desktop/browser_opener.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/wait_for.h"

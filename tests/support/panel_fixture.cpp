@@ -1,6 +1,6 @@
 #include "support/panel_fixture.h"
 
-#include "app/service_locator.h"
+#include "core/registry/service_locator.h"
 #include "core/helpers/toast_model.h"
 #include "core/network/logger_interceptor.h"
 

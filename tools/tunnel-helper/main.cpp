@@ -10,7 +10,7 @@
 // runtime directory, and its contents must pass the same strict check as the client's (no command hooks,
 // only WireGuard's known sections and keys). No Qt: only the C++ and POSIX libraries.
 
-#include "wireguard_config_validator.h"
+#include "core/services/vpn/wireguard_config_validator.h"
 
 #include <cerrno>
 #include <cstdio>

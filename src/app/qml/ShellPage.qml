@@ -5,14 +5,18 @@ import Quorvel
 // "/speed-test". Moving between tabs keeps this page and swaps only the child.
 RoutePage {
     id: page
+    // Whether the tab shown fills the whole tab area (from its route).
+    property bool fillsShell: false
 
     BottomNavigationPage {
         id: shell
         anchors.fill: parent
         currentLocation: page.location
+        fillsShell: page.fillsShell
+        tabs: AppRouter.shellTabs
         version: Qt.application.version
-        go: function(path) { AppRouter.go(path) }
-        pushNamed: function(name) { AppRouter.pushNamed(name) }
+        go: function(location) { AppRouter.go(location) }
+        openSettings: function() { AppRouter.openSettings() }
 
         RouterStackView {
             id: tabs
@@ -26,6 +30,7 @@ RoutePage {
         if (!child.url)
             return
         page.location = child.properties.location
+        page.fillsShell = child.fillsShell
         if (immediate)
             tabs.show([child.url, child.properties])
         else

@@ -1,7 +1,8 @@
 #include "app/router/app_router.h"
 
-#include "core/services/auth/session_store.h"
+#include "core/navigation/route_paths.h"
 #include "core/services/bootstrap/bootstrap_service.h"
+#include "core/store/session_store.h"
 
 #include <QLoggingCategory>
 #include <QQmlEngine>
@@ -41,6 +42,7 @@ AppRouter &AppRouter::instance()
         auto *created = new AppRouter(&GuardFacts::current);
         QObject::connect(&SessionStore::instance(), &SessionStore::changed, created, &AppRouter::refresh);
         QObject::connect(&BootstrapService::instance(), &BootstrapService::changed, created, &AppRouter::refresh);
+        installRootNavigator(created);
         return created;
     }();
     return *router;
@@ -56,7 +58,7 @@ AppRouter::AppRouter(Facts facts, QObject *parent)
     : QObject(parent)
     , m_facts(std::move(facts))
 {
-    RouterPage first = resolve(QStringLiteral("/"));
+    RouterPage first = resolve(RoutePaths::Splash);
     first.key = m_nextKey++;
     m_stack.append(first);
 }
@@ -161,6 +163,20 @@ void AppRouter::pop()
     replaceFrom(depth() - 1, {});
 }
 
+void AppRouter::openSettings() { pushNamed(RouteNames::Profile); }
+
+void AppRouter::goToStart() { go(RoutePaths::Splash); }
+
+QVariantList AppRouter::shellTabs() const
+{
+    QVariantList tabs;
+    for (const Route *route : Routes::shellTabs())
+        tabs.append(QVariantMap{{QStringLiteral("location"), route->path},
+                                {QStringLiteral("icon"), route->railIcon},
+                                {QStringLiteral("label"), route->railLabel}});
+    return tabs;
+}
+
 QString AppRouter::queryParameter(const QString &name) const
 {
     return top().query.queryItemValue(name, QUrl::FullyDecoded);
@@ -216,6 +232,7 @@ QVariantMap AppRouter::shellChild(int shellKey) const
                                {QStringLiteral("query"), queryMap(page.query)},
                                {QStringLiteral("title"), page.route->title}};
         return {{QStringLiteral("url"), componentUrl(page.route->page)},
+                {QStringLiteral("fillsShell"), page.route->fillsShell},
                 {QStringLiteral("properties"), properties}};
     }
     return {};

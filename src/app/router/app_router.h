@@ -2,6 +2,7 @@
 
 #include "app/router/route_guard.h"
 #include "app/router/routes.h"
+#include "core/navigation/navigator.h"
 
 #include <QObject>
 #include <QUrlQuery>
@@ -43,7 +44,9 @@ struct RouterPage
 /// The three tab routes ("/home", "/network-info", "/speed-test") live inside one shell page with a
 /// navigator of its own: going from one to another keeps the shell page and swaps only its child.
 /// No navigation state survives the process; every start begins at "/".
-class AppRouter : public QObject
+///
+/// The process's router is the root navigator (`rootNavigator()`) through which controllers navigate.
+class AppRouter : public QObject, public Navigator
 {
     Q_OBJECT
     QML_ELEMENT
@@ -52,11 +55,14 @@ class AppRouter : public QObject
     Q_PROPERTY(QString path READ path NOTIFY locationChanged)
     Q_PROPERTY(int depth READ depth NOTIFY locationChanged)
     Q_PROPERTY(bool canPop READ canPop NOTIFY locationChanged)
+    /// The navigation rail's entries, from the route table: { location, icon, label }, in rail order.
+    Q_PROPERTY(QVariantList shellTabs READ shellTabs CONSTANT)
 
 public:
     using Facts = std::function<GuardFacts()>;
 
     /// The process's router: guard facts from the live services, refreshed on their notifications.
+    /// Installs itself as the root navigator when it is created.
     static AppRouter &instance();
     static AppRouter *create(QQmlEngine *, QJSEngine *);
 
@@ -73,15 +79,21 @@ public:
     const RouterPage &top() const { return m_stack.constLast(); }
 
     /// Replaces the whole stack with `location` (the shell page is kept between its tabs).
-    Q_INVOKABLE void go(const QString &location);
+    Q_INVOKABLE void go(const QString &location) override;
     /// Stacks `location` on top.
-    Q_INVOKABLE void push(const QString &location);
+    Q_INVOKABLE void push(const QString &location) override;
     /// Stacks the route named `name` with the query parameters `query` (values as text).
-    Q_INVOKABLE void pushNamed(const QString &name, const QVariantMap &query = {});
+    Q_INVOKABLE void pushNamed(const QString &name, const QVariantMap &query = {}) override;
     /// Replaces the top page with the route named `name`.
-    Q_INVOKABLE void pushReplacementNamed(const QString &name, const QVariantMap &query = {});
+    Q_INVOKABLE void pushReplacementNamed(const QString &name, const QVariantMap &query = {}) override;
     /// Removes the top page; the last page stays.
-    Q_INVOKABLE void pop();
+    Q_INVOKABLE void pop() override;
+    /// The rail's Settings entry: stacks the profile.
+    Q_INVOKABLE void openSettings();
+    /// Back to the start ("/"), where the splash decides again.
+    Q_INVOKABLE void goToStart();
+
+    QVariantList shellTabs() const;
     /// The query parameter `name` of the top page's location, or "" when absent.
     Q_INVOKABLE QString queryParameter(const QString &name) const;
 

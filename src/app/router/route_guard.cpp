@@ -1,7 +1,8 @@
 #include "app/router/route_guard.h"
 
-#include "core/services/auth/session_store.h"
+#include "core/navigation/route_paths.h"
 #include "core/services/bootstrap/bootstrap_service.h"
+#include "core/store/session_store.h"
 
 #include <QStringList>
 
@@ -14,25 +15,25 @@ GuardFacts GuardFacts::current()
 
 std::optional<QString> RouteGuard::redirect(const QString &path, const GuardFacts &facts)
 {
-    static const QString blocked = QStringLiteral("/blocked");
-    static const QString verify = QStringLiteral("/verify-email");
+    using namespace RoutePaths;
+    const QString &blocked = Blocked;
+    const QString &verify = VerifyEmail;
     // The screens a signed-out user may see.
-    static const QStringList open{QStringLiteral("/"), QStringLiteral("/onboarding"), QStringLiteral("/login"),
-                                  QStringLiteral("/register"), blocked};
+    static const QStringList open{Splash, Onboarding, Login, Register, Blocked};
 
     const bool isBlocked = facts.maintenance || facts.updateRequired;
     if (isBlocked && path != blocked)
         return blocked + (facts.maintenance ? QStringLiteral("?type=maintenance") : QStringLiteral("?type=update"));
     if (!isBlocked && path == blocked)
-        return QStringLiteral("/");
+        return Splash;
     if (!facts.signedIn && !open.contains(path))
-        return QStringLiteral("/login");
+        return Login;
     if (facts.signedIn && !facts.emailVerified) {
-        if (path == verify || path == QLatin1String("/"))
+        if (path == verify || path == Splash)
             return std::nullopt;
         return verify;
     }
     if (path == verify)
-        return QStringLiteral("/home");
+        return Home;
     return std::nullopt;
 }

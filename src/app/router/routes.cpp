@@ -1,51 +1,70 @@
 #include "app/router/routes.h"
 
+#include "core/navigation/route_paths.h"
+
 namespace {
 
-Route page(const char *path, const char *name, const char *component)
+Route page(const QString &path, const QString &name, const char *component)
 {
-    return {QString::fromLatin1(path), QString::fromLatin1(name), QString::fromLatin1(component), {}, false};
+    Route route;
+    route.path = path;
+    route.name = name;
+    route.page = QString::fromLatin1(component);
+    return route;
 }
 
-Route placeholder(const char *path, const char *name, const char *title, bool inShell = false)
+Route placeholder(const QString &path, const QString &name, const char *title)
 {
-    return {QString::fromLatin1(path), QString::fromLatin1(name), QStringLiteral("PlaceholderPage"),
-            QString::fromUtf8(title), inShell};
+    Route route = page(path, name, "PlaceholderPage");
+    route.title = QString::fromUtf8(title);
+    return route;
+}
+
+Route tab(Route route, const char *railIcon, const char *railLabel, bool fillsShell = false)
+{
+    route.inShell = true;
+    route.railIcon = QString::fromLatin1(railIcon);
+    route.railLabel = QString::fromUtf8(railLabel);
+    route.fillsShell = fillsShell;
+    return route;
 }
 
 } // namespace
 
-QList<Route> SplashRouter::routes() { return {page("/", "splash", "SplashPage")}; }
+using namespace RoutePaths;
+namespace Name = RouteNames;
 
-QList<Route> AppGateRouter::routes() { return {page("/blocked", "blocked", "BlockedPage")}; }
+QList<Route> SplashRouter::routes() { return {page(Splash, Name::Splash, "SplashPage")}; }
+
+QList<Route> AppGateRouter::routes() { return {page(Blocked, Name::Blocked, "BlockedPage")}; }
 
 QList<Route> AuthRouter::routes()
 {
-    return {page("/login", "login", "LoginPage"), page("/register", "register", "RegisterPage"),
-            page("/verify-email", "verify-email", "VerifyEmailPage")};
+    return {page(Login, Name::Login, "LoginPage"), page(Register, Name::Register, "RegisterPage"),
+            page(VerifyEmail, Name::VerifyEmail, "VerifyEmailPage")};
 }
 
-QList<Route> OnboardingRouter::routes() { return {page("/onboarding", "onboarding", "OnboardingPage")}; }
+QList<Route> OnboardingRouter::routes() { return {page(Onboarding, Name::Onboarding, "OnboardingPage")}; }
 
 QList<Route> BottomNavigationRouter::routes()
 {
-    return {placeholder("/home", "home", "Home", true),
-            placeholder("/network-info", "network-info", "Network information", true),
-            placeholder("/speed-test", "speed-test", "Speed test", true)};
+    return {tab(placeholder(Home, Name::Home, "Home"), "shield", "VPN", true),
+            tab(placeholder(NetworkInfo, Name::NetworkInfo, "Network information"), "signal_cellular_alt", "Network"),
+            tab(placeholder(SpeedTest, Name::SpeedTest, "Speed test"), "speed", "Speed")};
 }
 
-QList<Route> ServersRouter::routes() { return {placeholder("/servers", "servers", "Locations")}; }
+QList<Route> ServersRouter::routes() { return {placeholder(Servers, Name::Servers, "Locations")}; }
 
 QList<Route> ProfileRouter::routes()
 {
-    return {placeholder("/profile", "profile", "Profile"), placeholder("/profile/edit", "profile-edit", "Edit profile"),
-            placeholder("/profile/devices", "profile-devices", "Devices"),
-            placeholder("/profile/delete-account", "profile-delete-account", "Delete account")};
+    return {placeholder(Profile, Name::Profile, "Profile"), placeholder(ProfileEdit, Name::ProfileEdit, "Edit profile"),
+            placeholder(ProfileDevices, Name::ProfileDevices, "Devices"),
+            placeholder(ProfileDeleteAccount, Name::ProfileDeleteAccount, "Delete account")};
 }
 
-QList<Route> PaywallRouter::routes() { return {placeholder("/paywall", "paywall", "Premium")}; }
+QList<Route> PaywallRouter::routes() { return {placeholder(Paywall, Name::Paywall, "Premium")}; }
 
-QList<Route> CommonRouter::routes() { return {page("/webview", "webview", "WebViewPage")}; }
+QList<Route> CommonRouter::routes() { return {page(WebView, Name::WebView, "WebViewPage")}; }
 
 const QList<Route> &Routes::table()
 {
@@ -75,4 +94,13 @@ const Route *Routes::byName(const QString &name)
         if (route.name == name)
             return &route;
     return nullptr;
+}
+
+QList<const Route *> Routes::shellTabs()
+{
+    // The rail shows VPN, Speed, Network: the speed test before the network page.
+    QList<const Route *> tabs;
+    for (const QString &path : {Home, SpeedTest, NetworkInfo})
+        tabs.append(byPath(path));
+    return tabs;
 }

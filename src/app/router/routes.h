@@ -15,6 +15,11 @@ struct Route
     QString title;
     /// A child of the tab shell rather than a page of the root navigator.
     bool inShell = false;
+    /// For a shell child: its entry on the navigation rail (a Material icon name and a label).
+    QString railIcon;
+    QString railLabel;
+    /// For a shell child: it fills the whole tab area instead of the constrained body.
+    bool fillsShell = false;
 };
 
 // The route groups, registered in this order. Screens not built yet route to a titled placeholder.
@@ -36,5 +41,7 @@ const QList<Route> &table();
 const Route *byPath(const QString &path);
 /// The route named `name`, or nullptr.
 const Route *byName(const QString &name);
+/// The tab shell's children, in rail order.
+QList<const Route *> shellTabs();
 
 } // namespace Routes

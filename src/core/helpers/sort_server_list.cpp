@@ -1,4 +1,4 @@
-#include "sort_server_list.h"
+#include "core/helpers/sort_server_list.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #include "core/network/auth_interceptor.h"
 
 #include "core/constants/api_urls.h"
-#include "core/services/auth/session_store.h"
+#include "core/store/session_store.h"
 #include "core/store/store.h"
 
 #include <QDateTime>

@@ -25,7 +25,7 @@ QCoro::Task<> persistMode(QString name)
 
 ThemeCubit &ThemeCubit::instance()
 {
-    static ThemeCubit cubit;
+    static ThemeCubit cubit(nullptr);
     return cubit;
 }
 
@@ -35,7 +35,8 @@ ThemeCubit *ThemeCubit::create(QQmlEngine *, QJSEngine *)
     return &instance();
 }
 
-ThemeCubit::ThemeCubit()
+ThemeCubit::ThemeCubit(QObject *parent)
+    : QObject(parent)
 {
     connect(&DesktopSettings::instance(), &DesktopSettings::colorSchemeChanged, this, [this] {
         const bool dark = isDark();
@@ -126,9 +127,4 @@ void ThemeCubit::emitMode(Mode mode)
         m_lastDark = dark;
         Q_EMIT isDarkChanged();
     }
-}
-
-void ThemeCubit::resetForTest()
-{
-    emitMode(Dark);
 }

@@ -24,6 +24,11 @@ public:
     static ThemeCubit &instance();
     static ThemeCubit *create(class QQmlEngine *, class QJSEngine *);
 
+    /// A cubit of its own (tests): dark, then the stored mode, read at once.
+    /// Takes a parent on purpose: Qt 6.4 builds its own copy of a default-constructible singleton type
+    /// instead of asking `create`, and QML must see the process's one.
+    explicit ThemeCubit(QObject *parent);
+
     Mode mode() const { return m_mode; }
     bool isDark() const;
 
@@ -40,15 +45,11 @@ public:
 
     static QString modeName(Mode mode);
 
-    /// Tests only: back to the state of a fresh start (dark, store not read).
-    void resetForTest();
-
 Q_SIGNALS:
     void modeChanged();
     void isDarkChanged();
 
 private:
-    ThemeCubit();
     void emitMode(Mode mode);
 
     Mode m_mode = Dark;

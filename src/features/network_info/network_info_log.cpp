@@ -1,3 +1,3 @@
-#include "network_info_log.h"
+#include "features/network_info/network_info_log.h"
 
 Q_LOGGING_CATEGORY(lcNetworkInfo, "quorvel.networkinfo")

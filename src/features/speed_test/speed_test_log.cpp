@@ -1,3 +1,3 @@
-#include "speed_test_log.h"
+#include "features/speed_test/speed_test_log.h"
 
 Q_LOGGING_CATEGORY(lcSpeedTest, "quorvel.speedtest")

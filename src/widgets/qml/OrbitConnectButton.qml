@@ -2,8 +2,9 @@ import QtQuick
 import Quorvel
 
 // The large connect button: orbits, globe disc, halo and core. Its rules (enabled, alive, label and
-// the three loops) live in OrbitMotion; this file only lays the layers out.
-Item {
+// the three loops) live in OrbitMotion; this file only lays the layers out. BrandButtonControl brings
+// the button role, the keys and hover and press tracking.
+FocusScope {
     id: root
     property bool connected: false
     property bool busy: false
@@ -11,9 +12,11 @@ Item {
     property real size: 320
     property bool decorative: false
 
-    property bool hovered: false
-    readonly property bool focused: activeFocus
-    property bool pressed: false
+    // Whether the button looks hovered and pressed: they follow the pointer unless set (the gallery
+    // sets them to show those looks).
+    property bool hoverShown: control.hovered
+    property bool pressShown: control.down
+    readonly property bool focused: control.activeFocus
 
     readonly property alias motion: motion
     readonly property bool interactive: motion.enabled
@@ -21,7 +24,7 @@ Item {
     readonly property real discSize: 0.56 * size
     // Connection value (420 ms) and highlight value (180 ms), both eased out cubically.
     property real t: (connected || decorative) ? 1 : 0
-    property real h: ((hovered || focused) && interactive) ? 1 : 0
+    property real h: ((hoverShown || focused) && interactive) ? 1 : 0
     readonly property real intensity: busy ? 0.8 : 0.35 + 0.65 * t
     readonly property var colors: AppTheme.colors
 
@@ -30,21 +33,6 @@ Item {
 
     implicitWidth: size
     implicitHeight: size
-    enabled: !decorative
-    activeFocusOnTab: interactive
-    onInteractiveChanged: if (!interactive) pressed = false
-
-    Accessible.role: Accessible.Button
-    Accessible.name: motion.label
-    Accessible.ignored: decorative
-    Accessible.onPressAction: activate()
-    Keys.onPressed: (event) => {
-        if (event.key === Qt.Key_Space || event.key === Qt.Key_Return || event.key === Qt.Key_Enter
-                || event.key === Qt.Key_Select) {
-            event.accepted = true
-            activate()
-        }
-    }
 
     function activate() {
         if (interactive && action)
@@ -108,7 +96,7 @@ Item {
         anchors.centerIn: parent
         width: root.coreSize + 12
         height: width
-        scale: 1 + 0.05 * root.h - (root.pressed ? 0.02 : 0)
+        scale: 1 + 0.05 * root.h - (root.pressShown && root.interactive ? 0.02 : 0)
 
         SoftShadow {
             visible: root.t > 0
@@ -162,15 +150,10 @@ Item {
         }
     }
 
-    MouseArea {
-        anchors.fill: parent
-        hoverEnabled: true
-        cursorShape: root.interactive ? Qt.PointingHandCursor : Qt.ArrowCursor
-        onEntered: root.hovered = true
-        onExited: root.hovered = false
-        onPressed: if (root.interactive) root.pressed = true
-        onReleased: root.pressed = false
-        onCanceled: root.pressed = false
-        onClicked: root.activate()
+    BrandButtonControl {
+        id: control
+        button: root
+        text: motion.label
+        Accessible.ignored: root.decorative
     }
 }

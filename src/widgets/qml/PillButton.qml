@@ -1,8 +1,9 @@
 import QtQuick
 import Quorvel
 
-// The pill-shaped button. Metrics and colours come from BrandStyle's tables.
-Item {
+// The pill-shaped button. Metrics and colours come from BrandStyle's tables; BrandButtonControl brings
+// the button role, the keys and hover and press tracking.
+FocusScope {
     id: root
     property string label
     property var action: null
@@ -18,12 +19,14 @@ Item {
     property bool loading: false
     property bool expand: false
 
-    property bool hovered: false
-    readonly property bool focused: activeFocus
-    property bool pressed: false
+    // Whether the button looks hovered and pressed: they follow the pointer unless set (the gallery
+    // sets them to show those looks).
+    property bool hoverShown: control.hovered
+    property bool pressShown: control.down
+    readonly property bool focused: control.activeFocus
 
     readonly property bool interactive: !!action && !loading
-    readonly property bool hot: hovered && interactive
+    readonly property bool hot: hoverShown && interactive
     readonly property var metrics: BrandStyle.pillMetrics(size)
     readonly property var look: BrandStyle.pillLook(variant, hot, AppTheme.colors)
     readonly property bool ringShown: BrandStyle.pillRing(size, ring)
@@ -32,19 +35,6 @@ Item {
     implicitHeight: metrics.height + 2 * ringPad
     implicitWidth: body.contentWidth + 2 * ringPad
     opacity: interactive || loading ? 1 : 0.55
-    activeFocusOnTab: interactive
-    onInteractiveChanged: if (!interactive) pressed = false
-
-    Accessible.role: Accessible.Button
-    Accessible.name: label
-    Accessible.onPressAction: activate()
-    Keys.onPressed: (event) => {
-        if (event.key === Qt.Key_Space || event.key === Qt.Key_Return || event.key === Qt.Key_Enter
-                || event.key === Qt.Key_Select) {
-            event.accepted = true
-            activate()
-        }
-    }
 
     function activate() {
         if (interactive)
@@ -72,7 +62,7 @@ Item {
         readonly property real contentWidth: leftPad + rightPad + labelText.implicitWidth
                                              + (root.showBadge ? badgeW + root.metrics.gap : 0)
         x: root.ringPad
-        y: root.ringPad + (root.pressed ? 1 : 0)
+        y: root.ringPad + (root.pressShown && root.interactive ? 1 : 0)
         width: root.width - 2 * root.ringPad
         height: root.metrics.height
         radius: height / 2
@@ -159,15 +149,9 @@ Item {
         }
     }
 
-    MouseArea {
-        anchors.fill: parent
-        hoverEnabled: true
-        cursorShape: root.interactive ? Qt.PointingHandCursor : Qt.ArrowCursor
-        onEntered: root.hovered = true
-        onExited: root.hovered = false
-        onPressed: if (root.interactive) root.pressed = true
-        onReleased: root.pressed = false
-        onCanceled: root.pressed = false
-        onClicked: root.activate()
+    BrandButtonControl {
+        id: control
+        button: root
+        text: root.label
     }
 }

@@ -1,6 +1,6 @@
 #include "app/router/app_router.h"
 #include "app/router/route_guard.h"
-#include "core/services/auth/session_store.h"
+#include "core/store/session_store.h"
 #include "core/utils/wait_for.h"
 #include "support/panel_fixture.h"
 
@@ -87,6 +87,40 @@ private slots:
             if (route.inShell)
                 shell << route.path;
         QCOMPARE(shell, (QStringList{u"/home"_s, u"/network-info"_s, u"/speed-test"_s}));
+    }
+
+    // The rail is built from the route table: its entries, their order, and which tab fills the shell.
+    void railComesFromTheRouteTable()
+    {
+        Facts facts{signedInVerified()};
+        AppRouter router(facts.reader());
+        QStringList rail;
+        for (const QVariant &tab : router.shellTabs()) {
+            const QVariantMap entry = tab.toMap();
+            rail << entry.value(u"label"_s).toString() + u' ' + entry.value(u"location"_s).toString();
+            QVERIFY(!entry.value(u"icon"_s).toString().isEmpty());
+        }
+        QCOMPARE(rail, (QStringList{u"VPN /home"_s, u"Speed /speed-test"_s, u"Network /network-info"_s}));
+
+        router.go(u"/home"_s);
+        const int shellKey = router.top().key;
+        QCOMPARE(router.shellChild(shellKey).value(u"fillsShell"_s).toBool(), true);
+        router.go(u"/network-info"_s);
+        QCOMPARE(router.shellChild(shellKey).value(u"fillsShell"_s).toBool(), false);
+        router.openSettings();
+        QCOMPARE(router.path(), u"/profile"_s);
+        router.goToStart();
+        QCOMPARE(router.location(), u"/"_s);
+    }
+
+    // Controllers navigate through the root navigator: the process's router once it exists.
+    void processRouterIsTheRootNavigator()
+    {
+        PanelFixture fixture;
+        AppRouter &router = AppRouter::instance();
+        QCOMPARE(&rootNavigator(), static_cast<Navigator *>(&router));
+        rootNavigator().go(u"/login"_s);
+        QCOMPARE(router.path(), u"/login"_s);
     }
 
     // The guard applies to the first page too, and every operation keeps its kind when redirected.

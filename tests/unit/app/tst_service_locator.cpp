@@ -1,7 +1,8 @@
 // The registry: eager objects exist at registration, lazy ones on first lookup, and both are the same
 // object on every lookup after that.
 
-#include "app/service_locator.h"
+#include "app/init_service_locator.h"
+#include "core/registry/service_locator.h"
 
 #include <QTest>
 

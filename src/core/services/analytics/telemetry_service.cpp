@@ -1,10 +1,10 @@
 #include "core/services/analytics/telemetry_service.h"
 
-#include "app/service_locator.h"
+#include "core/registry/service_locator.h"
 #include "core/constants/api_urls.h"
 #include "core/constants/store_keys.h"
 #include "core/network/api_client.h"
-#include "core/services/auth/session_store.h"
+#include "core/store/session_store.h"
 #include "core/store/store.h"
 
 #include <QLoggingCategory>

@@ -1,15 +1,15 @@
 #include "core/services/auth/auth_service.h"
 
-#include "app/service_locator.h"
+#include "core/registry/service_locator.h"
 #include "core/constants/api_urls.h"
 #include "core/network/api_client.h"
 #include "core/services/auth/apple_auth_service.h"
 #include "core/services/auth/google_auth_service.h"
-#include "core/services/auth/session_store.h"
+#include "core/store/session_store.h"
 #include "core/services/bootstrap/bootstrap_service.h"
 #include "core/services/device/device_info_service.h"
 #include "core/services/security/attestation_service.h"
-#include "features/home/domain/vpn_disclosure.h"
+#include "core/services/vpn/vpn_disclosure.h"
 
 #include <QLoggingCategory>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/paywall/domain/entities/purchase_phase.h"
+#include "core/services/billing/purchase_phase.h"
 
 #include <QObject>
 

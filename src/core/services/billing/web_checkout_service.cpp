@@ -1,6 +1,6 @@
 #include "core/services/billing/web_checkout_service.h"
 
-#include "app/service_locator.h"
+#include "core/registry/service_locator.h"
 #include "core/constants/store_keys.h"
 #include "core/helpers/toast_notifications.h"
 #include "core/services/analytics/telemetry_service.h"
@@ -8,8 +8,8 @@
 #include "core/services/billing/purchase_observer.h"
 #include "core/services/desktop/browser_opener.h"
 #include "core/store/store.h"
-#include "features/paywall/data/datasources/billing_log.h"
-#include "features/paywall/data/datasources/billing_remote_datasource.h"
+#include "core/services/billing/billing_log.h"
+#include "core/services/billing/billing_remote_datasource.h"
 
 #include <QDateTime>
 #include <QPointer>

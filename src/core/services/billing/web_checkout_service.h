@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/paywall/domain/entities/premium_plan.h"
+#include "core/services/billing/premium_plan.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>

@@ -1,6 +1,6 @@
 #include "core/services/bootstrap/bootstrap_service.h"
 
-#include "app/service_locator.h"
+#include "core/registry/service_locator.h"
 #include "core/constants/api_urls.h"
 #include "core/constants/store_keys.h"
 #include "core/network/api_client.h"

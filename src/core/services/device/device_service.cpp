@@ -1,9 +1,9 @@
 #include "core/services/device/device_service.h"
 
-#include "app/service_locator.h"
+#include "core/registry/service_locator.h"
 #include "core/constants/api_urls.h"
 #include "core/network/api_client.h"
-#include "core/services/auth/session_store.h"
+#include "core/store/session_store.h"
 #include "core/services/device/device_info_service.h"
 
 #include <QLoggingCategory>

@@ -1,6 +1,6 @@
 #include "core/services/vpn/device_stats.h"
 
-#include "features/servers/domain/entities/vpn_server_entity.h"
+#include "core/models/vpn_server_entity.h"
 
 #include <QLoggingCategory>
 

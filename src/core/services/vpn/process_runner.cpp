@@ -1,4 +1,4 @@
-#include "process_runner.h"
+#include "core/services/vpn/process_runner.h"
 
 #include <QProcess>
 

@@ -1,4 +1,4 @@
-#include "system_process_runner.h"
+#include "core/services/vpn/system_process_runner.h"
 
 #include <QCoro/QCoroSignal>
 #include <QProcess>

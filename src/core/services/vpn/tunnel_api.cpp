@@ -1,6 +1,6 @@
-#include "tunnel_api.h"
+#include "core/services/vpn/tunnel_api.h"
 
-#include "app/service_locator.h"
+#include "core/registry/service_locator.h"
 #include "core/constants/api_urls.h"
 #include "core/network/api_client.h"
 

@@ -1,4 +1,4 @@
-#include "tunnel_session.h"
+#include "core/services/vpn/tunnel_session.h"
 
 namespace {
 

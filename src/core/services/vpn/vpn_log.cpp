@@ -1,3 +1,3 @@
-#include "vpn_log.h"
+#include "core/services/vpn/vpn_log.h"
 
 Q_LOGGING_CATEGORY(lcVpn, "quorvel.vpn")

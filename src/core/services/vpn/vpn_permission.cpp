@@ -1,4 +1,4 @@
-#include "vpn_permission.h"
+#include "core/services/vpn/vpn_permission.h"
 
 QCoro::Task<bool> VpnPermission::request()
 {

@@ -1,6 +1,7 @@
 #include "core/services/vpn/vpn_service.h"
 
 #include "core/services/vpn/vpn_log.h"
+#include "core/services/vpn/wireguard_linux.h"
 
 #include <QPointer>
 
@@ -93,7 +94,7 @@ QCoro::Task<> awaitLogged(QCoro::Task<T> work, const char *what)
 VpnService &VpnService::instance()
 {
     static SystemVpnClock clock;
-    static WireGuardEngine engine;
+    static WireGuardEngine engine(WireGuardLinux::instance());
     static VpnService service(engine, TunnelApi::instance(), DeviceStats::instance(), clock);
     return service;
 }

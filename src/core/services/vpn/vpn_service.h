@@ -11,7 +11,7 @@
 #include "core/services/vpn/vpn_stage.h"
 #include "core/services/vpn/vpn_status.h"
 #include "core/services/vpn/wireguard_engine.h"
-#include "features/servers/domain/entities/vpn_server_entity.h"
+#include "core/models/vpn_server_entity.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>

@@ -1,7 +1,12 @@
 #pragma once
 
-#include <QMetaType>
+#include <QObject>
 #include <QString>
+#include <QtQml/qqmlregistration.h>
+
+namespace VpnStageNs {
+Q_NAMESPACE
+QML_NAMED_ELEMENT(VpnStage)
 
 /// The client's tunnel stage, in this order.
 enum class VpnStage {
@@ -17,7 +22,10 @@ enum class VpnStage {
     denied = 9,
     error = 10,
 };
-Q_DECLARE_METATYPE(VpnStage)
+Q_ENUM_NS(VpnStage)
+} // namespace VpnStageNs
+
+using VpnStage = VpnStageNs::VpnStage;
 
 /// True while the tunnel is on its way somewhere: screens disable connect and disconnect meanwhile.
 constexpr bool isBusy(VpnStage stage)

@@ -1,4 +1,4 @@
-#include "wireguard_config_validator.h"
+#include "core/services/vpn/wireguard_config_validator.h"
 
 #include <arpa/inet.h>
 #include <unistd.h>

@@ -1,19 +1,14 @@
-#include "wireguard_engine.h"
+#include "core/services/vpn/wireguard_engine.h"
 
 #include "core/services/vpn/vpn_log.h"
 
-WireGuardEngine::WireGuardEngine(WireGuardLinux &backend, PackageNameProvider packageName, QObject *parent)
+WireGuardEngine::WireGuardEngine(TunnelBackend &backend, PackageNameProvider packageName, QObject *parent)
     : QObject(parent)
     , m_backend(backend)
     , m_packageName(std::move(packageName))
 {
-    QObject::connect(&m_backend, &WireGuardLinux::vpnStageSnapshot, this,
+    QObject::connect(&m_backend, &TunnelBackend::vpnStageSnapshot, this,
                      [this](WireGuardStage stage) { Q_EMIT stageStream(mapStage(stage)); });
-}
-
-WireGuardEngine::WireGuardEngine(PackageNameProvider packageName, QObject *parent)
-    : WireGuardEngine(WireGuardLinux::instance(), std::move(packageName), parent)
-{
 }
 
 VpnStage WireGuardEngine::mapStage(WireGuardStage stage)

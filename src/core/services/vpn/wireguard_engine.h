@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/services/vpn/tunnel_backend.h"
 #include "core/services/vpn/vpn_stage.h"
-#include "core/services/vpn/wireguard_linux.h"
 
 #include <QObject>
 
@@ -22,21 +22,19 @@ public:
 
     /// Drives `backend` (not owned; it lives for the process). Without a provider the package name
     /// counts as unavailable.
-    explicit WireGuardEngine(WireGuardLinux &backend, PackageNameProvider packageName = {},
+    explicit WireGuardEngine(TunnelBackend &backend, PackageNameProvider packageName = {},
                              QObject *parent = nullptr);
-    /// Drives the process's backend.
-    explicit WireGuardEngine(PackageNameProvider packageName = {}, QObject *parent = nullptr);
 
     /// Initialises the backend with the name "quorvel".
-    virtual QCoro::Task<> initialize();
+    QCoro::Task<> initialize();
     /// Brings the tunnel up with `config`; the backend's errors pass through unchanged.
-    virtual QCoro::Task<> connect(QString config, QString endpoint);
+    QCoro::Task<> connect(QString config, QString endpoint);
     /// Brings the tunnel down; never fails (a failure is logged: the tunnel is probably already down).
-    virtual QCoro::Task<> disconnect();
+    QCoro::Task<> disconnect();
     /// The backend's stage, mapped.
-    virtual VpnStage stage() const;
+    VpnStage stage() const;
     /// Whether the tunnel link exists; the backend's errors pass through.
-    virtual QCoro::Task<bool> isConnected();
+    QCoro::Task<bool> isConnected();
     /// The installation's package name + ".VPNExtension" (a fixed name when the package name is
     /// unavailable). Not used by the Linux backend.
     QString extensionBundleId() const;
@@ -49,6 +47,6 @@ Q_SIGNALS:
     void stageStream(VpnStage stage);
 
 private:
-    WireGuardLinux &m_backend;
+    TunnelBackend &m_backend;
     PackageNameProvider m_packageName;
 };

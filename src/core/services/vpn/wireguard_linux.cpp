@@ -1,4 +1,4 @@
-#include "wireguard_linux.h"
+#include "core/services/vpn/wireguard_linux.h"
 
 #include "core/services/vpn/system_process_runner.h"
 #include "core/services/vpn/vpn_log.h"
@@ -62,7 +62,7 @@ void writePrivateFile(const QString &path, const QByteArray &bytes)
 } // namespace
 
 WireGuardLinux::WireGuardLinux(std::shared_ptr<ProcessRunner> runner, Paths paths, QObject *parent)
-    : QObject(parent)
+    : TunnelBackend(parent)
     , m_runner(std::move(runner))
     , m_paths(std::move(paths))
 {

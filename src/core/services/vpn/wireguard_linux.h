@@ -1,10 +1,8 @@
 #pragma once
 
 #include "core/services/vpn/process_runner.h"
-#include "core/services/vpn/wireguard_stage.h"
+#include "core/services/vpn/tunnel_backend.h"
 
-#include <QCoro/QCoroTask>
-#include <QObject>
 #include <QString>
 
 #include <memory>
@@ -52,7 +50,7 @@ struct WireGuardLinuxPaths
 /// - `disconnecting`: a stop began;
 /// - `disconnected`: refreshed with no link after a successful install in this run.
 /// Nothing polls the system: the stage changes only through these operations.
-class WireGuardLinux : public QObject
+class WireGuardLinux : public TunnelBackend
 {
     Q_OBJECT
 
@@ -66,24 +64,24 @@ public:
     static WireGuardLinux &instance();
 
     /// Stores the interface name (spaces replaced by "_"), then refreshes the stage.
-    QCoro::Task<> initialize(QString name);
+    QCoro::Task<> initialize(QString name) override;
 
     /// Brings the tunnel up from `config` (a whole wg-quick configuration). The server address and the
     /// provider bundle identifier are accepted and ignored on Linux. Completes when the link is up;
     /// throws `WireGuardError` or `ProcessError` from the step that failed.
-    QCoro::Task<> startVpn(QString serverAddress, QString config, QString providerBundleIdentifier);
+    QCoro::Task<> startVpn(QString serverAddress, QString config, QString providerBundleIdentifier) override;
 
     /// Brings the tunnel down, then refreshes the stage from the system whether or not that worked;
     /// throws the error of the step that failed.
-    QCoro::Task<> stopVpn();
+    QCoro::Task<> stopVpn() override;
 
     /// The last stage reported; no system call.
-    WireGuardStage stage() const { return m_stage; }
+    WireGuardStage stage() const override { return m_stage; }
 
     /// Whether the tunnel link exists: listed by `ip -br link show type wireguard`, or, for userspace
     /// WireGuard (whose TUN link that listing omits), a link of that name with a control socket.
     /// Throws `ProcessError` when `ip` cannot be started.
-    QCoro::Task<bool> isConnected();
+    QCoro::Task<bool> isConnected() override;
 
     /// Sets the stage from the system's answer (see the stage list above).
     QCoro::Task<> refreshStage();
@@ -92,10 +90,6 @@ public:
     /// "/etc/wireguard/" + interface name + ".conf".
     QString configPath() const;
     bool installed() const { return m_installed; }
-
-Q_SIGNALS:
-    /// Every stage report, in order. Listeners see only reports made after they connected.
-    void vpnStageSnapshot(WireGuardStage stage);
 
 private:
     void report(WireGuardStage stage);

@@ -1,6 +1,7 @@
 #include "features/app_gate/presentation/blocked_screen.h"
 
-#include "app/router/app_router.h"
+#include "core/navigation/navigator.h"
+#include "core/navigation/route_paths.h"
 #include "core/services/bootstrap/bootstrap_service.h"
 #include "core/services/desktop/external_browser.h"
 
@@ -73,5 +74,5 @@ QCoro::Task<> BlockedScreen::retry()
         co_return;
     m_retrying = false;
     Q_EMIT retryingChanged();
-    AppRouter::instance().go(QStringLiteral("/"));
+    rootNavigator().go(RoutePaths::Splash);
 }

@@ -20,30 +20,17 @@ AuthScaffold {
         textAlign: Text.AlignHCenter
     }
     Item { width: 1; height: 28 }
-    FormField {
-        id: email
-        objectName: "emailField"
+    EmailField {
+        form: form
         width: parent.width
-        label: "Email"
-        icon: "alternate_email"
-        inputMethodHints: Qt.ImhEmailCharactersOnly | Qt.ImhNoAutoUppercase
         focus: true
-        text: form.email
-        onTextEdited: form.email = text
         onAccepted: password.forceActiveFocus()
     }
     Item { width: 1; height: 14 }
-    FormField {
+    PasswordField {
         id: password
-        objectName: "passwordField"
+        form: form
         width: parent.width
-        label: "Password"
-        icon: "lock"
-        echoMode: TextInput.Password
-        passwordCharacter: "•"
-        text: form.password
-        onTextEdited: form.password = text
-        onAccepted: form.submit()
     }
     FormError { text: form.error }
     Item { width: 1; height: 20 }
@@ -63,6 +50,6 @@ AuthScaffold {
         objectName: "createAccountLink"
         anchors.horizontalCenter: parent.horizontalCenter
         text: "Don't have an account? Create one"
-        action: function() { AppRouter.push("/register") }
+        action: function() { form.openRegistration() }
     }
 }

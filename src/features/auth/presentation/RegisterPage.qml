@@ -36,29 +36,18 @@ AuthScaffold {
         onAccepted: email.forceActiveFocus()
     }
     Item { width: 1; height: 14 }
-    FormField {
+    EmailField {
         id: email
-        objectName: "emailField"
+        form: form
         width: parent.width
-        label: "Email"
-        icon: "alternate_email"
-        inputMethodHints: Qt.ImhEmailCharactersOnly | Qt.ImhNoAutoUppercase
-        text: form.email
-        onTextEdited: form.email = text
         onAccepted: password.forceActiveFocus()
     }
     Item { width: 1; height: 14 }
-    FormField {
+    PasswordField {
         id: password
-        objectName: "passwordField"
+        form: form
         width: parent.width
         label: "Password (min 8 characters)"
-        icon: "lock"
-        echoMode: TextInput.Password
-        passwordCharacter: "•"
-        text: form.password
-        onTextEdited: form.password = text
-        onAccepted: form.submit()
     }
     FormError { text: form.error }
     Item { width: 1; height: 20 }

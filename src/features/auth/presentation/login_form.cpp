@@ -1,5 +1,7 @@
 #include "features/auth/presentation/login_form.h"
 
+#include "core/navigation/navigator.h"
+#include "core/navigation/route_paths.h"
 #include "core/services/auth/auth_service.h"
 
 #include <QPointer>
@@ -16,6 +18,8 @@ void LoginForm::submit()
         return;
     [[maybe_unused]] auto task = login();
 }
+
+void LoginForm::openRegistration() { rootNavigator().push(RoutePaths::Register); }
 
 QCoro::Task<> LoginForm::login()
 {

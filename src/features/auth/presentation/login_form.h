@@ -22,6 +22,8 @@ public:
     /// shows its message, or "Login failed.".
     Q_INVOKABLE void submit();
     QCoro::Task<> login();
+    /// "Create an account": stacks the registration screen over this one.
+    Q_INVOKABLE void openRegistration();
 
 private:
     QString m_email;

@@ -1,9 +1,10 @@
 #include "features/auth/presentation/sign_in_form.h"
 
-#include "app/router/app_router.h"
+#include "core/navigation/navigator.h"
+#include "core/navigation/route_paths.h"
 #include "core/services/auth/auth_service.h"
 #include "core/services/auth/google_auth_service.h"
-#include "core/services/auth/session_store.h"
+#include "core/store/session_store.h"
 
 #include <QPointer>
 
@@ -30,7 +31,7 @@ void SignInForm::signInWithApple()
 
 QString SignInForm::continueTarget(bool emailVerified)
 {
-    return emailVerified ? QStringLiteral("/home") : QStringLiteral("/verify-email");
+    return emailVerified ? RoutePaths::Home : RoutePaths::VerifyEmail;
 }
 
 void SignInForm::setError(const QString &error)
@@ -46,7 +47,7 @@ void SignInForm::showFailure(const AuthResult &result, const QString &fallback)
 
 void SignInForm::continueAfterSignIn()
 {
-    AppRouter::instance().go(continueTarget(SessionStore::instance().isEmailVerified()));
+    rootNavigator().go(continueTarget(SessionStore::instance().isEmailVerified()));
 }
 
 QCoro::Task<> SignInForm::provider(bool google)

@@ -1,8 +1,9 @@
 #include "features/auth/presentation/verify_email_form.h"
 
-#include "app/router/app_router.h"
+#include "core/navigation/navigator.h"
+#include "core/navigation/route_paths.h"
 #include "core/services/auth/auth_service.h"
-#include "core/services/auth/session_store.h"
+#include "core/store/session_store.h"
 
 #include <QPointer>
 
@@ -91,7 +92,7 @@ QCoro::Task<> VerifyEmailForm::verify()
         m_error = messageOr(result.message, QStringLiteral("That code did not work."));
     Q_EMIT changed();
     if (result.ok)
-        AppRouter::instance().go(QStringLiteral("/home"));
+        rootNavigator().go(RoutePaths::Home);
 }
 
 void VerifyEmailForm::resend()
@@ -115,7 +116,7 @@ QCoro::Task<> VerifyEmailForm::requestCode()
     m_sending = false;
     Q_EMIT changed();
     if (answer.alreadyVerified) {
-        AppRouter::instance().go(QStringLiteral("/home"));
+        rootNavigator().go(RoutePaths::Home);
         co_return;
     }
     if (answer.ok) {
@@ -140,5 +141,5 @@ QCoro::Task<> VerifyEmailForm::switchAccount()
     QPointer<VerifyEmailForm> self(this);
     co_await AuthService::instance().logout();
     if (self)
-        AppRouter::instance().go(QStringLiteral("/login"));
+        rootNavigator().go(RoutePaths::Login);
 }

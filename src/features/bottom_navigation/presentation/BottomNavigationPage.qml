@@ -1,15 +1,18 @@
 import QtQuick
 import Quorvel
 
-// The tab shell: the rail on the left and the tab page beside it. The home tab fills its area; the
-// other tabs sit in a constrained body at most 520 wide.
+// The tab shell: the rail on the left and the tab page beside it. A tab that fills the shell (home)
+// takes the whole area; the others sit in a constrained body at most 520 wide.
 Rectangle {
     id: shell
     default property alias page: pageHolder.data
     property string currentLocation
+    // Whether the current tab fills the whole tab area.
+    property bool fillsShell: false
+    property var tabs: []
     property string version: ""
     property var go: null
-    property var pushNamed: null
+    property var openSettings: null
 
     color: AppTheme.colors.pageBackground
 
@@ -17,9 +20,10 @@ Rectangle {
         id: rail
         height: parent.height
         currentLocation: shell.currentLocation
+        tabs: shell.tabs
         version: shell.version
         go: shell.go
-        pushNamed: shell.pushNamed
+        openSettings: shell.openSettings
     }
 
     Item {
@@ -33,12 +37,12 @@ Rectangle {
             id: constrained
             anchors.fill: parent
             maxWidth: 520
-            visible: shell.currentLocation !== "/home"
+            visible: !shell.fillsShell
         }
         Item {
             id: pageHolder
             objectName: "tabPage"
-            parent: shell.currentLocation === "/home" ? tabArea : constrained.contentItem
+            parent: shell.fillsShell ? tabArea : constrained.contentItem
             anchors.fill: parent
         }
     }

@@ -8,9 +8,11 @@ Rectangle {
     property string currentLocation
     // Application version; unknown shows as 0.0.0.
     property string version: ""
-    // Navigation: go(path) replaces the stack, pushNamed(name) stacks a page.
+    // The tabs, in rail order: { location, icon, label } each, handed down from the route table.
+    property var tabs: []
+    // Navigation: go(location) replaces the stack; openSettings() stacks the profile.
     property var go: null
-    property var pushNamed: null
+    property var openSettings: null
 
     width: 76
     color: AppTheme.colors.pageBackground
@@ -40,18 +42,14 @@ Rectangle {
         Item { width: 1; height: 22 }
 
         Repeater {
-            model: [
-                { icon: "shield", label: "VPN", path: "/home" },
-                { icon: "speed", label: "Speed", path: "/speed-test" },
-                { icon: "signal_cellular_alt", label: "Network", path: "/network-info" }
-            ]
+            model: rail.tabs
             SideNavItem {
                 objectName: "tab_" + modelData.label
                 anchors.horizontalCenter: parent.horizontalCenter
                 icon: modelData.icon
                 label: modelData.label
-                selected: rail.currentLocation === modelData.path
-                action: function() { rail.navigate(modelData.path) }
+                selected: rail.currentLocation === modelData.location
+                action: function() { rail.navigate(modelData.location) }
             }
         }
     }
@@ -76,7 +74,7 @@ Rectangle {
             icon: "settings"
             label: "Settings"
             selected: false
-            action: function() { if (rail.pushNamed) rail.pushNamed("profile") }
+            action: function() { if (rail.openSettings) rail.openSettings() }
         }
         Item { width: 1; height: 8 }
         BrandText {

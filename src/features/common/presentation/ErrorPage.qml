@@ -60,7 +60,7 @@ RoutePage {
             label: "Back to home"
             variant: PillVariant.Primary
             size: PillSize.Lg
-            action: function() { AppRouter.go("/") }
+            action: function() { AppRouter.goToStart() }
         }
     }
 }

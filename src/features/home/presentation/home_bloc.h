@@ -33,7 +33,7 @@ class HomeBloc : public QObject
     Q_PROPERTY(QString message READ message NOTIFY stateChanged)
     Q_PROPERTY(QString errorCode READ errorCode NOTIFY stateChanged)
     Q_PROPERTY(bool vpnIsConnected READ vpnIsConnected NOTIFY stateChanged)
-    Q_PROPERTY(int vpnStage READ vpnStage NOTIFY stateChanged)
+    Q_PROPERTY(VpnStageNs::VpnStage vpnStage READ stage NOTIFY stateChanged)
     Q_PROPERTY(QString stageLabel READ stageLabel NOTIFY stateChanged)
     Q_PROPERTY(bool busy READ busy NOTIFY stateChanged)
     Q_PROPERTY(QString duration READ duration NOTIFY stateChanged)
@@ -71,7 +71,6 @@ public:
     QString message() const { return m_state.message.value_or(QString()); }
     QString errorCode() const { return m_state.errorCode.value_or(QString()); }
     bool vpnIsConnected() const { return m_state.vpnIsConnected; }
-    int vpnStage() const { return int(stage()); }
     QString stageLabel() const { return vpnStageLabel(stage()); }
     bool busy() const { return isBusy(stage()); }
     QString duration() const;

@@ -2,7 +2,7 @@
 
 #include "core/services/vpn/vpn_stage.h"
 #include "core/services/vpn/vpn_status.h"
-#include "features/servers/domain/entities/vpn_server_entity.h"
+#include "core/models/vpn_server_entity.h"
 
 #include <optional>
 #include <variant>

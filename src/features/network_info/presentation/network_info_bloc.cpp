@@ -1,6 +1,6 @@
-#include "network_info_bloc.h"
+#include "features/network_info/presentation/network_info_bloc.h"
 
-#include "app/service_locator.h"
+#include "core/registry/service_locator.h"
 #include "features/network_info/domain/usecases/get_network_info_usecase.h"
 
 #include <QPointer>

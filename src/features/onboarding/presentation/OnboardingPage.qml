@@ -64,10 +64,7 @@ RoutePage {
                 expand: true
                 label: "Let's get started"
                 size: PillSize.Lg
-                action: function() {
-                    OnboardingCubit.markOnboarded()
-                    AppRouter.pushReplacementNamed("home")
-                }
+                action: function() { OnboardingCubit.getStarted() }
             }
         }
     }

@@ -1,6 +1,8 @@
 #include "features/onboarding/presentation/onboarding_cubit.h"
 
-#include "app/service_locator.h"
+#include "core/navigation/navigator.h"
+#include "core/navigation/route_paths.h"
+#include "core/registry/service_locator.h"
 #include "features/onboarding/domain/usecases/onboarding_usecases.h"
 
 #include <QQmlEngine>
@@ -30,9 +32,10 @@ QCoro::Task<> OnboardingCubit::userAlreadyOnboarded()
     emitState(!result.isFailure() && result.value());
 }
 
-void OnboardingCubit::markOnboarded()
+void OnboardingCubit::getStarted()
 {
     [[maybe_unused]] auto task = userIsOnboarded();
+    rootNavigator().pushReplacementNamed(RouteNames::Home);
 }
 
 QCoro::Task<> OnboardingCubit::userIsOnboarded()

@@ -35,8 +35,9 @@ public:
     bool checked() const { return m_checked; }
 
     QCoro::Task<> userAlreadyOnboarded();
-    /// Records the flag and emits true. Started, not awaited, by the onboarding button.
-    Q_INVOKABLE void markOnboarded();
+    /// "Let's get started": records the flag (started, not awaited; it emits true) and replaces the
+    /// onboarding with the route named "home", which the guard turns into "/login" without a session.
+    Q_INVOKABLE void getStarted();
     QCoro::Task<> userIsOnboarded();
 
 Q_SIGNALS:

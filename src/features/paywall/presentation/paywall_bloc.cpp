@@ -1,6 +1,6 @@
-#include "paywall_bloc.h"
+#include "features/paywall/presentation/paywall_bloc.h"
 
-#include "app/service_locator.h"
+#include "core/registry/service_locator.h"
 #include "core/services/analytics/telemetry_service.h"
 #include "core/services/billing/purchase_observer.h"
 #include "core/services/billing/web_checkout_service.h"

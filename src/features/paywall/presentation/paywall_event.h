@@ -1,7 +1,7 @@
 #pragma once
 
-#include "features/paywall/domain/entities/premium_plan.h"
-#include "features/paywall/domain/entities/purchase_phase.h"
+#include "core/services/billing/premium_plan.h"
+#include "core/services/billing/purchase_phase.h"
 
 #include <QString>
 

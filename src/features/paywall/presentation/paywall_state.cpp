@@ -1,4 +1,4 @@
-#include "paywall_state.h"
+#include "features/paywall/presentation/paywall_state.h"
 
 #include "core/helpers/money_format.h"
 

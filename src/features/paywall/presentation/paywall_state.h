@@ -1,9 +1,9 @@
 #pragma once
 
 #include "core/utils/status.h"
-#include "features/paywall/domain/entities/billing_quote.h"
-#include "features/paywall/domain/entities/premium_plan.h"
-#include "features/paywall/domain/entities/purchase_phase.h"
+#include "core/services/billing/billing_quote.h"
+#include "core/services/billing/premium_plan.h"
+#include "core/services/billing/purchase_phase.h"
 
 #include <QList>
 #include <QString>

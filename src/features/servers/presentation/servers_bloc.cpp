@@ -1,6 +1,6 @@
 #include "features/servers/presentation/servers_bloc.h"
 
-#include "app/service_locator.h"
+#include "core/registry/service_locator.h"
 #include "core/helpers/sort_server_list.h"
 #include "core/services/analytics/telemetry_service.h"
 #include "core/services/vpn/vpn_service.h"

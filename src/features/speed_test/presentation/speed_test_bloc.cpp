@@ -1,6 +1,6 @@
-#include "speed_test_bloc.h"
+#include "features/speed_test/presentation/speed_test_bloc.h"
 
-#include "app/service_locator.h"
+#include "core/registry/service_locator.h"
 #include "features/speed_test/data/network/speed_test_http_client.h"
 #include "features/speed_test/domain/usecases/get_ping_usecase.h"
 #include "features/speed_test/speed_test_log.h"

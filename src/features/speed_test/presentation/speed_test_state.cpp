@@ -1,4 +1,4 @@
-#include "speed_test_state.h"
+#include "features/speed_test/presentation/speed_test_state.h"
 
 SpeedTestState SpeedTestState::copyWith(const SpeedTestChanges &changes) const
 {

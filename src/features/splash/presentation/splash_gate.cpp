@@ -1,7 +1,8 @@
 #include "features/splash/presentation/splash_gate.h"
 
-#include "app/router/app_router.h"
-#include "core/services/auth/session_store.h"
+#include "core/navigation/navigator.h"
+#include "core/navigation/route_paths.h"
+#include "core/store/session_store.h"
 #include "features/onboarding/presentation/onboarding_cubit.h"
 
 #include <QTimer>
@@ -19,11 +20,11 @@ SplashGate::SplashGate(QObject *parent)
 QString SplashGate::target(bool onboarded, bool signedIn)
 {
     if (!onboarded)
-        return QStringLiteral("/onboarding");
-    return signedIn ? QStringLiteral("/home") : QStringLiteral("/login");
+        return RoutePaths::Onboarding;
+    return signedIn ? RoutePaths::Home : RoutePaths::Login;
 }
 
 void SplashGate::decide()
 {
-    AppRouter::instance().go(target(OnboardingCubit::instance().state(), SessionStore::instance().isLoggedIn()));
+    rootNavigator().go(target(OnboardingCubit::instance().state(), SessionStore::instance().isLoggedIn()));
 }

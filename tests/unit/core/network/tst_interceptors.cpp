@@ -7,7 +7,7 @@
 #include "core/network/auth_interceptor.h"
 #include "core/network/logger_interceptor.h"
 #include "core/network/request_id_interceptor.h"
-#include "core/services/auth/session_store.h"
+#include "core/store/session_store.h"
 #include "core/utils/wait_for.h"
 #include "support/fake_panel.h"
 #include "support/scratch_store.h"

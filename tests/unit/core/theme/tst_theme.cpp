@@ -54,9 +54,7 @@ private Q_SLOTS:
     void firstStartIsDarkAndAToggleIsRemembered()
     {
         ScratchStore store;
-        ThemeCubit &cubit = ThemeCubit::instance();
-        cubit.resetForTest();
-        cubit.getThemeMode();
+        ThemeCubit cubit(nullptr);
         QCOMPARE(cubit.mode(), ThemeCubit::Dark);
         QVERIFY(cubit.isDark());
 
@@ -67,12 +65,11 @@ private Q_SLOTS:
 
         // The write reaches the disk: a restart reads "light".
         store.reopen();
-        cubit.resetForTest();
-        cubit.getThemeMode();
-        QCOMPARE(cubit.mode(), ThemeCubit::Light);
+        ThemeCubit restarted(nullptr);
+        QCOMPARE(restarted.mode(), ThemeCubit::Light);
 
-        cubit.changeTheme();
-        QCOMPARE(cubit.mode(), ThemeCubit::Dark);
+        restarted.changeTheme();
+        QCOMPARE(restarted.mode(), ThemeCubit::Dark);
         QCOMPARE(storedMode(), QStringLiteral("dark"));
     }
 
@@ -94,9 +91,7 @@ private Q_SLOTS:
         QFETCH(int, mode);
         ScratchStore store;
         waitForTask(store.box().put(QString::fromLatin1(StoreKeys::ThemeMode), stored));
-        ThemeCubit &cubit = ThemeCubit::instance();
-        cubit.resetForTest();
-        cubit.getThemeMode();
+        ThemeCubit cubit(nullptr);
         QCOMPARE(int(cubit.mode()), mode);
     }
 
@@ -104,9 +99,7 @@ private Q_SLOTS:
     {
         ScratchStore store;
         waitForTask(store.box().put(QString::fromLatin1(StoreKeys::ThemeMode), StoreValue("system")));
-        ThemeCubit &cubit = ThemeCubit::instance();
-        cubit.resetForTest();
-        cubit.getThemeMode();
+        ThemeCubit cubit(nullptr);
         QCOMPARE(cubit.mode(), ThemeCubit::System);
         // No portal answer: dark.
         QVERIFY(cubit.isDark());
@@ -147,7 +140,7 @@ private Q_SLOTS:
     {
         ScratchStore store;
         ThemeCubit &cubit = ThemeCubit::instance();
-        cubit.resetForTest();
+        cubit.setDark();
         AppTheme &theme = AppTheme::instance();
         theme.followThemeCubit();
         theme.setColorsNow(ThemeColors::dark());

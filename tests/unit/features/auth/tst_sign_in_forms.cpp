@@ -2,10 +2,10 @@
 // validation, the requests sent, the inline error line, and where each outcome leads.
 
 #include "app/router/app_router.h"
-#include "app/service_locator.h"
+#include "core/registry/service_locator.h"
 #include "core/services/auth/google_auth_service.h"
 #include "core/services/auth/default_firebase_options.h"
-#include "core/services/auth/session_store.h"
+#include "core/store/session_store.h"
 #include "core/services/bootstrap/bootstrap_service.h"
 #include "core/utils/wait_for.h"
 #include "features/auth/presentation/login_form.h"

@@ -8,7 +8,7 @@
 #include "features/home/presentation/home_bloc.h"
 #include "support/json_compare.h"
 #include "support/panel_fixture.h"
-#include "unit/core/services/vpn/fake_vpn_parts.h"
+#include "support/vpn_service_rig.h"
 
 #include <QTest>
 
@@ -174,7 +174,7 @@ private Q_SLOTS:
             panel().enqueue(u"POST"_s, Tunnel, FakeReply::json(httpStatus, Json{{"message", "no"}, {"code", code.toStdString()}}));
         }
         if (engineFails)
-            m_rig->engine.start = FakeWireGuardEngine::Start::FailsInHelper;
+            m_rig->backend.start = FakeTunnelBackend::Start::FailsInHelper;
         startTracking();
         run(ConnectVpn{server("jp-1", "JP")});
         QTest::qWait(20); // the abandon's stages arrive on their own
@@ -190,7 +190,7 @@ private Q_SLOTS:
         QCOMPARE(events().last(), event("vpn.failed", failed));
 
         // The next connect starts clean, and its success clears the failure.
-        m_rig->engine.start = FakeWireGuardEngine::Start::Succeeds;
+        m_rig->backend.start = FakeTunnelBackend::Start::Succeeds;
         run(ConnectVpn{server("de-1", "DE")});
         QCOMPARE(m_bloc->state().status, Status::Success);
         QVERIFY(!m_bloc->state().message && !m_bloc->state().errorCode);
@@ -244,7 +244,7 @@ private Q_SLOTS:
         QVERIFY(!state.vpnIsConnected);
         QCOMPARE(state.vpnStatus, VpnStatus());
         QVERIFY(state.vpnStatus->isIdle());
-        QCOMPARE(m_rig->engine.disconnectCalls, 1);
+        QCOMPARE(m_rig->backend.disconnectCalls, 1);
         QCOMPARE(eventNames().contains(u"vpn.disconnected"_s), connected);
         if (connected) {
             QCOMPARE(events().last(), event("vpn.disconnected", Json{{"serverId", "de-1"}, {"country", "DE"}}));
@@ -274,8 +274,8 @@ private Q_SLOTS:
         QFETCH(bool, linkUp);
         QFETCH(bool, checkFails);
         QFETCH(int, stage);
-        m_rig->engine.linkUp = linkUp;
-        m_rig->engine.isConnectedFails = checkFails;
+        m_rig->backend.linkUp = linkUp;
+        m_rig->backend.isConnectedFails = checkFails;
         if (checkFails)
             QTest::ignoreMessage(QtWarningMsg, "Home: connection check failed ip is missing");
         run(VpnConnectionStatus{});

@@ -2,7 +2,7 @@
 
 #include "core/constants/store_keys.h"
 #include "core/utils/wait_for.h"
-#include "features/home/domain/vpn_disclosure.h"
+#include "core/services/vpn/vpn_disclosure.h"
 #include "support/scratch_store.h"
 
 #include <QTest>

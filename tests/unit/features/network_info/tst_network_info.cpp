@@ -1,9 +1,9 @@
 // The public network information: the strict reading of the geolocation answer, and the controller's
 // newest-wins lookups, against the fake panel standing in for the geolocation service.
 
-#include "app/service_locator.h"
+#include "core/registry/service_locator.h"
 #include "core/helpers/toast_model.h"
-#include "core/services/auth/session_store.h"
+#include "core/store/session_store.h"
 #include "core/utils/wait_for.h"
 #include "features/network_info/data/datasources/network_info_remote_datasource.h"
 #include "features/network_info/data/models/network_info_model.h"

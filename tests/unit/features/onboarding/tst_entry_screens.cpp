@@ -2,9 +2,10 @@
 // configuration service (the panel is a fake over real HTTP).
 
 #include "app/router/app_router.h"
-#include "app/service_locator.h"
+#include "app/init_service_locator.h"
+#include "core/registry/service_locator.h"
 #include "core/constants/store_keys.h"
-#include "core/services/auth/session_store.h"
+#include "core/store/session_store.h"
 #include "core/services/bootstrap/bootstrap_service.h"
 #include "core/utils/wait_for.h"
 #include "features/app_gate/presentation/blocked_screen.h"

@@ -1,12 +1,12 @@
 // The billing API through the real client against the fake panel, and the repository's plan loading on
 // top of it (bootstrap fallback, settlement before the plans).
 
-#include "app/service_locator.h"
+#include "core/registry/service_locator.h"
 #include "core/constants/store_keys.h"
 #include "core/helpers/toast_model.h"
 #include "core/services/bootstrap/bootstrap_service.h"
 #include "core/utils/wait_for.h"
-#include "features/paywall/data/datasources/billing_remote_datasource.h"
+#include "core/services/billing/billing_remote_datasource.h"
 #include "features/paywall/data/repositories/paywall_repositories_impl.h"
 #include "paywall_test_data.h"
 #include "support/json_compare.h"

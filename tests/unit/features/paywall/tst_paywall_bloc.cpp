@@ -1,7 +1,8 @@
 // The paywall controller over the real use cases, repository, data source and checkout watcher, against
 // the fake panel and browser: the default plan, coupons and quotes, the purchase and the watcher's phases.
 
-#include "app/service_locator.h"
+#include "app/init_service_locator.h"
+#include "core/registry/service_locator.h"
 #include "core/helpers/toast_model.h"
 #include "core/network/api_client.h"
 #include "core/network/logger_interceptor.h"

@@ -1,7 +1,7 @@
 // Plans priced for the web: money through ICU, the derived labels and the savings percentage.
 
 #include "core/helpers/money_format.h"
-#include "features/paywall/domain/entities/premium_plan.h"
+#include "core/services/billing/premium_plan.h"
 
 #include <QTest>
 

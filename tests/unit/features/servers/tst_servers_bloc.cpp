@@ -2,7 +2,8 @@
 // panel, scratch store) and the VPN service's link test: loading, the default location's precedence,
 // the user's choice and the remembered location at start-up.
 
-#include "app/service_locator.h"
+#include "app/init_service_locator.h"
+#include "core/registry/service_locator.h"
 #include "core/constants/store_keys.h"
 #include "core/services/analytics/telemetry_service.h"
 #include "core/services/vpn/vpn_service.h"
@@ -10,7 +11,7 @@
 #include "features/servers/presentation/servers_bloc.h"
 #include "support/json_compare.h"
 #include "support/panel_fixture.h"
-#include "unit/core/services/vpn/fake_vpn_parts.h"
+#include "support/vpn_service_rig.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -181,7 +182,7 @@ private Q_SLOTS:
             run(SaveConnectedServer{VpnServerEntity::fromJson(serverJson("de-7"))});
         QCOMPARE(m_bloc->state().status, remembered ? Status::Success : Status::Initial);
         m_bloc = std::make_unique<ServersBloc>(m_rig->service); // as after a restart
-        m_rig->engine.linkUp = linkUp;
+        m_rig->backend.linkUp = linkUp;
         QSignalSpy changes(m_bloc.get(), &ServersBloc::stateChanged);
         run(GetConnectedServer{});
         QCOMPARE(selectedId(), selected);
@@ -191,7 +192,7 @@ private Q_SLOTS:
 
     void connectionCheckFailureChangesNothing()
     {
-        m_rig->engine.isConnectedFails = true;
+        m_rig->backend.isConnectedFails = true;
         QSignalSpy changes(m_bloc.get(), &ServersBloc::stateChanged);
         QTest::ignoreMessage(QtWarningMsg, "Servers: connection check failed ip is missing");
         run(GetConnectedServer{});

@@ -1,7 +1,7 @@
 // The catalogue fetch with its entity-tag cache and offline fallback, the recommendation, and the
 // repository and use cases on top, through the real API client against the fake panel.
 
-#include "app/service_locator.h"
+#include "core/registry/service_locator.h"
 #include "core/constants/store_keys.h"
 #include "core/network/api_client.h"
 #include "core/utils/wait_for.h"

@@ -1,7 +1,7 @@
 // The server record's lenient reading, its written form and the catalogue order.
 
 #include "core/helpers/sort_server_list.h"
-#include "features/servers/domain/entities/vpn_server_entity.h"
+#include "core/models/vpn_server_entity.h"
 
 #include <QTest>
 

@@ -1,7 +1,7 @@
 // The speed test: the quality and score helpers, the phase meter's 100 ms rule and final figures, and
 // whole runs of the controller against a loopback speed-test fixture.
 
-#include "app/service_locator.h"
+#include "core/registry/service_locator.h"
 #include "core/helpers/network_quality.h"
 #include "features/speed_test/data/datasources/speed_test_remote_datasource.h"
 #include "features/speed_test/data/network/speed_meter.h"

@@ -1,6 +1,6 @@
-#include "network_info_remote_datasource.h"
+#include "features/network_info/data/datasources/network_info_remote_datasource.h"
 
-#include "app/service_locator.h"
+#include "core/registry/service_locator.h"
 #include "core/network/api_client.h"
 #include "features/network_info/data/models/network_info_model.h"
 #include "features/network_info/network_info_log.h"

@@ -1,4 +1,4 @@
-#include "network_info_model.h"
+#include "features/network_info/data/models/network_info_model.h"
 
 #include "core/network/api_response.h"
 

@@ -1,6 +1,6 @@
 #include "features/onboarding/domain/usecases/onboarding_usecases.h"
 
-#include "app/service_locator.h"
+#include "core/registry/service_locator.h"
 #include "features/onboarding/domain/repositories/onboarding_repositories.h"
 
 QCoro::Task<Result<bool>> AlreadyOnboardedUseCase::call(NoParams)

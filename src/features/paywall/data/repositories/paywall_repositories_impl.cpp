@@ -1,10 +1,10 @@
-#include "paywall_repositories_impl.h"
+#include "features/paywall/data/repositories/paywall_repositories_impl.h"
 
-#include "app/service_locator.h"
+#include "core/registry/service_locator.h"
 #include "core/services/auth/auth_service.h"
 #include "core/services/billing/web_checkout_service.h"
 #include "core/services/bootstrap/bootstrap_service.h"
-#include "features/paywall/data/datasources/billing_remote_datasource.h"
+#include "core/services/billing/billing_remote_datasource.h"
 
 PaywallRepositoriesImpl::PaywallRepositoriesImpl(WebCheckoutService *checkout) : m_checkout(checkout) {}
 

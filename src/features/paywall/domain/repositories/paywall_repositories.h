@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/error/result.h"
-#include "features/paywall/domain/entities/billing_quote.h"
-#include "features/paywall/domain/entities/premium_plan.h"
+#include "core/services/billing/billing_quote.h"
+#include "core/services/billing/premium_plan.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>

@@ -1,6 +1,6 @@
-#include "load_paywall_usecase.h"
+#include "features/paywall/domain/usecases/load_paywall_usecase.h"
 
-#include "app/service_locator.h"
+#include "core/registry/service_locator.h"
 #include "features/paywall/domain/repositories/paywall_repositories.h"
 
 QCoro::Task<Result<QList<PremiumPlan>>> LoadPaywallUseCase::call(NoParams)

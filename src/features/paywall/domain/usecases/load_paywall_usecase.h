@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/usecase/usecase.h"
-#include "features/paywall/domain/entities/premium_plan.h"
+#include "core/services/billing/premium_plan.h"
 
 #include <QList>
 

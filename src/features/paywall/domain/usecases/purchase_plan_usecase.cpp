@@ -1,6 +1,6 @@
-#include "purchase_plan_usecase.h"
+#include "features/paywall/domain/usecases/purchase_plan_usecase.h"
 
-#include "app/service_locator.h"
+#include "core/registry/service_locator.h"
 #include "features/paywall/domain/repositories/paywall_repositories.h"
 
 QCoro::Task<Result<bool>> PurchasePlanUseCase::call(PlanParams params)

@@ -1,6 +1,6 @@
-#include "quote_plan_usecase.h"
+#include "features/paywall/domain/usecases/quote_plan_usecase.h"
 
-#include "app/service_locator.h"
+#include "core/registry/service_locator.h"
 #include "features/paywall/domain/repositories/paywall_repositories.h"
 
 QCoro::Task<Result<BillingQuote>> QuotePlanUseCase::call(PlanParams params)

@@ -1,6 +1,6 @@
-#include "restore_purchases_usecase.h"
+#include "features/paywall/domain/usecases/restore_purchases_usecase.h"
 
-#include "app/service_locator.h"
+#include "core/registry/service_locator.h"
 #include "features/paywall/domain/repositories/paywall_repositories.h"
 
 QCoro::Task<Result<bool>> RestorePurchasesUseCase::call(NoParams)

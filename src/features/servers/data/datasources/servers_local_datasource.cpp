@@ -1,4 +1,4 @@
-#include "servers_local_datasource.h"
+#include "features/servers/data/datasources/servers_local_datasource.h"
 
 #include "core/constants/store_keys.h"
 #include "core/store/store.h"

@@ -1,3 +1,3 @@
-#include "servers_log.h"
+#include "features/servers/data/datasources/servers_log.h"
 
 Q_LOGGING_CATEGORY(lcServers, "quorvel.servers")

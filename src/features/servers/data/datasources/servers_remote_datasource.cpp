@@ -1,6 +1,6 @@
-#include "servers_remote_datasource.h"
+#include "features/servers/data/datasources/servers_remote_datasource.h"
 
-#include "app/service_locator.h"
+#include "core/registry/service_locator.h"
 #include "core/constants/api_urls.h"
 #include "core/constants/store_keys.h"
 #include "core/network/api_client.h"

@@ -2,7 +2,7 @@
 
 #include "core/error/result.h"
 #include "core/utils/json.h"
-#include "features/servers/domain/entities/vpn_server_entity.h"
+#include "core/models/vpn_server_entity.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>

@@ -1,6 +1,6 @@
-#include "servers_repositories_impl.h"
+#include "features/servers/data/repositories/servers_repositories_impl.h"
 
-#include "app/service_locator.h"
+#include "core/registry/service_locator.h"
 #include "features/servers/data/datasources/servers_local_datasource.h"
 #include "features/servers/data/datasources/servers_remote_datasource.h"
 

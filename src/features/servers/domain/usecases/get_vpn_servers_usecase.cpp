@@ -1,6 +1,6 @@
-#include "get_vpn_servers_usecase.h"
+#include "features/servers/domain/usecases/get_vpn_servers_usecase.h"
 
-#include "app/service_locator.h"
+#include "core/registry/service_locator.h"
 #include "features/servers/domain/repositories/servers_repositories.h"
 
 QCoro::Task<Result<QList<VpnServerEntity>>> GetVpnServersUseCase::call(NoParams)

@@ -1,6 +1,6 @@
-#include "save_connected_server_usecase.h"
+#include "features/servers/domain/usecases/save_connected_server_usecase.h"
 
-#include "app/service_locator.h"
+#include "core/registry/service_locator.h"
 #include "features/servers/domain/repositories/servers_repositories.h"
 
 QCoro::Task<Result<bool>> SaveConnectedServerUseCase::call(VpnServerEntity server)

@@ -1,6 +1,6 @@
-#include "speed_test_remote_datasource.h"
+#include "features/speed_test/data/datasources/speed_test_remote_datasource.h"
 
-#include "app/service_locator.h"
+#include "core/registry/service_locator.h"
 #include "core/network/api_client.h"
 #include "features/speed_test/speed_test_log.h"
 

@@ -1,4 +1,4 @@
-#include "speed_meter.h"
+#include "features/speed_test/data/network/speed_meter.h"
 
 #include <QElapsedTimer>
 

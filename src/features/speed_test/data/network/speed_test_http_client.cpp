@@ -1,4 +1,4 @@
-#include "speed_test_http_client.h"
+#include "features/speed_test/data/network/speed_test_http_client.h"
 
 #include "features/speed_test/data/network/zero_device.h"
 

@@ -1,4 +1,4 @@
-#include "zero_device.h"
+#include "features/speed_test/data/network/zero_device.h"
 
 #include <algorithm>
 #include <cstring>

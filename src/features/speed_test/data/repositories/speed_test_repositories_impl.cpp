@@ -1,6 +1,6 @@
-#include "speed_test_repositories_impl.h"
+#include "features/speed_test/data/repositories/speed_test_repositories_impl.h"
 
-#include "app/service_locator.h"
+#include "core/registry/service_locator.h"
 #include "features/speed_test/data/datasources/speed_test_remote_datasource.h"
 
 QCoro::Task<Result<int>> SpeedTestRepositoriesImpl::getPing()

@@ -1,6 +1,6 @@
-#include "get_ping_usecase.h"
+#include "features/speed_test/domain/usecases/get_ping_usecase.h"
 
-#include "app/service_locator.h"
+#include "core/registry/service_locator.h"
 #include "features/speed_test/domain/repositories/speed_test_repositories.h"
 
 QCoro::Task<Result<int>> GetPingUseCase::call(NoParams)

@@ -1,12 +1,12 @@
 // The telemetry queue: recording, the cap, batches, failures and events recorded during a flush.
 
-#include "app/service_locator.h"
+#include "core/registry/service_locator.h"
 #include "core/constants/store_keys.h"
 #include "core/helpers/toast_model.h"
 #include "core/network/api_client.h"
 #include "core/network/logger_interceptor.h"
 #include "core/services/analytics/telemetry_service.h"
-#include "core/services/auth/session_store.h"
+#include "core/store/session_store.h"
 #include "core/utils/wait_for.h"
 #include "support/json_compare.h"
 #include "support/panel_fixture.h"

@@ -1,15 +1,15 @@
 // The account service against the fake panel over real HTTP: what it sends, what it stores, and how each
 // failure reaches the screens.
 
-#include "app/service_locator.h"
+#include "core/registry/service_locator.h"
 #include "core/constants/store_keys.h"
 #include "core/network/api_client.h"
 #include "core/services/auth/auth_service.h"
 #include "core/services/auth/google_auth_service.h"
-#include "core/services/auth/session_store.h"
+#include "core/store/session_store.h"
 #include "core/services/bootstrap/bootstrap_service.h"
 #include "core/utils/wait_for.h"
-#include "features/home/domain/vpn_disclosure.h"
+#include "core/services/vpn/vpn_disclosure.h"
 #include "support/fake_browser.h"
 #include "support/fake_panel.h"
 #include "support/scratch_store.h"

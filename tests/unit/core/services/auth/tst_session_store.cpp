@@ -2,7 +2,7 @@
 // when it notifies.
 
 #include "core/constants/store_keys.h"
-#include "core/services/auth/session_store.h"
+#include "core/store/session_store.h"
 #include "core/utils/wait_for.h"
 #include "support/scratch_store.h"
 

@@ -1,15 +1,15 @@
 // The web checkout watcher: order creation, the remembered order, polling, the 30-minute deadline, the
 // 24-hour settlement and the grant — against the fake panel and browser, with a hand-driven clock.
 
-#include "app/service_locator.h"
+#include "core/registry/service_locator.h"
 #include "core/constants/store_keys.h"
 #include "core/helpers/toast_model.h"
 #include "core/services/analytics/telemetry_service.h"
-#include "core/services/auth/session_store.h"
+#include "core/store/session_store.h"
 #include "core/services/billing/purchase_observer.h"
 #include "core/services/billing/web_checkout_service.h"
 #include "core/utils/wait_for.h"
-#include "features/paywall/data/datasources/billing_remote_datasource.h"
+#include "core/services/billing/billing_remote_datasource.h"
 #include "support/fake_browser.h"
 #include "support/json_compare.h"
 #include "support/panel_fixture.h"

@@ -1,6 +1,6 @@
 // The remote configuration: lenient parsing, the cache, the conditional refresh and its failures.
 
-#include "app/service_locator.h"
+#include "core/registry/service_locator.h"
 #include "core/constants/store_keys.h"
 #include "core/helpers/toast_model.h"
 #include "core/network/api_client.h"

@@ -1,11 +1,11 @@
 // Device identity (installation id, description) and registration against the fake panel.
 
-#include "app/service_locator.h"
+#include "core/registry/service_locator.h"
 #include "core/constants/store_keys.h"
 #include "core/helpers/toast_model.h"
 #include "core/network/api_client.h"
 #include "core/network/logger_interceptor.h"
-#include "core/services/auth/session_store.h"
+#include "core/store/session_store.h"
 #include "core/services/device/device_info_service.h"
 #include "core/services/device/device_service.h"
 #include "core/utils/wait_for.h"

@@ -1,7 +1,7 @@
 // Attestation: when proof is produced, the browser challenge over loopback, and the mobile methods that
 // find no native side here.
 
-#include "app/service_locator.h"
+#include "core/registry/service_locator.h"
 #include "core/network/api_client.h"
 #include "core/services/bootstrap/bootstrap_service.h"
 #include "core/services/security/attestation_service.h"

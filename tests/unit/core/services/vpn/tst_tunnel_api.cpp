@@ -1,6 +1,6 @@
 // The tunnel endpoints through the real API client, against the fake panel over loopback HTTP.
 
-#include "app/service_locator.h"
+#include "core/registry/service_locator.h"
 #include "core/network/api_client.h"
 #include "core/services/vpn/tunnel_api.h"
 #include "core/utils/wait_for.h"

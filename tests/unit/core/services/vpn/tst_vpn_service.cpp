@@ -5,7 +5,7 @@
 #include "core/services/vpn/vpn_service.h"
 #include "core/services/vpn/vpn_tunnel_control.h"
 #include "core/utils/wait_for.h"
-#include "fake_vpn_parts.h"
+#include "support/vpn_service_rig.h"
 #include "support/panel_fixture.h"
 
 #include <QSignalSpy>
@@ -14,7 +14,7 @@
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 
-Q_DECLARE_METATYPE(FakeWireGuardEngine::Start)
+Q_DECLARE_METATYPE(FakeTunnelBackend::Start)
 
 namespace {
 
@@ -161,7 +161,7 @@ private Q_SLOTS:
         QVERIFY(m_stages.isEmpty());
         settle();
         QVERIFY(panel().requests().isEmpty());
-        QCOMPARE(m_rig->engine.connectCalls, 0);
+        QCOMPARE(m_rig->backend.connectCalls, 0);
     }
 
     void provisioningRefusals_data()
@@ -212,7 +212,7 @@ private Q_SLOTS:
         QCOMPARE(refusal->message(), message);
         QCOMPARE(refusal->code(), code);
         QCOMPARE(m_stages, (QList{VpnStage::waitingConnection, VpnStage::preparing, VpnStage::error}));
-        QCOMPARE(m_rig->engine.connectCalls, 0);
+        QCOMPARE(m_rig->backend.connectCalls, 0);
         QVERIFY(!m_rig->service.currentSession());
         // The provisioning request named the location.
         QCOMPARE(QString::fromStdString(panel().requests(u"POST"_s, Tunnel).first().json().value("serverId", "")),
@@ -233,7 +233,7 @@ private Q_SLOTS:
         connectOk();
         QCOMPARE(m_stages, (QList{VpnStage::waitingConnection, VpnStage::preparing, VpnStage::connecting,
                                   VpnStage::connected}));
-        QCOMPARE(m_rig->engine.lastConfig, u"[Interface]\nPrivateKey = x\n"_s);
+        QCOMPARE(m_rig->backend.lastConfig, u"[Interface]\nPrivateKey = x\n"_s);
         QCOMPARE(m_rig->service.currentSession()->server().id(), u"de-1"_s);
         // The first heartbeat goes out as the tunnel comes up.
         QVERIFY(panel().waitForRequests(2));
@@ -245,31 +245,31 @@ private Q_SLOTS:
 
     void engineFailuresAbandonTheAttempt_data()
     {
-        QTest::addColumn<FakeWireGuardEngine::Start>("start");
+        QTest::addColumn<FakeTunnelBackend::Start>("start");
         QTest::addColumn<QList<VpnStage>>("stages");
         QTest::addColumn<QString>("message");
         const QList<VpnStage> opening{VpnStage::waitingConnection, VpnStage::preparing};
         const QList<VpnStage> abandon{VpnStage::error, VpnStage::disconnecting, VpnStage::disconnected};
-        QTest::newRow("helper fails") << FakeWireGuardEngine::Start::FailsInHelper
+        QTest::newRow("helper fails") << FakeTunnelBackend::Start::FailsInHelper
                                       << opening + QList{VpnStage::connecting} + abandon << CannotStart;
-        QTest::newRow("refused before writing") << FakeWireGuardEngine::Start::FailsBeforeWrite << opening + abandon
+        QTest::newRow("refused before writing") << FakeTunnelBackend::Start::FailsBeforeWrite << opening + abandon
                                                 << CannotStart;
-        QTest::newRow("denied") << FakeWireGuardEngine::Start::Denied << opening + QList{VpnStage::denied} + abandon
+        QTest::newRow("denied") << FakeTunnelBackend::Start::Denied << opening + QList{VpnStage::denied} + abandon
                                 << u"Permission to configure a VPN was refused."_s;
     }
 
     void engineFailuresAbandonTheAttempt()
     {
-        QFETCH(FakeWireGuardEngine::Start, start);
+        QFETCH(FakeTunnelBackend::Start, start);
         QFETCH(QList<VpnStage>, stages);
         QFETCH(QString, message);
-        m_rig->engine.start = start;
+        m_rig->backend.start = start;
         const auto refusal = refusalOf(server("de-1"));
         QVERIFY(refusal);
         QCOMPARE(refusal->message(), message);
         QCOMPARE(refusal->code(), QString());
         QCOMPARE(m_stages, stages);
-        QCOMPARE(m_rig->engine.disconnectCalls, 1);
+        QCOMPARE(m_rig->backend.disconnectCalls, 1);
         QVERIFY(!m_rig->service.currentSession());
         QVERIFY(panel().waitForRequests(2));
         QCOMPARE(panel().count(u"DELETE"_s, Tunnel), 1);
@@ -278,7 +278,7 @@ private Q_SLOTS:
 
     void silentSystemTimesOutAfterTwentySeconds()
     {
-        m_rig->engine.start = FakeWireGuardEngine::Start::Silent;
+        m_rig->backend.start = FakeTunnelBackend::Start::Silent;
         std::optional<VpnConnectionException> refusal;
         bool done = false;
         // A named lambda: the coroutine keeps referring to it while it runs.
@@ -291,7 +291,7 @@ private Q_SLOTS:
             done = true;
         };
         auto attempt = body();
-        QTRY_COMPARE(m_rig->engine.connectCalls, 1);
+        QTRY_COMPARE(m_rig->backend.connectCalls, 1);
         settle();
         m_rig->clock.advance(19999ms);
         settle();
@@ -309,7 +309,7 @@ private Q_SLOTS:
     void failedPreparationIsRetriedOnTheNextConnect()
     {
         makeService(false);
-        m_rig->engine.initializeFails = true;
+        m_rig->backend.initializeFails = true;
         QTest::ignoreMessage(QtWarningMsg, "VPN: engine initialization failed no tunnel tools");
         const auto refusal = refusalOf(server("de-1"));
         QVERIFY(refusal);
@@ -318,12 +318,12 @@ private Q_SLOTS:
         QVERIFY(!m_rig->service.engineReady());
         QVERIFY(panel().requests().isEmpty());
 
-        m_rig->engine.initializeFails = false;
-        const int calls = m_rig->engine.initializeCalls;
+        m_rig->backend.initializeFails = false;
+        const int calls = m_rig->backend.initializeCalls;
         connectOk();
-        QCOMPARE(m_rig->engine.initializeCalls, calls + 1);
+        QCOMPARE(m_rig->backend.initializeCalls, calls + 1);
         connectOk(); // prepared once only
-        QCOMPARE(m_rig->engine.initializeCalls, calls + 1);
+        QCOMPARE(m_rig->backend.initializeCalls, calls + 1);
     }
 
     void disconnectStopsThenReleases()
@@ -485,8 +485,8 @@ private Q_SLOTS:
         // A restart while the old session's reading is on its way: the new session's baseline is its
         // own first reading, so its totals start at 0.
         connectOk();
-        m_rig->engine.report(VpnStage::connecting);
-        m_rig->engine.report(VpnStage::connected);
+        m_rig->backend.report(WireGuardStage::connecting);
+        m_rig->backend.report(WireGuardStage::connected);
         QTRY_VERIFY(m_statuses.last().rxBytes().has_value());
         QTest::qWait(100); // the old session's reading has landed too
         QCOMPARE(figure(m_statuses.last().rxBytes()), qint64(0));
@@ -495,8 +495,8 @@ private Q_SLOTS:
     void initializeTakesOverARunningTunnel()
     {
         makeService(false);
-        m_rig->engine.foundStage = VpnStage::connected;
-        m_rig->engine.linkUp = true;
+        m_rig->backend.foundStage = WireGuardStage::connected;
+        m_rig->backend.linkUp = true;
         waitForTask(m_rig->service.initialize());
         QVERIFY(m_rig->service.engineReady());
         QCOMPARE(m_stages, QList{VpnStage::connected});
@@ -517,7 +517,7 @@ private Q_SLOTS:
     void initializeFailureIsSwallowed()
     {
         makeService(false);
-        m_rig->engine.initializeFails = true;
+        m_rig->backend.initializeFails = true;
         QTest::ignoreMessage(QtWarningMsg, "VPN: engine initialization failed no tunnel tools");
         waitForTask(m_rig->service.initialize());
         QVERIFY(!m_rig->service.engineReady());
@@ -541,7 +541,7 @@ private Q_SLOTS:
         connectOk();
         // A second attempt fails in the helper while the first tunnel runs: its own `error` leaves the
         // clocks alone; only the engine's `disconnected` from the abandon's stop ends them.
-        m_rig->engine.start = FakeWireGuardEngine::Start::FailsInHelper;
+        m_rig->backend.start = FakeTunnelBackend::Start::FailsInHelper;
         QSignalSpy statuses(&m_rig->service, &VpnService::statusStream);
         bool stoppedOnError = false;
         QObject::connect(&m_rig->service, &VpnService::stageStream, &m_rig->service, [&](VpnStage stage) {

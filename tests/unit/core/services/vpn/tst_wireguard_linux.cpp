@@ -3,7 +3,7 @@
 #include "core/services/vpn/wireguard_engine.h"
 #include "core/services/vpn/wireguard_linux.h"
 #include "core/utils/wait_for.h"
-#include "scripted_process_runner.h"
+#include "support/scripted_process_runner.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,13 +1,14 @@
-#include "app/service_locator.h"
+#include "app/init_service_locator.h"
 
 #include "core/network/api_client.h"
+#include "core/registry/service_locator.h"
 #include "features/network_info/data/datasources/network_info_remote_datasource.h"
 #include "features/network_info/data/repositories/network_info_repositories_impl.h"
 #include "features/network_info/domain/usecases/get_network_info_usecase.h"
 #include "features/onboarding/data/datasources/onboarding_local_datasource.h"
 #include "features/onboarding/data/repositories/onboarding_repositories_impl.h"
 #include "features/onboarding/domain/usecases/onboarding_usecases.h"
-#include "features/paywall/data/datasources/billing_remote_datasource.h"
+#include "core/services/billing/billing_remote_datasource.h"
 #include "features/paywall/data/repositories/paywall_repositories_impl.h"
 #include "features/paywall/domain/usecases/load_paywall_usecase.h"
 #include "features/paywall/domain/usecases/purchase_plan_usecase.h"
@@ -23,12 +24,6 @@
 #include "features/speed_test/data/datasources/speed_test_remote_datasource.h"
 #include "features/speed_test/data/repositories/speed_test_repositories_impl.h"
 #include "features/speed_test/domain/usecases/get_ping_usecase.h"
-
-ServiceLocator &ServiceLocator::instance()
-{
-    static ServiceLocator locator;
-    return locator;
-}
 
 void initServiceLocator()
 {

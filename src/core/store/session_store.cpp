@@ -1,4 +1,4 @@
-#include "core/services/auth/session_store.h"
+#include "core/store/session_store.h"
 
 #include "core/constants/store_keys.h"
 #include "core/store/store.h"

@@ -1,10 +1,10 @@
-#include "billing_remote_datasource.h"
+#include "core/services/billing/billing_remote_datasource.h"
 
-#include "app/service_locator.h"
+#include "core/registry/service_locator.h"
 #include "core/constants/api_urls.h"
 #include "core/network/api_client.h"
 #include "core/services/bootstrap/lenient_json.h"
-#include "features/paywall/data/datasources/billing_log.h"
+#include "core/services/billing/billing_log.h"
 
 using namespace LenientJson;
 

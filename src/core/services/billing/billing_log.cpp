@@ -1,3 +1,3 @@
-#include "billing_log.h"
+#include "core/services/billing/billing_log.h"
 
 Q_LOGGING_CATEGORY(lcBilling, "quorvel.billing")

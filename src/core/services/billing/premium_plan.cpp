@@ -1,4 +1,4 @@
-#include "premium_plan.h"
+#include "core/services/billing/premium_plan.h"
 
 #include "core/helpers/money_format.h"
 

@@ -72,7 +72,7 @@ public:
         return it != m_slots.end() && it->second.object != nullptr;
     }
 
-    /// Drops every registration. Only for tests that rebuild the registry.
+    /// Drops every registration, ending the objects no one else holds.
     void reset() { m_slots.clear(); }
 
 private:
@@ -90,7 +90,3 @@ T &sl()
 {
     return ServiceLocator::instance().template get<T>();
 }
-
-/// Fills the registry with the program's data sources, repositories and use cases, in order. Called once,
-/// at start-up, after the store is open.
-void initServiceLocator();

@@ -1,4 +1,4 @@
-#include "vpn_server_entity.h"
+#include "core/models/vpn_server_entity.h"
 
 #include <cmath>
 #include <limits>

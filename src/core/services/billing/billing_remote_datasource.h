@@ -3,8 +3,8 @@
 #include "core/error/result.h"
 #include "core/services/bootstrap/bootstrap.h"
 #include "core/utils/json.h"
-#include "features/paywall/domain/entities/billing_quote.h"
-#include "features/paywall/domain/entities/checkout_order.h"
+#include "core/services/billing/billing_quote.h"
+#include "core/services/billing/checkout_order.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>

@@ -1,4 +1,4 @@
-#include "features/home/domain/vpn_disclosure.h"
+#include "core/services/vpn/vpn_disclosure.h"
 
 #include "core/constants/store_keys.h"
 #include "core/store/store.h"

@@ -1,4 +1,4 @@
-#include "core/theme/glass_card_decoration.h"
+#include "widgets/glass_card_decoration.h"
 
 #include "widgets/brand_painting.h"
 

@@ -1,0 +1,7 @@
+#include "core/registry/service_locator.h"
+
+ServiceLocator &ServiceLocator::instance()
+{
+    static ServiceLocator locator;
+    return locator;
+}

@@ -1,0 +1,105 @@
+#pragma once
+
+#include "core/services/vpn/tunnel_backend.h"
+
+#include <QCoro/QCoroTimer>
+
+#include <stdexcept>
+
+/// A tunnel backend whose start and stop are scripted. It reports stages the way the Linux backend
+/// does, each from a later turn of the event loop (or all in the same turn, with `sameTurn`, for
+/// benchmarks that time the client alone).
+class FakeTunnelBackend : public TunnelBackend
+{
+public:
+    enum class Start {
+        Succeeds,         ///< preparing, connecting, connected
+        FailsInHelper,    ///< preparing, connecting, then throws
+        FailsBeforeWrite, ///< preparing, then throws
+        Silent,           ///< completes without reporting anything
+        Denied,           ///< preparing, denied
+    };
+
+    Start start = Start::Succeeds;
+    bool initializeFails = false;
+    /// The stage `initialize` finds (and reports), as after a refresh.
+    WireGuardStage foundStage = WireGuardStage::noConnection;
+    bool linkUp = false;
+    bool isConnectedFails = false;
+    bool sameTurn = false;
+
+    int initializeCalls = 0;
+    int connectCalls = 0;
+    int disconnectCalls = 0;
+    QString lastName;
+    QString lastConfig;
+
+    QCoro::Task<> initialize(QString name) override
+    {
+        ++initializeCalls;
+        lastName = name;
+        co_await nextTurn();
+        if (initializeFails)
+            throw std::runtime_error("no tunnel tools");
+        report(foundStage);
+    }
+
+    QCoro::Task<> startVpn(QString, QString config, QString) override
+    {
+        ++connectCalls;
+        lastConfig = config;
+        if (start == Start::Silent) {
+            co_await nextTurn();
+            co_return;
+        }
+        report(WireGuardStage::preparing);
+        co_await nextTurn();
+        if (start == Start::FailsBeforeWrite)
+            throw std::runtime_error("config refused");
+        if (start == Start::Denied) {
+            report(WireGuardStage::denied);
+            co_return;
+        }
+        report(WireGuardStage::connecting);
+        co_await nextTurn();
+        if (start == Start::FailsInHelper)
+            throw std::runtime_error("helper failed");
+        linkUp = true;
+        report(WireGuardStage::connected);
+    }
+
+    QCoro::Task<> stopVpn() override
+    {
+        ++disconnectCalls;
+        report(WireGuardStage::disconnecting);
+        co_await nextTurn();
+        linkUp = false;
+        report(WireGuardStage::disconnected);
+    }
+
+    WireGuardStage stage() const override { return m_stage; }
+
+    QCoro::Task<bool> isConnected() override
+    {
+        co_await nextTurn();
+        if (isConnectedFails)
+            throw std::runtime_error("ip is missing");
+        co_return linkUp;
+    }
+
+    /// Reports a stage as the system would.
+    void report(WireGuardStage stage)
+    {
+        m_stage = stage;
+        Q_EMIT vpnStageSnapshot(stage);
+    }
+
+private:
+    QCoro::Task<> nextTurn()
+    {
+        if (!sameTurn)
+            co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+    }
+
+    WireGuardStage m_stage = WireGuardStage::noConnection;
+};
