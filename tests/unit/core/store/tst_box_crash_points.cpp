@@ -33,11 +33,16 @@ using Operation = std::vector<std::pair<QString, std::optional<StoreValue>>>;
 /// What a box holds, key by key.
 using Contents = std::map<QString, StoreValue>;
 
+Operation single(const std::pair<QString, std::optional<StoreValue>> &frame)
+{
+    return Operation(1, frame);
+}
+
 /// The writer's N-th write, the same on both sides of the pipe. Few live keys and many overwrites make
 /// the box compact itself often; the long texts make those compactions move real amounts of data.
-Operation writerOperation(qint64 n)
+Operation writerOperation(std::int64_t n)
 {
-    const auto key = [](const char *prefix, qint64 i) { return QString::fromLatin1(prefix) + QString::number(i); };
+    const auto key = [](const char *prefix, std::int64_t i) { return QString::fromLatin1(prefix) + QString::number(i); };
     switch (n % 10) {
     case 6:
         return {{key("k", (n + 1) % 23), StoreValue(n)},
@@ -70,7 +75,7 @@ Operation framesOf(const Operation &operation, Contents contents)
     return frames;
 }
 
-void apply(Contents &contents, const Operation &frames)
+void replay(Contents &contents, const Operation &frames)
 {
     for (const auto &[key, value] : frames) {
         if (value)
@@ -154,8 +159,8 @@ private Q_SLOTS:
             for (qint64 n = 0; n < 200 && box->deletedEntries() < 55; ++n) {
                 const Operation operation = framesOf(writerOperation(n), contents);
                 for (const auto &frame : operation)
-                    frames.push_back({frame});
-                apply(contents, operation);
+                    frames.push_back(single(frame));
+                replay(contents, operation);
                 std::vector<std::pair<QString, StoreValue>> puts;
                 QStringList deletes;
                 for (const auto &[key, value] : operation) {
@@ -173,8 +178,8 @@ private Q_SLOTS:
             for (int i = 0; i < 60; ++i) {
                 const QString key = u"fresh"_s + QString::number(i);
                 const StoreValue value(QString(i * 7, QLatin1Char('y')));
-                frames.push_back({{key, value}});
-                apply(contents, frames.back());
+                frames.push_back(single({key, value}));
+                replay(contents, frames.back());
                 waitForTask(box->put(key, value));
             }
             QCOMPARE(contentsOf(*box), contents);
@@ -210,7 +215,7 @@ private Q_SLOTS:
             const auto kept = std::upper_bound(ends.begin(), ends.end(), cut) - ends.begin() - 1;
             Contents expected;
             for (qsizetype i = 0; i < kept; ++i)
-                apply(expected, frames[std::size_t(i)]);
+                replay(expected, frames[std::size_t(i)]);
 
             auto box = Box::open(u"Quorvel"_s, dir.path());
             const auto where = qPrintable(u"cut at %1 of %2"_s.arg(cut).arg(whole.size()));
@@ -262,7 +267,7 @@ private Q_SLOTS:
             // Every acknowledged write, in order; then any prefix of the frames of the next one.
             Contents expected = durable;
             for (qint64 n = next; n <= acknowledged; ++n)
-                apply(expected, framesOf(writerOperation(n), expected));
+                replay(expected, framesOf(writerOperation(n), expected));
             const Operation inFlight = framesOf(writerOperation(acknowledged + 1), expected);
 
             auto box = Box::open(u"Quorvel"_s, dir.path());
@@ -271,7 +276,7 @@ private Q_SLOTS:
             bool matched = found == expected;
             Contents partial = expected;
             for (std::size_t i = 0; !matched && i < inFlight.size(); ++i) {
-                apply(partial, {inFlight[i]});
+                replay(partial, single(inFlight[i]));
                 matched = found == partial;
                 inFlightLanded += matched ? 1 : 0;
             }
