@@ -99,6 +99,24 @@ std::uint32_t encodedLength(const QString &key, const std::optional<StoreValue> 
     return FrameCodec::encode(scratch, StoreKey(key), value);
 }
 
+/// Makes `operation` through the library and waits until it is durable. Each writer operation is all
+/// puts or all deletes, so this is one library call.
+void writeThrough(Box &box, const Operation &operation)
+{
+    std::vector<std::pair<QString, StoreValue>> puts;
+    QStringList deletes;
+    for (const auto &[key, value] : operation) {
+        if (value)
+            puts.emplace_back(key, *value);
+        else
+            deletes << key;
+    }
+    if (!puts.empty())
+        waitForTask(box.putAll(std::move(puts)));
+    if (!deletes.isEmpty())
+        waitForTask(box.removeAll(deletes));
+}
+
 /// The writer child: writes until it is killed, or stops by itself after `WriterLimit` writes.
 constexpr qint64 WriterLimit = 200000;
 
@@ -112,20 +130,7 @@ int runWriter(const QString &directory, qint64 first)
     std::fputs("ready\n", stdout);
     std::fflush(stdout);
     for (qint64 n = first; n < first + WriterLimit; ++n) {
-        const Operation operation = writerOperation(n);
-        std::vector<std::pair<QString, StoreValue>> puts;
-        QStringList deletes;
-        for (const auto &[key, value] : operation) {
-            if (value)
-                puts.emplace_back(key, *value);
-            else
-                deletes << key;
-        }
-        // Each operation is all puts or all deletes, so one library call makes it.
-        if (!puts.empty())
-            waitForTask(box->putAll(std::move(puts)));
-        else
-            waitForTask(box->removeAll(deletes));
+        writeThrough(*box, writerOperation(n));
         std::printf("ack %lld\n", static_cast<long long>(n));
         std::fflush(stdout);
     }
@@ -161,18 +166,7 @@ private Q_SLOTS:
                 for (const auto &frame : operation)
                     frames.push_back(single(frame));
                 replay(contents, operation);
-                std::vector<std::pair<QString, StoreValue>> puts;
-                QStringList deletes;
-                for (const auto &[key, value] : operation) {
-                    if (value)
-                        puts.emplace_back(key, *value);
-                    else
-                        deletes << key;
-                }
-                if (!puts.empty())
-                    waitForTask(box->putAll(std::move(puts)));
-                if (!deletes.isEmpty())
-                    waitForTask(box->removeAll(deletes));
+                writeThrough(*box, operation);
             }
             // Then new keys only, which supersede nothing: a longer log to cut.
             for (int i = 0; i < 60; ++i) {
