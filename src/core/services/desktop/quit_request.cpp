@@ -5,6 +5,7 @@
 
 #include <exception>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -55,8 +56,13 @@ bool QuitRequest::awaitStep(QCoro::Task<> step)
         wait->loop.exec();
         disconnect(connection);
     }
-    if (!wait->done)
+    if (!wait->done) {
+        // The step is suspended somewhere inside it (a network reply, a child process) and cannot be
+        // destroyed from here. It stays owned until the process ends, which is about to happen.
+        static auto *const cutShort = new std::vector<QCoro::Task<>>;
+        cutShort->push_back(std::move(running));
         return false;
+    }
     if (wait->error)
         std::rethrow_exception(wait->error);
     return true;
