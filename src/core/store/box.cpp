@@ -196,7 +196,8 @@ QCoro::Task<> Box::put(const QString &key, StoreValue value)
     std::vector<std::pair<StoreKey, std::optional<StoreValue>>> ops;
     ops.emplace_back(key, std::move(value));
     auto completion = write(std::move(ops));
-    co_await Awaiter{completion};
+    Awaiter durable{std::move(completion)};
+    co_await durable;
 }
 
 QCoro::Task<> Box::putAll(std::vector<std::pair<QString, StoreValue>> entries)
@@ -206,7 +207,8 @@ QCoro::Task<> Box::putAll(std::vector<std::pair<QString, StoreValue>> entries)
     for (auto &[key, value] : entries)
         ops.emplace_back(key, std::move(value));
     auto completion = write(std::move(ops));
-    co_await Awaiter{completion};
+    Awaiter durable{std::move(completion)};
+    co_await durable;
 }
 
 QCoro::Task<> Box::remove(const QString &key)
@@ -214,7 +216,8 @@ QCoro::Task<> Box::remove(const QString &key)
     std::vector<std::pair<StoreKey, std::optional<StoreValue>>> ops;
     ops.emplace_back(key, std::nullopt);
     auto completion = write(std::move(ops));
-    co_await Awaiter{completion};
+    Awaiter durable{std::move(completion)};
+    co_await durable;
 }
 
 QCoro::Task<> Box::removeAll(const QStringList &keys)
@@ -224,7 +227,8 @@ QCoro::Task<> Box::removeAll(const QStringList &keys)
     for (const QString &key : keys)
         ops.emplace_back(key, std::nullopt);
     auto completion = write(std::move(ops));
-    co_await Awaiter{completion};
+    Awaiter durable{std::move(completion)};
+    co_await durable;
 }
 
 QCoro::Task<> Box::flush()
@@ -235,7 +239,8 @@ QCoro::Task<> Box::flush()
     const std::uint64_t id = m_nextId++;
     m_barriers.emplace(id, completion);
     m_writer->submit(BoxWriter::Job{BoxWriter::JobType::Barrier, id, {}, {}});
-    co_await Awaiter{completion};
+    Awaiter durable{std::move(completion)};
+    co_await durable;
 }
 
 std::shared_ptr<Box::Completion> Box::write(std::vector<std::pair<StoreKey, std::optional<StoreValue>>> ops)
