@@ -196,6 +196,8 @@ QCoro::Task<> Box::put(const QString &key, StoreValue value)
     std::vector<std::pair<StoreKey, std::optional<StoreValue>>> ops;
     ops.emplace_back(key, std::move(value));
     auto completion = write(std::move(ops));
+    // Awaited as a named variable: g++ 12 destroys a temporary in a co_await expression twice, which
+    // released the shared completion twice (a use after free once the write finished).
     Awaiter durable{std::move(completion)};
     co_await durable;
 }

@@ -104,8 +104,6 @@ private:
         std::vector<FrameInfo> frames; ///< in file order
         std::shared_ptr<Completion> completion;
     };
-    /// Awaited only as a named variable: g++ 12 destroys a temporary in a `co_await` expression twice,
-    /// which released the shared completion twice (a use after free once the write finished).
     struct Awaiter
     {
         std::shared_ptr<Completion> completion;
