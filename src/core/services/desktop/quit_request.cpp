@@ -47,22 +47,21 @@ void QuitRequest::request()
 
 bool QuitRequest::awaitStep(QCoro::Task<> step)
 {
-    if (m_requested)
-        return false;
     auto wait = std::make_shared<StepWait>();
     auto running = runStep(std::move(step), wait);
-    if (!wait->done) {
+    if (!wait->done && !m_requested) {
         const auto connection = connect(this, &QuitRequest::requested, &wait->loop, &QEventLoop::quit);
         wait->loop.exec();
         disconnect(connection);
     }
     if (!wait->done) {
         // The step is suspended somewhere inside it (a network reply, a child process) and cannot be
-        // destroyed from here. It stays owned until the process ends, which is about to happen.
+        // destroyed from there. It stays owned until the process ends, which is about to happen.
         static auto *const cutShort = new std::vector<QCoro::Task<>>;
         cutShort->push_back(std::move(running));
-        return false;
     }
+    if (m_requested)
+        return false;
     if (wait->error)
         std::rethrow_exception(wait->error);
     return true;
