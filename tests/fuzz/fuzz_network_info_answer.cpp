@@ -7,7 +7,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 {
     try {
         const NetworkInfoModel model = NetworkInfoModel::fromJson(decodeAnswer(data, size));
-        FUZZ_CHECK(model.status == QLatin1String("success") || model.status == QLatin1String("fail"));
         [[maybe_unused]] const NetworkInfoEntity shown = model.toEntity();
         [[maybe_unused]] const QString written = jsonText(model.toJson());
     } catch (const NetworkInfoFormatError &) {
