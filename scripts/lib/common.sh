@@ -13,6 +13,7 @@ QUORVEL_PACKAGES=(
     qml6-module-qttest
     xdg-user-dirs
     wireguard-tools wireguard-go sudo iproute2 iputils-ping
+    clang-14 libclang-rt-14-dev
 )
 
 as_root() {
