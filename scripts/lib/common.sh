@@ -15,6 +15,12 @@ QUORVEL_PACKAGES=(
     wireguard-tools wireguard-go sudo iproute2 iputils-ping
 )
 
+# What scripts/package and the package tests need on top: dpkg-shlibdeps, the icon renderer, the
+# validators and lintian; pkexec so that installing the package in its test needs no download.
+QUORVEL_PACKAGING_PACKAGES=(
+    dpkg-dev librsvg2-bin desktop-file-utils appstream libxml2-utils lintian pkexec
+)
+
 as_root() {
     if [ "$(id -u)" -eq 0 ]; then
         "$@"
