@@ -257,7 +257,7 @@ check_lintian() {
     need lintian lintian
     package_file
     # Every tag is printed for the record; only errors fail.
-    lintian --allow-root --fail-on error --display-level ">=warning" --info "$deb" \
+    lintian --allow-root --fail-on error --display-level ">=warning" "$deb" \
         || fail "lintian reports errors"
     finish
 }
