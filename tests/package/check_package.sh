@@ -345,6 +345,9 @@ check_install() {
     if [ "$failures" -gt 0 ]; then
         echo "--- client log" >&2
         cat "$work/client.log" >&2
+    else
+        grep -m1 -i 'frame rendered' "$work/client.log"
+        grep -m1 -F 'VPN: tunnel helper' "$work/client.log"
     fi
 
     # The configuration the helper writes when a tunnel comes up, which only the purge removes.
