@@ -70,6 +70,8 @@ int main(int argc, char *argv[])
     QApplication::setApplicationVersion(QString::fromUtf8(Settings::appVersion));
     QApplication::setApplicationDisplayName(QStringLiteral("Quorvel"));
     QApplication::setOrganizationName(QStringLiteral("Quorvel"));
+    // Ties the window to the installed desktop entry (its name and icon in the dock, on Wayland too).
+    QGuiApplication::setDesktopFileName(QStringLiteral("com.kestrune.quorvel"));
     // Closing the window hides it to the tray; only the tray's quit ends the process.
     QApplication::setQuitOnLastWindowClosed(false);
     QQuickStyle::setStyle(QStringLiteral("QuorvelStyle"));

@@ -16,6 +16,12 @@ QUORVEL_PACKAGES=(
     clang-14 libclang-rt-14-dev
 )
 
+# What scripts/package and the package tests need on top: dpkg-shlibdeps, the icon renderer, the
+# validators and lintian; pkexec so that installing the package in its test needs no download.
+QUORVEL_PACKAGING_PACKAGES=(
+    dpkg-dev librsvg2-bin desktop-file-utils appstream libxml2-utils lintian pkexec
+)
+
 as_root() {
     if [ "$(id -u)" -eq 0 ]; then
         "$@"
