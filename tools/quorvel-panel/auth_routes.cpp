@@ -1,6 +1,6 @@
 #include "auth_routes.h"
 
-#include "crypto.h"
+#include "panel_crypto.h"
 #include "panel_clock.h"
 #include "panel_context.h"
 
@@ -33,14 +33,14 @@ QString passwordProblem(const QString &password)
 QString resetPassword(PanelContext &context, const QString &token, const QString &password)
 {
     Database &db = context.db();
-    const QString digest = Crypto::digest(token);
+    const QString digest = PanelCrypto::digest(token);
     const auto link = db.selectOne(QStringLiteral("SELECT user_id, expires_at FROM reset_links WHERE token_digest = ?"),
                                    {digest});
     if (!link || PanelClock::parse(link->value(QStringLiteral("expires_at")).toString()) <= PanelClock::now())
         return QStringLiteral("This link has expired or was already used. Ask for a new one in the app.");
     if (const QString problem = passwordProblem(password); !problem.isEmpty())
         return problem;
-    const std::optional<QString> hash = Crypto::hashPassword(password);
+    const std::optional<QString> hash = PanelCrypto::hashPassword(password);
     if (!hash)
         return QStringLiteral("The panel could not store the new password. Please try again.");
     const qint64 userId = link->value(QStringLiteral("user_id")).toLongLong();
@@ -65,7 +65,7 @@ QHttpServerResponse badBody()
 /// password.
 const QString &decoyHash()
 {
-    static const QString hash = Crypto::hashPassword(Crypto::randomToken(16)).value_or(QString());
+    static const QString hash = PanelCrypto::hashPassword(PanelCrypto::randomToken(16)).value_or(QString());
     return hash;
 }
 
@@ -115,7 +115,7 @@ QHttpServerResponse registerAccount(PanelContext &context, const QHttpServerRequ
     if (!errors.empty())
         return Http::validation(errors);
 
-    const std::optional<QString> hash = Crypto::hashPassword(password);
+    const std::optional<QString> hash = PanelCrypto::hashPassword(password);
     if (!hash)
         return Http::error(Http::Status::ServiceUnavailable, QStringLiteral("INTERNAL"),
                            QStringLiteral("The panel is busy. Please try again."));
@@ -158,8 +158,8 @@ QHttpServerResponse login(PanelContext &context, const QHttpServerRequest &reque
 
     Database &db = context.db();
     const auto user = db.selectOne(QStringLiteral("SELECT id, password_hash FROM users WHERE email = ?"), {email});
-    const bool matches = user ? Crypto::verifyPassword(password, user->value(QStringLiteral("password_hash")).toString())
-                              : (Crypto::verifyPassword(password, decoyHash()) && false);
+    const bool matches = user ? PanelCrypto::verifyPassword(password, user->value(QStringLiteral("password_hash")).toString())
+                              : (PanelCrypto::verifyPassword(password, decoyHash()) && false);
     if (!matches) {
         context.loginFailures.allow(key);
         return Http::error(Http::Status::Unauthorized, QStringLiteral("INVALID_CREDENTIALS"),
@@ -220,8 +220,8 @@ QHttpServerResponse verify(PanelContext &context, const QHttpServerRequest &requ
         return expired();
     if (stored->value(QStringLiteral("attempts")).toInt() >= PanelContext::CodeAttempts)
         return Http::rateLimited(QStringLiteral("Too many wrong codes. Ask for a new one."), 60);
-    const QString digest = Crypto::digest(QString::number(caller.userId) + QLatin1Char(':') + code);
-    if (code.isEmpty() || !Crypto::equalDigests(digest, stored->value(QStringLiteral("code_digest")).toString())) {
+    const QString digest = PanelCrypto::digest(QString::number(caller.userId) + QLatin1Char(':') + code);
+    if (code.isEmpty() || !PanelCrypto::equalDigests(digest, stored->value(QStringLiteral("code_digest")).toString())) {
         db.execute(QStringLiteral("UPDATE email_codes SET attempts = attempts + 1 WHERE user_id = ?"), {caller.userId});
         return Http::validation({{"code", "That code is not right. Check the email and try again."}});
     }
@@ -247,10 +247,10 @@ QHttpServerResponse forgot(PanelContext &context, const QHttpServerRequest &requ
     // The answer is the same whether or not the account exists.
     Database &db = context.db();
     if (const auto user = db.selectOne(QStringLiteral("SELECT id, email FROM users WHERE email = ?"), {email})) {
-        const QString token = Crypto::randomToken(32);
+        const QString token = PanelCrypto::randomToken(32);
         const QDateTime now = PanelClock::now();
         db.execute(QStringLiteral("INSERT INTO reset_links (token_digest, user_id, sent_at, expires_at) VALUES (?, ?, ?, ?)"),
-                   {Crypto::digest(token), user->value(QStringLiteral("id")), PanelClock::text(now),
+                   {PanelCrypto::digest(token), user->value(QStringLiteral("id")), PanelClock::text(now),
                     PanelClock::text(now.addSecs(PanelContext::ResetMinutes * 60))});
         context.outbox().sendResetLink(user->value(QStringLiteral("email")).toString(),
                                        context.config().publicUrl + QStringLiteral("/account/reset?token=") + token,
@@ -287,7 +287,7 @@ void install(QHttpServer &server, PanelContext &context)
                            QStringLiteral("Google sign-in is not set up on this panel. Use your email instead."));
     });
     server.route("/api/v1/auth/attest/nonce", Method::Post,
-                 [] { return Http::data(Json{{"nonce", Crypto::randomToken(24).toStdString()}}); });
+                 [] { return Http::data(Json{{"nonce", PanelCrypto::randomToken(24).toStdString()}}); });
     server.route("/api/v1/auth/password/forgot", Method::Post, [ctx](const QHttpServerRequest &request) {
         return ctx->guard([&] { return forgot(*ctx, request); });
     });

@@ -1,7 +1,7 @@
 #include "billing_routes.h"
 
 #include "catalogue.h"
-#include "crypto.h"
+#include "panel_crypto.h"
 #include "panel_clock.h"
 #include "panel_context.h"
 
@@ -118,7 +118,7 @@ QHttpServerResponse checkout(PanelContext &context, const QHttpServerRequest &re
 
     const Price price = priceOf(*plan, coupon);
     // The number is also the key of the payment page, so it is long and random.
-    const QString number = QStringLiteral("QV-") + Crypto::randomToken(12);
+    const QString number = QStringLiteral("QV-") + PanelCrypto::randomToken(12);
     const QString now = PanelClock::nowText();
     context.db().execute(QStringLiteral("INSERT INTO orders (number, user_id, plan_code, coupon_code, subtotal_minor, "
                                         "discount_minor, total_minor, currency, status, created_at, updated_at) "

@@ -142,16 +142,26 @@ void Database::createSchema()
     transaction.commit();
 }
 
-QList<Database::Row> Database::select(const QString &sql, const QVariantList &values)
+namespace {
+
+/// Prepares `sql`, binds `values` in order and runs it; throws `DatabaseError`.
+void run(QSqlQuery &query, const QString &sql, const QVariantList &values)
 {
-    QSqlQuery query(m_db);
-    query.setForwardOnly(true);
     if (!query.prepare(sql))
         throw DatabaseError(describe(query.lastError()).toStdString());
     for (const QVariant &value : values)
         query.addBindValue(value);
     if (!query.exec())
         throw DatabaseError(describe(query.lastError()).toStdString());
+}
+
+} // namespace
+
+QList<Database::Row> Database::select(const QString &sql, const QVariantList &values)
+{
+    QSqlQuery query(m_db);
+    query.setForwardOnly(true);
+    run(query, sql, values);
     QList<Row> rows;
     while (query.next()) {
         const QSqlRecord record = query.record();
@@ -174,12 +184,7 @@ std::optional<Database::Row> Database::selectOne(const QString &sql, const QVari
 int Database::execute(const QString &sql, const QVariantList &values)
 {
     QSqlQuery query(m_db);
-    if (!query.prepare(sql))
-        throw DatabaseError(describe(query.lastError()).toStdString());
-    for (const QVariant &value : values)
-        query.addBindValue(value);
-    if (!query.exec())
-        throw DatabaseError(describe(query.lastError()).toStdString());
+    run(query, sql, values);
     return query.numRowsAffected();
 }
 

@@ -2,7 +2,7 @@
 // by the command line (see --help).
 
 #include "catalogue.h"
-#include "crypto.h"
+#include "panel_crypto.h"
 #include "database.h"
 #include "lab/exit_service.h"
 #include "lab/lab_client.h"
@@ -179,7 +179,7 @@ int main(int argc, char *argv[])
         std::fprintf(help ? stdout : stderr, "%s\n", qPrintable(error));
         return help ? 0 : 2;
     }
-    if (!Crypto::initialize()) {
+    if (!PanelCrypto::initialize()) {
         std::fprintf(stderr, "quorvel-panel: libsodium cannot be initialised\n");
         return 1;
     }

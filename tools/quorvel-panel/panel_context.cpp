@@ -1,7 +1,7 @@
 #include "panel_context.h"
 
 #include "catalogue.h"
-#include "crypto.h"
+#include "panel_crypto.h"
 #include "lab/exit_lab.h"
 #include "panel_clock.h"
 
@@ -48,7 +48,7 @@ std::optional<Caller> PanelContext::authenticate(const QHttpServerRequest &reque
         return std::nullopt;
     const auto row = m_db.selectOne(
         QStringLiteral("SELECT id, user_id, device_id, expires_at FROM sessions WHERE token_digest = ?"),
-        {Crypto::digest(*token)});
+        {PanelCrypto::digest(*token)});
     if (!row)
         return std::nullopt;
     const QDateTime now = PanelClock::now();
@@ -73,12 +73,12 @@ std::optional<Caller> PanelContext::authenticate(const QHttpServerRequest &reque
 
 QString PanelContext::openSession(qint64 userId, const QString &deviceId, QDateTime &expiresAt)
 {
-    const QString token = Crypto::randomToken(32);
+    const QString token = PanelCrypto::randomToken(32);
     const QDateTime now = PanelClock::now();
     expiresAt = now.addDays(SessionDays);
     m_db.execute(QStringLiteral("INSERT INTO sessions (user_id, device_id, token_digest, created_at, expires_at) "
                                 "VALUES (?, ?, ?, ?, ?)"),
-                 {userId, deviceId.isEmpty() ? QVariant() : QVariant(deviceId), Crypto::digest(token),
+                 {userId, deviceId.isEmpty() ? QVariant() : QVariant(deviceId), PanelCrypto::digest(token),
                   PanelClock::text(now), PanelClock::text(expiresAt)});
     return token;
 }
@@ -213,13 +213,13 @@ Json PanelContext::deviceJson(const Database::Row &row, const QString &currentDe
 QDateTime PanelContext::sendVerificationCode(qint64 userId)
 {
     const auto user = m_db.selectOne(QStringLiteral("SELECT email FROM users WHERE id = ?"), {userId});
-    const QString code = Crypto::randomDigits(6);
+    const QString code = PanelCrypto::randomDigits(6);
     const QDateTime now = PanelClock::now();
     const QDateTime expiresAt = now.addSecs(CodeMinutes * 60);
     m_db.execute(QStringLiteral("INSERT INTO email_codes (user_id, code_digest, sent_at, expires_at, attempts) "
                                 "VALUES (?, ?, ?, ?, 0) ON CONFLICT(user_id) DO UPDATE SET code_digest = excluded.code_digest, "
                                 "sent_at = excluded.sent_at, expires_at = excluded.expires_at, attempts = 0"),
-                 {userId, Crypto::digest(QString::number(userId) + QLatin1Char(':') + code), PanelClock::text(now),
+                 {userId, PanelCrypto::digest(QString::number(userId) + QLatin1Char(':') + code), PanelClock::text(now),
                   PanelClock::text(expiresAt)});
     if (user)
         m_outbox.sendCode(user->value(QStringLiteral("email")).toString(), code, CodeMinutes);
@@ -254,14 +254,14 @@ QString PanelContext::issueChallengeToken()
     // Bounded: an unused flood of challenges cannot grow without limit.
     if (m_challengeTokens.size() >= 1000)
         m_challengeTokens.erase(m_challengeTokens.begin());
-    const QString token = Crypto::randomToken(24);
-    m_challengeTokens.insert(Crypto::digest(token), now.addSecs(600));
+    const QString token = PanelCrypto::randomToken(24);
+    m_challengeTokens.insert(PanelCrypto::digest(token), now.addSecs(600));
     return token;
 }
 
 bool PanelContext::consumeChallengeToken(const QString &token)
 {
-    const auto it = m_challengeTokens.find(Crypto::digest(token));
+    const auto it = m_challengeTokens.find(PanelCrypto::digest(token));
     if (it == m_challengeTokens.end())
         return false;
     const bool valid = it.value() > PanelClock::now();
@@ -281,9 +281,9 @@ void PanelContext::loadExitKeys()
         if (file.open(QIODevice::ReadOnly))
             privateKey = QString::fromLatin1(file.readAll()).trimmed();
         file.close();
-        std::optional<QString> publicKey = Crypto::publicKeyOf(privateKey);
+        std::optional<QString> publicKey = PanelCrypto::publicKeyOf(privateKey);
         if (!publicKey) {
-            const Crypto::KeyPair pair = Crypto::generateKeyPair();
+            const PanelCrypto::KeyPair pair = PanelCrypto::generateKeyPair();
             privateKey = pair.privateKey;
             publicKey = pair.publicKey;
             // Written owner-only from the start, then moved into place.

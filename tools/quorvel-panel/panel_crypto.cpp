@@ -1,10 +1,10 @@
-#include "crypto.h"
+#include "panel_crypto.h"
 
 #include <QCryptographicHash>
 
 #include <sodium.h>
 
-namespace Crypto {
+namespace PanelCrypto {
 
 bool initialize()
 {
@@ -106,4 +106,4 @@ bool isWireGuardKey(const QString &key)
     return QByteArray::fromBase64(key.toLatin1(), QByteArray::AbortOnBase64DecodingErrors).size() == 32;
 }
 
-} // namespace Crypto
+} // namespace PanelCrypto

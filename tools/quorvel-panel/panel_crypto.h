@@ -7,7 +7,7 @@
 
 /// The panel's cryptography, all from libsodium: password hashes (Argon2id with a salt of its own in
 /// every hash), random tokens and codes, and WireGuard key pairs (Curve25519).
-namespace Crypto {
+namespace PanelCrypto {
 
 /// Initialises libsodium; answers false when it cannot be used (then the panel must not start).
 bool initialize();
@@ -41,4 +41,4 @@ std::optional<QString> publicKeyOf(const QString &privateKey);
 /// Whether `key` has WireGuard's key form.
 bool isWireGuardKey(const QString &key);
 
-} // namespace Crypto
+} // namespace PanelCrypto

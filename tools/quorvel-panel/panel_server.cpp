@@ -4,6 +4,7 @@
 #include "auth_routes.h"
 #include "billing_routes.h"
 #include "catalogue_routes.h"
+#include "panel_clock.h"
 #include "pages.h"
 #include "telemetry_routes.h"
 
@@ -48,8 +49,13 @@ quint16 PanelServer::start()
         try {
             if (const int ended = m_tunnels.reapIdle(); ended > 0)
                 std::printf("quorvel-panel: ended %d quiet tunnel(s)\n", ended);
+            // Ended sessions, codes and links are of no use to anyone.
+            const QVariantList now = {PanelClock::nowText()};
+            m_context.db().execute(QStringLiteral("DELETE FROM sessions WHERE expires_at < ?"), now);
+            m_context.db().execute(QStringLiteral("DELETE FROM email_codes WHERE expires_at < ?"), now);
+            m_context.db().execute(QStringLiteral("DELETE FROM reset_links WHERE expires_at < ?"), now);
         } catch (const std::exception &e) {
-            std::fprintf(stderr, "quorvel-panel: tunnel clean-up failed: %s\n", e.what());
+            std::fprintf(stderr, "quorvel-panel: clean-up failed: %s\n", e.what());
         }
     });
     m_reaper.start();

@@ -2,7 +2,7 @@
 
 #include "catalogue.h"
 #include "catalogue_routes.h"
-#include "crypto.h"
+#include "panel_crypto.h"
 #include "lab/exit_lab.h"
 #include "lab/lab_layout.h"
 #include "panel_clock.h"
@@ -128,7 +128,7 @@ void TunnelRoutes::install(QHttpServer &server)
                 return refuse(Http::Status::ServiceUnavailable, "NO_SERVER_AVAILABLE",
                               QStringLiteral("%1 is full right now. Try another location.").arg(location->name));
 
-            const Crypto::KeyPair device = Crypto::generateKeyPair();
+            const PanelCrypto::KeyPair device = PanelCrypto::generateKeyPair();
             QString error;
             if (!lab->addPeer(location->code, device.publicKey, address, &error)) {
                 std::fprintf(stderr, "quorvel-panel: exit %s refused a peer: %s\n", qPrintable(location->code),

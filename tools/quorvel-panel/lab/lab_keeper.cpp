@@ -1,7 +1,7 @@
 #include "lab/lab_keeper.h"
 
 #include "catalogue.h"
-#include "crypto.h"
+#include "panel_crypto.h"
 #include "http_util.h"
 #include "lab/lab_layout.h"
 #include "lab/system_command.h"
@@ -16,6 +16,7 @@
 #include <QThread>
 
 #include <cerrno>
+#include <functional>
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
@@ -126,7 +127,7 @@ public:
             const QString code = Http::text(exit, "code").value_or(QString());
             const QString privateKey = Http::text(exit, "privateKey").value_or(QString());
             const Location *location = byCode(code);
-            if (!location || !Crypto::isWireGuardKey(privateKey))
+            if (!location || !PanelCrypto::isWireGuardKey(privateKey))
                 return QStringLiteral("the panel sent an exit that is not in the catalogue");
             if (!(error = buildExit(*location, privateKey, netem, netemChecked)).isEmpty())
                 return error;
@@ -137,7 +138,7 @@ public:
     QString addPeer(const QString &code, const QString &publicKey, const QString &address)
     {
         const Location *location = byCode(code);
-        if (!location || !Crypto::isWireGuardKey(publicKey) || !LabLayout::isDeviceAddress(*location, address))
+        if (!location || !PanelCrypto::isWireGuardKey(publicKey) || !LabLayout::isDeviceAddress(*location, address))
             return QStringLiteral("refused: not an exit, key or address of this lab");
         const QStringList arguments = {QStringLiteral("netns"), QStringLiteral("exec"), LabLayout::namespaceName(m_prefix, code),
                                        QStringLiteral("wg"), QStringLiteral("set"), LabLayout::wireGuardLink(m_prefix, code),
@@ -148,7 +149,7 @@ public:
 
     QString removePeer(const QString &code, const QString &publicKey)
     {
-        if (!byCode(code) || !Crypto::isWireGuardKey(publicKey))
+        if (!byCode(code) || !PanelCrypto::isWireGuardKey(publicKey))
             return QStringLiteral("refused: not an exit or key of this lab");
         const QStringList arguments = {QStringLiteral("netns"), QStringLiteral("exec"), LabLayout::namespaceName(m_prefix, code),
                                        QStringLiteral("wg"), QStringLiteral("set"), LabLayout::wireGuardLink(m_prefix, code),
@@ -159,7 +160,7 @@ public:
 
     Json stats(const QString &code, const QString &publicKey)
     {
-        if (!byCode(code) || !Crypto::isWireGuardKey(publicKey))
+        if (!byCode(code) || !PanelCrypto::isWireGuardKey(publicKey))
             return Json{{"ok", false}, {"error", "refused: not an exit or key of this lab"}};
         const CommandResult result = runCommand(
             QStringLiteral("ip"), {QStringLiteral("netns"), QStringLiteral("exec"), LabLayout::namespaceName(m_prefix, code),
@@ -222,26 +223,31 @@ private:
         return names;
     }
 
-    /// Stops every process in `ns`: asks, waits at most two seconds, then forces.
+    /// Stops the processes `find` names: asks, waits at most two seconds, then forces.
+    static void stopAll(const std::function<QList<pid_t>()> &find)
+    {
+        QList<pid_t> running = find();
+        for (pid_t pid : running)
+            ::kill(pid, SIGTERM);
+        for (int i = 0; i < 20 && !running.isEmpty(); ++i) {
+            QThread::msleep(100);
+            running = find();
+        }
+        for (pid_t pid : running)
+            ::kill(pid, SIGKILL);
+    }
+
+    /// Stops every process in `ns`.
     static void stopProcessesIn(const QString &ns)
     {
-        const auto pids = [&ns] {
+        stopAll([&ns] {
             QList<pid_t> list;
             const QString out = QString::fromUtf8(runCommand(QStringLiteral("ip"), {QStringLiteral("netns"), QStringLiteral("pids"), ns}, {}, 5000).output);
             for (const QString &pid : out.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
                 if (const int value = pid.trimmed().toInt(); value > 1)
                     list.append(pid_t(value));
             return list;
-        };
-        QList<pid_t> running = pids();
-        for (pid_t pid : running)
-            ::kill(pid, SIGTERM);
-        for (int i = 0; i < 20 && !running.isEmpty(); ++i) {
-            QThread::msleep(100);
-            running = pids();
-        }
-        for (pid_t pid : running)
-            ::kill(pid, SIGKILL);
+        });
     }
 
     /// The lab's own programs still running from a keeper that was killed: found by their command lines,
@@ -276,15 +282,7 @@ private:
 
     void stopStrays() const
     {
-        QList<pid_t> running = strays();
-        for (pid_t pid : running)
-            ::kill(pid, SIGTERM);
-        for (int i = 0; i < 20 && !running.isEmpty(); ++i) {
-            QThread::msleep(100);
-            running = strays();
-        }
-        for (pid_t pid : running)
-            ::kill(pid, SIGKILL);
+        stopAll([this] { return strays(); });
     }
 
     QString steps(const QList<QStringList> &commands)
