@@ -23,6 +23,7 @@ void streamZeros(QHttpServerResponder &&responder, qint64 total)
     holder->writeHeader("Content-Type", "application/octet-stream");
     holder->writeHeader("Content-Length", QByteArray::number(total));
     holder->writeHeader("Cache-Control", "no-store");
+    holder->writeHeader("Connection", "close");
     auto left = std::make_shared<qint64>(total);
     auto connection = std::make_shared<QMetaObject::Connection>();
     static const QByteArray chunk(64 * 1024, '\0');
@@ -40,6 +41,15 @@ void streamZeros(QHttpServerResponder &&responder, qint64 total)
     pump();
 }
 
+/// Every answer closes its connection. The service address moves between the home namespace and an exit
+/// as tunnels come and go, and a kept-alive connection would outlive its route (and the tunnel address it
+/// came from), leaving the next request to hang until it times out.
+QHttpServerResponse once(QHttpServerResponse response)
+{
+    response.setHeader("Connection", "close");
+    return response;
+}
+
 } // namespace
 
 ExitService::ExitService(Json lookup, int delayMs, QObject *parent)
@@ -49,31 +59,33 @@ ExitService::ExitService(Json lookup, int delayMs, QObject *parent)
         bool ok = false;
         const qint64 bytes = request.query().queryItemValue(QStringLiteral("bytes")).toLongLong(&ok);
         if (!ok || bytes < 0 || bytes > MaxDownloadBytes) {
-            responder.write(Http::dump(Json{{"message", "bytes must be 0 to 200000000"}}), "application/json",
+            responder.write(Http::dump(Json{{"message", "bytes must be 0 to 200000000"}}),
+                            {{"Content-Type", "application/json"}, {"Connection", "close"}},
                             QHttpServerResponder::StatusCode::BadRequest);
             return;
         }
         streamZeros(std::move(responder), bytes);
     });
     m_server.route("/__up", Method::Post, [](const QHttpServerRequest &request) {
-        return Http::raw("application/json", Http::dump(Json{{"received", request.body().size()}}));
+        return once(Http::raw("application/json", Http::dump(Json{{"received", request.body().size()}})));
     });
     const auto noContent = [this](const QHttpServerRequest &, QHttpServerResponder &&responder) {
         if (m_delayMs == 0) {
-            responder.write(QHttpServerResponder::StatusCode::NoContent);
+            responder.write({{"Connection", "close"}}, QHttpServerResponder::StatusCode::NoContent);
             return;
         }
         auto holder = std::make_shared<QHttpServerResponder>(std::move(responder));
         QPointer<QTcpSocket> socket(holder->socket());
         QTimer::singleShot(m_delayMs, this, [holder, socket] {
             if (socket && socket->state() == QAbstractSocket::ConnectedState)
-                holder->write(QHttpServerResponder::StatusCode::NoContent);
+                holder->write({{"Connection", "close"}}, QHttpServerResponder::StatusCode::NoContent);
         });
     };
     m_server.route("/generate_204", Method::Get | Method::Head, noContent);
-    m_server.route("/", Method::Get, [this] { return Http::raw("application/json", Http::dump(m_lookup)); });
+    m_server.route("/", Method::Get, [this] { return once(Http::raw("application/json", Http::dump(m_lookup))); });
     m_server.setMissingHandler([](const QHttpServerRequest &, QHttpServerResponder &&responder) {
-        responder.write(Http::dump(Json{{"message", "Not found"}}), "application/json",
+        responder.write(Http::dump(Json{{"message", "Not found"}}),
+                        {{"Content-Type", "application/json"}, {"Connection", "close"}},
                         QHttpServerResponder::StatusCode::NotFound);
     });
 }
