@@ -539,8 +539,11 @@ int run(const PanelConfig &config, const QString &program)
             }
         }
     }
-    if (locked)
+    if (locked) {
         lab.removeAll();
+        // The lock's file goes with the lab; a keeper already waiting holds the file open and goes on.
+        ::unlink(lockPath.constData());
+    }
     if (lock >= 0)
         ::close(lock);
     return 0;
