@@ -10,10 +10,11 @@
 // tunnel against that exit's shaped rate; disconnect; delete the account.
 
 #include "app/router/route_guard.h"
-#include "app/service_locator.h"
+#include "app/init_service_locator.h"
+#include "core/registry/service_locator.h"
 #include "core/network/api_client.h"
 #include "core/services/auth/auth_service.h"
-#include "core/services/auth/session_store.h"
+#include "core/store/session_store.h"
 #include "core/services/device/device_info_service.h"
 #include "core/services/vpn/device_stats.h"
 #include "core/services/vpn/linux_device_stats.h"
@@ -25,7 +26,7 @@
 #include "core/services/vpn/wireguard_linux.h"
 #include "core/utils/method_channel.h"
 #include "core/utils/wait_for.h"
-#include "features/home/domain/vpn_disclosure.h"
+#include "core/services/vpn/vpn_disclosure.h"
 #include "features/home/presentation/home_bloc.h"
 #include "features/network_info/data/datasources/network_info_remote_datasource.h"
 #include "features/network_info/presentation/network_info_bloc.h"

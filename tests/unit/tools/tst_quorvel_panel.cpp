@@ -2,7 +2,7 @@
 // lab, checkout to premium, entity tags, restarts, bad input, and the exit's outside services as the
 // client's own readers see them.
 
-#include "app/service_locator.h"
+#include "core/registry/service_locator.h"
 #include "core/network/api_client.h"
 #include "core/utils/wait_for.h"
 #include "features/network_info/data/datasources/network_info_remote_datasource.h"
