@@ -15,9 +15,11 @@
 #include "core/services/desktop/quick_window_manager.h"
 #include "core/services/device/device_info_service.h"
 #include "core/services/device/device_service.h"
+#include "core/services/security/secret_service_store.h"
 #include "core/services/vpn/linux_device_stats.h"
 #include "core/services/vpn/vpn_service.h"
 #include "core/services/vpn/vpn_tunnel_control.h"
+#include "core/store/session_store.h"
 #include "core/store/store.h"
 #include "core/theme/app_theme.h"
 #include "quorvel/settings.h"
@@ -99,11 +101,16 @@ int main(int argc, char *argv[])
     DesktopWindowService::instance().initialize();
 
     // 5–6. The local store, opened before anything reads it.
+    QString storeDirectory;
     try {
-        Store::openBox(QString::fromLatin1(Store::BoxName), Store::documentsDirectory());
+        storeDirectory = Store::documentsDirectory();
+        Store::openBox(QString::fromLatin1(Store::BoxName), storeDirectory);
     } catch (const StoreError &error) {
         return failStartUp(error.what());
     }
+    // The session token is a secret: it lives in the desktop's keyring where one answers, never in a
+    // file that may be synced to a cloud. The event loop keeps running while the keyring answers.
+    waitForTask(SessionStore::instance().useSecretStore(std::make_shared<SecretServiceStore>(storeDirectory)));
 
     // 7. The service registry.
     initServiceLocator();

@@ -387,7 +387,20 @@ void Box::maybeCompact()
         return;
     if (!m_index.empty() && double(m_deleted) / double(m_index.size()) <= CompactionMinRatio)
         return;
+    startCompaction();
+}
 
+QCoro::Task<> Box::compact()
+{
+    co_await flush();
+    // Writes that arrived meanwhile compact with the next one; the frames dead by now go at once.
+    if (!m_closed && !m_compaction && m_pending.empty() && m_deleted > 0)
+        startCompaction();
+    co_await flush();
+}
+
+void Box::startCompaction()
+{
     Compaction compaction;
     compaction.id = m_nextId++;
     compaction.deletedAtStart = m_deleted;
