@@ -108,15 +108,16 @@ int main(int argc, char *argv[])
     } catch (const StoreError &error) {
         return failStartUp(error.what());
     }
-    // The session token is a secret: it lives in the desktop's keyring where one answers, never in a
-    // file that may be synced to a cloud. The event loop keeps running while the keyring answers.
-    waitForTask(SessionStore::instance().useSecretStore(std::make_shared<SecretServiceStore>(storeDirectory)));
+    // From here on the steps wait in nested loops; a quit from the tray ends start-up where it is.
+    QuitRequest &quit = QuitRequest::instance();
+
+    // The session token is a secret: it lives in the desktop's keyring where one answers (which may ask
+    // the user to unlock it), never in a file that may be synced to a cloud.
+    if (!quit.awaitStep(SessionStore::instance().useSecretStore(std::make_shared<SecretServiceStore>(storeDirectory))))
+        return 0;
 
     // 7. The service registry.
     initServiceLocator();
-
-    // From here on the steps wait in nested loops; a quit from the tray ends start-up where it is.
-    QuitRequest &quit = QuitRequest::instance();
 
     // 8–9. The identity providers; on this desktop both complete at once.
     if (!quit.awaitStep(FirebaseSession::instance().initialize())
