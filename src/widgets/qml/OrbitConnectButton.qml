@@ -60,12 +60,16 @@ T.AbstractButton {
         decorative: root.decorative
         hasAction: !!root.action
         motionAllowed: DesktopSettings.motionAllowed
+        // A covered page, a hidden window or a parent set invisible: nothing to move for.
+        shown: root.visible
         Component.onCompleted: start()
     }
 
+    // Centred on the button and larger than it: the dots' glows fade out past the button's square.
     OrbitPainter {
         objectName: "orbits"
-        anchors.fill: parent
+        anchors.centerIn: parent
+        orbitSize: root.size
         colors: root.colors
         orbitRotation: motion.spin * 360
         ping: motion.ping
@@ -80,6 +84,7 @@ T.AbstractButton {
         width: root.discSize
         height: width
         radius: width / 2
+        antialiasing: true
         color: root.colors.surface
         border.width: 1
         border.color: AppTheme.mix(root.colors.hairline, root.colors.accentBorder, root.t)
@@ -126,6 +131,7 @@ T.AbstractButton {
             objectName: "outerRing"
             anchors.fill: parent
             radius: width / 2
+            antialiasing: true
             color: root.colors.surfaceRaised
             border.width: root.focused ? 2 : 1
             border.color: root.focused ? root.colors.accentText
@@ -135,9 +141,12 @@ T.AbstractButton {
 
         Rectangle {
             anchors.centerIn: parent
+            objectName: "coreDisc"
             width: root.coreSize
             height: width
             radius: width / 2
+            // Qt Quick's software renderer draws a rounded shape with hard edges unless asked.
+            antialiasing: true
             gradient: Gradient {
                 GradientStop { position: 0; color: AppTheme.mix(root.colors.coreTop, root.colors.accent, root.t) }
                 GradientStop { position: 1; color: AppTheme.mix(root.colors.coreBottom, root.colors.accent, root.t) }

@@ -59,6 +59,7 @@ T.AbstractButton {
         visible: root.ringShown
         anchors.fill: parent
         radius: height / 2
+        antialiasing: true
         color: "transparent"
         border.width: 1
         border.color: root.look.ring
@@ -79,6 +80,7 @@ T.AbstractButton {
         width: root.width - 2 * root.ringPad
         height: root.metrics.height
         radius: height / 2
+        antialiasing: true
         color: root.look.background
         border.width: root.focused ? 2 : 1
         border.color: root.focused ? AppTheme.colors.accentText : root.look.border
@@ -119,6 +121,7 @@ T.AbstractButton {
                 width: root.metrics.badgeSize
                 height: width
                 radius: width / 2
+                antialiasing: true
                 color: root.look.badgeFill
                 border.width: root.look.hasBadgeBorder ? 1 : 0
                 border.color: root.look.hasBadgeBorder ? root.look.badgeBorder : "transparent"
