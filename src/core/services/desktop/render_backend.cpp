@@ -61,9 +61,22 @@ std::optional<QString> probeGlRenderer()
     return renderer;
 }
 
+namespace {
+Decision &taken()
+{
+    static Decision decision;
+    return decision;
+}
+} // namespace
+
+Decision lastDecision()
+{
+    return taken();
+}
+
 Decision chooseForThisMachine()
 {
-    const Decision decision = decide([](const char *name) { return qEnvironmentVariable(name); }, probeGlRenderer);
+    const Decision decision = taken() = decide([](const char *name) { return qEnvironmentVariable(name); }, probeGlRenderer);
     switch (decision.choice) {
     case Choice::Explicit:
         qCDebug(lcRenderBackend) << "Renderer: the environment names one, keeping it";

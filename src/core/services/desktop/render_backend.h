@@ -52,4 +52,7 @@ std::optional<QString> probeGlRenderer();
 /// any window is created. Needs a QGuiApplication.
 Decision chooseForThisMachine();
 
+/// The decision `chooseForThisMachine` took in this process (a default one before it ran).
+Decision lastDecision();
+
 } // namespace RenderBackend
