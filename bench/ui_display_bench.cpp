@@ -5,12 +5,17 @@
 // with the page at rest, the X server's CPU meanwhile, peak and settled RSS, and the frames and CPU
 // while the window is hidden to the tray.
 //
-//   bench_ui_display [--case NAME]... [--runs N] [--seconds S] [--env NAME=VALUE]...
+//   bench_ui_display [--case NAME]... [--runs N] [--seconds S] [--env NAME=VALUE]... [--client PATH]
 //
 // --case picks cases (all by default), --runs repeats each (figures are per run), --seconds sets the
 // measuring windows (10 by default), --env hands the client a variable, for a comparison such as
 // QT_QUICK_BACKEND=software. Cases: see ui_display_probe.cpp; a case whose page needs a prepared store
 // gets it in `prepareHome` below.
+//
+// --client runs a plain client binary instead (this build's or an older one, to compare), measured from
+// outside: CPU and RSS from /proc, frames from Qt's render-loop timing log (one line a frame). It cannot
+// tell when the page is up or hide the window, so it measures from 6 s after the start and reports no
+// hidden figures.
 
 #include <QCoreApplication>
 #include <QDir>
@@ -128,7 +133,68 @@ bool prepareHome(const QString &caseName, const QString &home)
 
 using Figures = std::map<QString, QString>;
 
-bool runCase(const Xvfb &x, const QString &caseName, int seconds, const QStringList &extraEnv, Figures &out)
+long procStatusKib(qint64 pid, const char *field)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(field))
+            return line.mid(qstrlen(field)).trimmed().split(' ').first().toLong();
+    }
+    return -1;
+}
+
+// A plain client binary, measured from outside (see --client).
+bool runExternal(const Xvfb &x, const QString &client, const QString &caseName, int seconds,
+                 const QProcessEnvironment &env, Figures &out)
+{
+    QProcessEnvironment withLog = env;
+    // One debug line per frame rendered, from every render loop (basic, threaded, software).
+    withLog.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("qt.scenegraph.time.renderloop.debug=true"));
+    QProcess app;
+    app.setProcessEnvironment(withLog);
+    app.start(client, {});
+    if (!app.waitForStarted(10000))
+        return false;
+    int frames = 0;
+    auto countFrames = [&] {
+        const QByteArray text = app.readAllStandardError();
+        for (const QByteArray &line : text.split('\n')) {
+            if (line.contains("rendered") || line.contains("Frame"))
+                ++frames;
+        }
+    };
+    auto pump = [&](int ms) {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < ms && app.state() == QProcess::Running) {
+            app.waitForReadyRead(100);
+            countFrames();
+        }
+    };
+    pump(6000);
+    const double cpu0 = processCpuSeconds(app.processId());
+    const double x0 = processCpuSeconds(x.pid());
+    const int frames0 = frames;
+    pump(seconds * 1000);
+    if (app.state() != QProcess::Running) {
+        std::fprintf(stderr, "bench: the client ended early (%s)\n", qPrintable(caseName));
+        return false;
+    }
+    out[QStringLiteral("renderer")] = QStringLiteral("(client)");
+    out[QStringLiteral("shown_cpu_pct")] = QString::number(100.0 * (processCpuSeconds(app.processId()) - cpu0) / seconds, 'f', 2);
+    out[QStringLiteral("shown_x_cpu_pct")] = QString::number(100.0 * (processCpuSeconds(x.pid()) - x0) / seconds, 'f', 2);
+    out[QStringLiteral("shown_fps")] = QString::number(double(frames - frames0) / seconds, 'f', 2);
+    out[QStringLiteral("peak_rss_kib")] = QString::number(procStatusKib(app.processId(), "VmHWM:"));
+    out[QStringLiteral("settled_rss_kib")] = QString::number(procStatusKib(app.processId(), "VmRSS:"));
+    app.kill();
+    app.waitForFinished(5000);
+    return true;
+}
+
+bool runCase(const Xvfb &x, const QString &caseName, int seconds, const QStringList &extraEnv,
+             const QString &client, Figures &out)
 {
     QTemporaryDir home;
     if (!home.isValid() || !prepareHome(caseName, home.path())) {
@@ -144,12 +210,14 @@ bool runCase(const Xvfb &x, const QString &caseName, int seconds, const QStringL
     env.insert(QStringLiteral("QUORVEL_BENCH_SECONDS"), QString::number(seconds));
     for (const QString &pair : extraEnv)
         env.insert(pair.section(QLatin1Char('='), 0, 0), pair.section(QLatin1Char('='), 1));
+    if (!client.isEmpty())
+        return runExternal(x, client, caseName, seconds, env, out);
 
-    QProcess client;
-    client.setProcessEnvironment(env);
-    client.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    client.start(QStringLiteral(QUORVEL_UI_DISPLAY_PROBE), {});
-    if (!client.waitForStarted(10000))
+    QProcess probe;
+    probe.setProcessEnvironment(env);
+    probe.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    probe.start(QStringLiteral(QUORVEL_UI_DISPLAY_PROBE), {});
+    if (!probe.waitForStarted(10000))
         return false;
 
     // The X server's CPU over each measuring window, sampled as the probe announces them.
@@ -161,9 +229,9 @@ bool runCase(const Xvfb &x, const QString &caseName, int seconds, const QStringL
     clock.start();
     const qint64 limitMs = (2 * seconds + 90) * 1000LL;
     while (clock.elapsed() < limitMs) {
-        if (!client.waitForReadyRead(500) && client.state() == QProcess::NotRunning)
+        if (!probe.waitForReadyRead(500) && probe.state() == QProcess::NotRunning)
             break;
-        pending += client.readAllStandardOutput();
+        pending += probe.readAllStandardOutput();
         qsizetype nl;
         while ((nl = pending.indexOf('\n')) >= 0) {
             const QString line = QString::fromUtf8(pending.left(nl));
@@ -184,13 +252,13 @@ bool runCase(const Xvfb &x, const QString &caseName, int seconds, const QStringL
             }
         }
     }
-    if (client.state() != QProcess::NotRunning) {
-        client.kill();
-        client.waitForFinished(5000);
+    if (probe.state() != QProcess::NotRunning) {
+        probe.kill();
+        probe.waitForFinished(5000);
         std::fprintf(stderr, "bench: %s did not finish in time\n", qPrintable(caseName));
         return false;
     }
-    return client.exitStatus() == QProcess::NormalExit && client.exitCode() == 0;
+    return probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0;
 }
 
 QString mib(const Figures &f, const char *key)
@@ -212,6 +280,7 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     QStringList chosen;
     QStringList extraEnv;
+    QString client;
     int runs = 1;
     int seconds = 10;
     const QStringList args = QCoreApplication::arguments().mid(1);
@@ -226,8 +295,10 @@ int main(int argc, char *argv[])
             seconds = std::max(1, args.at(++i).toInt());
         else if (a == QLatin1String("--env") && hasValue && args.at(i + 1).contains(QLatin1Char('=')))
             extraEnv << args.at(++i);
+        else if (a == QLatin1String("--client") && hasValue)
+            client = args.at(++i);
         else {
-            std::fprintf(stderr, "usage: bench_ui_display [--case NAME]... [--runs N] [--seconds S] [--env NAME=VALUE]...\n"
+            std::fprintf(stderr, "usage: bench_ui_display [--case NAME]... [--runs N] [--seconds S] [--env NAME=VALUE]... [--client PATH]\n"
                                  "cases: %s\n", qPrintable(AllCases.join(QLatin1String(", "))));
             return 2;
         }
@@ -241,13 +312,15 @@ int main(int argc, char *argv[])
     std::printf("Real display: Xvfb %s, %d s windows after 2 s at rest; load average before: %s%s%s\n",
                 qPrintable(x.display()), seconds, qPrintable(loadAverage()),
                 extraEnv.isEmpty() ? "" : "; client environment: ", qPrintable(extraEnv.join(QLatin1Char(' '))));
+    if (!client.isEmpty())
+        std::printf("Client measured from outside: %s\n", qPrintable(client));
     std::printf("%-11s %-9s %8s %7s %8s %9s %11s %11s %10s %8s %9s\n", "case", "renderer", "cpu %", "fps",
                 "X cpu %", "peak MiB", "settled MiB", "hidden fps", "hidden cpu", "page ms", "GL probe");
     int failures = 0;
     for (const QString &name : chosen) {
         for (int run = 0; run < runs; ++run) {
             Figures f;
-            if (!runCase(x, name, seconds, extraEnv, f)) {
+            if (!runCase(x, name, seconds, extraEnv, client, f)) {
                 std::printf("%-11s failed\n", qPrintable(name));
                 ++failures;
                 continue;

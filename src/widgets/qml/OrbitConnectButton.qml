@@ -3,9 +3,10 @@ import QtQuick.Templates as T
 import Quorvel
 
 // The large connect button: orbits, globe disc, halo and core. Its rules (enabled, alive, label and
-// the three loops) live in OrbitMotion; this file only lays the layers out. The template brings the
-// button role, Space activation and hover tracking; Return, Enter and Select activate it too.
-T.AbstractButton {
+// the three loops) live in OrbitMotion; this file only lays the layers out. The control template brings
+// focus and hover tracking; Space, Return, Enter and Select activate it. (AbstractButton cannot be the
+// base: its own `action` property is final, and `action` is this button's callback.)
+T.Control {
     id: root
     property bool connected: false
     property bool busy: false
@@ -16,7 +17,7 @@ T.AbstractButton {
     // Whether the button looks hovered and pressed: they follow the pointer unless set (the gallery
     // sets them to show those looks).
     property bool hoverShown: hovered
-    property bool pressShown: down
+    property bool pressShown: pointer.pressed
     readonly property bool focused: activeFocus
 
     readonly property alias motion: motion
@@ -35,14 +36,16 @@ T.AbstractButton {
     implicitWidth: size
     implicitHeight: size
     padding: 0
-    text: motion.label
     enabled: interactive
     hoverEnabled: true
     focusPolicy: Qt.StrongFocus
+    Accessible.role: Accessible.Button
+    Accessible.name: motion.label
+    Accessible.onPressAction: activate()
     Accessible.ignored: decorative
-    onClicked: activate()
     Keys.onPressed: (event) => {
-        if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Select) {
+        if (event.key === Qt.Key_Space || event.key === Qt.Key_Return || event.key === Qt.Key_Enter
+                || event.key === Qt.Key_Select) {
             event.accepted = true
             activate()
         }
@@ -173,7 +176,10 @@ T.AbstractButton {
         }
     }
 
-    HoverHandler {
+    MouseArea {
+        id: pointer
+        anchors.fill: parent
         cursorShape: Qt.PointingHandCursor
+        onClicked: root.activate()
     }
 }

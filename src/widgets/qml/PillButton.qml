@@ -2,9 +2,10 @@ import QtQuick
 import QtQuick.Templates as T
 import Quorvel
 
-// The pill-shaped button. Metrics and colours come from BrandStyle's tables. The template brings the
-// button role, Space activation and hover tracking; Return, Enter and Select activate it too.
-T.AbstractButton {
+// The pill-shaped button. Metrics and colours come from BrandStyle's tables. The control template brings
+// focus and hover tracking; Space, Return, Enter and Select activate it. (AbstractButton cannot be the
+// base: its own `action` property is final, and `action` is this button's callback.)
+T.Control {
     id: root
     property string label
     property var action: null
@@ -23,7 +24,7 @@ T.AbstractButton {
     // Whether the button looks hovered and pressed: they follow the pointer unless set (the gallery
     // sets them to show those looks).
     property bool hoverShown: hovered
-    property bool pressShown: down
+    property bool pressShown: pointer.pressed
     readonly property bool focused: activeFocus
 
     readonly property bool interactive: !!action && !loading
@@ -37,13 +38,15 @@ T.AbstractButton {
     implicitWidth: body.contentWidth + 2 * ringPad
     opacity: interactive || loading ? 1 : 0.55
     padding: 0
-    text: label
     enabled: interactive
     hoverEnabled: true
     focusPolicy: Qt.StrongFocus
-    onClicked: activate()
+    Accessible.role: Accessible.Button
+    Accessible.name: label
+    Accessible.onPressAction: activate()
     Keys.onPressed: (event) => {
-        if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Select) {
+        if (event.key === Qt.Key_Space || event.key === Qt.Key_Return || event.key === Qt.Key_Enter
+                || event.key === Qt.Key_Select) {
             event.accepted = true
             activate()
         }
@@ -165,7 +168,10 @@ T.AbstractButton {
         }
     }
 
-    HoverHandler {
+    MouseArea {
+        id: pointer
+        anchors.fill: parent
         cursorShape: Qt.PointingHandCursor
+        onClicked: root.activate()
     }
 }

@@ -8,7 +8,6 @@
 #include "support/scratch_store.h"
 
 #include <QSignalSpy>
-#include <QFontInfo>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QScreen>
@@ -191,7 +190,8 @@ private Q_SLOTS:
         const AppTextStyles &styles = AppTextStyles::instance();
         for (const TextStyle &style : {styles.bodySmall(), styles.labelMedium(), styles.bodyMedium().withSize(12.5)}) {
             QCOMPARE(style.size, 12.5);
-            const qreal shown = QFontInfo(style.font).pointSizeF() * QGuiApplication::primaryScreen()->logicalDotsPerInchY() / 72.0;
+            const qreal dpi = qRound(QGuiApplication::primaryScreen()->logicalDotsPerInchY());
+            const qreal shown = style.font.pointSizeF() * dpi / 72.0;
             QVERIFY2(qAbs(shown - 12.5) < 0.01, qPrintable(QString::number(shown)));
             QVERIFY(QFontMetricsF(style.font).height() < QFontMetricsF(styles.body(13, Qt::black, 0)).height());
         }
