@@ -314,8 +314,8 @@ int main(int argc, char *argv[])
                 extraEnv.isEmpty() ? "" : "; client environment: ", qPrintable(extraEnv.join(QLatin1Char(' '))));
     if (!client.isEmpty())
         std::printf("Client measured from outside: %s\n", qPrintable(client));
-    std::printf("%-11s %-9s %8s %7s %8s %9s %11s %11s %10s %8s %9s\n", "case", "renderer", "cpu %", "fps",
-                "X cpu %", "peak MiB", "settled MiB", "hidden fps", "hidden cpu", "page ms", "GL probe");
+    std::printf("%-11s %-9s %8s %7s %8s %9s %11s %11s %10s %8s %10s\n", "case", "renderer", "cpu %", "fps",
+                "X cpu %", "peak MiB", "settled MiB", "hidden fps", "hidden cpu", "page ms", "choice");
     int failures = 0;
     for (const QString &name : chosen) {
         for (int run = 0; run < runs; ++run) {
@@ -332,6 +332,10 @@ int main(int argc, char *argv[])
                         qPrintable(get(f, "hidden_fps")), qPrintable(get(f, "hidden_cpu_pct")),
                         qPrintable(QString::number(get(f, "page_ms").toDouble(), 'f', 0)),
                         qPrintable(get(f, "gl_probe_ms")));
+            if (f.count(QStringLiteral("renderer_basis")))
+                std::printf("%-11s renderer chosen by: %s%s%s\n", "", qPrintable(get(f, "renderer_basis")),
+                            get(f, "gl_renderer").isEmpty() ? "" : ", OpenGL renderer ",
+                            qPrintable(get(f, "gl_renderer")));
             std::fflush(stdout);
         }
     }

@@ -12,8 +12,9 @@
 // Once that object is visible it waits QUORVEL_BENCH_SETTLE_MS (2000 by default), then prints, on
 // standard output, one `key=value` a line:
 //   renderer          the scene graph's graphics API (software, opengl, …)
+//   renderer_basis    how the start-up chose it: environment, no-gpu-device or gl-renderer
 //   gl_renderer       what the start-up's OpenGL probe read ("" when it made no context or did not probe)
-//   gl_probe_ms       what that probe cost
+//   gl_probe_ms       what the choice cost
 //   first_frame_ms    process start → first frame of the window
 //   page_ms           process start → the case's page visible
 //   shown_cpu_pct     CPU of this process over the measuring window (% of one core)
@@ -159,6 +160,9 @@ void run(QQuickView *view, const Case &which)
 {
     const RenderBackend::Decision decision = RenderBackend::lastDecision();
     print("renderer", graphicsApiName(view));
+    print("renderer_basis", decision.basis == RenderBackend::Basis::Environment   ? QStringLiteral("environment")
+                            : decision.basis == RenderBackend::Basis::NoGpuDevice ? QStringLiteral("no-gpu-device")
+                                                                                  : QStringLiteral("gl-renderer"));
     print("gl_renderer", decision.renderer);
     print("gl_probe_ms", decision.probeMs);
 

@@ -1,6 +1,8 @@
 #include "core/services/desktop/render_backend.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QOffscreenSurface>
@@ -25,7 +27,21 @@ bool isSoftwareRasteriser(const QString &glRenderer)
     return false;
 }
 
-Decision decide(const std::function<QString(const char *)> &environment, const GlProbe &probe)
+bool hasGpuDeviceNode()
+{
+    const QDir dri(QStringLiteral("/dev/dri"));
+    const QStringList nodes = dri.entryList({QStringLiteral("renderD*"), QStringLiteral("card*")}, QDir::System);
+    for (const QString &node : nodes) {
+        const QFileInfo info(dri.filePath(node));
+        if (info.isReadable() && info.isWritable())
+            return true;
+    }
+    const QFileInfo nvidia(QStringLiteral("/dev/nvidia0"));
+    return nvidia.exists() && nvidia.isReadable() && nvidia.isWritable();
+}
+
+Decision decide(const std::function<QString(const char *)> &environment, const std::function<bool()> &hasGpuDevice,
+                const GlProbe &probe)
 {
     Decision decision;
     if (!environment("QT_QUICK_BACKEND").isEmpty() || !environment("QSG_RHI_BACKEND").isEmpty()) {
@@ -34,6 +50,13 @@ Decision decide(const std::function<QString(const char *)> &environment, const G
     }
     QElapsedTimer clock;
     clock.start();
+    if (!hasGpuDevice()) {
+        decision.basis = Basis::NoGpuDevice;
+        decision.choice = Choice::Software;
+        decision.probeMs = double(clock.nsecsElapsed()) / 1e6;
+        return decision;
+    }
+    decision.basis = Basis::GlRenderer;
     const std::optional<QString> renderer = probe();
     decision.probeMs = double(clock.nsecsElapsed()) / 1e6;
     if (!renderer || renderer->isEmpty()) {
@@ -76,17 +99,19 @@ Decision lastDecision()
 
 Decision chooseForThisMachine()
 {
-    const Decision decision = taken() = decide([](const char *name) { return qEnvironmentVariable(name); }, probeGlRenderer);
+    const Decision decision = taken() =
+        decide([](const char *name) { return qEnvironmentVariable(name); }, hasGpuDeviceNode, probeGlRenderer);
     switch (decision.choice) {
     case Choice::Explicit:
         qCDebug(lcRenderBackend) << "Renderer: the environment names one, keeping it";
         break;
     case Choice::Software:
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-        qCInfo(lcRenderBackend).nospace() << "Renderer: software (OpenGL is "
-                                          << (decision.renderer.isEmpty() ? QStringLiteral("unavailable")
-                                                                          : decision.renderer)
-                                          << ", probed in " << decision.probeMs << " ms)";
+        qCInfo(lcRenderBackend).nospace() << "Renderer: software ("
+                                          << (decision.basis == Basis::NoGpuDevice ? QStringLiteral("no GPU device")
+                                              : decision.renderer.isEmpty()        ? QStringLiteral("no OpenGL")
+                                                                                   : decision.renderer)
+                                          << ", decided in " << decision.probeMs << " ms)";
         break;
     case Choice::Default:
         qCInfo(lcRenderBackend).nospace() << "Renderer: default on " << decision.renderer << " (probed in "

@@ -15,6 +15,11 @@
 ///
 /// An explicit choice in the environment (`QT_QUICK_BACKEND`, or `QSG_RHI_BACKEND` naming a graphics
 /// API) is the user's and is always kept.
+///
+/// The check is cheap first: without a GPU device node the only OpenGL is a CPU rasteriser, and no
+/// context is made (making one loads Mesa's driver and LLVM: about half a second and 55 MB of resident
+/// memory that the software renderer would then never use). Only where a GPU device exists does a
+/// throw-away context read the renderer string, and there Qt Quick would load the same driver anyway.
 namespace RenderBackend {
 
 enum class Choice {
@@ -26,12 +31,22 @@ enum class Choice {
     Explicit,
 };
 
+/// How the decision was reached.
+enum class Basis {
+    Environment,
+    /// No GPU device node: software without making a context.
+    NoGpuDevice,
+    /// A throw-away OpenGL context was asked for its renderer.
+    GlRenderer,
+};
+
 struct Decision
 {
     Choice choice = Choice::Default;
+    Basis basis = Basis::Environment;
     /// The GL_RENDERER string the probe read; empty when nothing was probed or no context could be made.
     QString renderer;
-    /// Milliseconds the probe took (0 when nothing was probed).
+    /// Milliseconds the checks took.
     double probeMs = 0;
 };
 
@@ -41,9 +56,14 @@ bool isSoftwareRasteriser(const QString &glRenderer);
 /// Reads the GL_RENDERER string of the system's OpenGL; nothing when no context can be made.
 using GlProbe = std::function<std::optional<QString>()>;
 
-/// Decides the renderer. `environment` answers a variable's value (empty when unset); `probe` is asked
-/// only when the environment leaves the choice open.
-Decision decide(const std::function<QString(const char *)> &environment, const GlProbe &probe);
+/// Decides the renderer. `environment` answers a variable's value (empty when unset); `hasGpuDevice`
+/// is asked when the environment leaves the choice open, and `probe` only when a GPU device exists.
+Decision decide(const std::function<QString(const char *)> &environment, const std::function<bool()> &hasGpuDevice,
+                const GlProbe &probe);
+
+/// Whether this process can open a GPU device: a DRM node under /dev/dri (Mesa's and most drivers')
+/// or NVIDIA's own /dev/nvidia0.
+bool hasGpuDeviceNode();
 
 /// The real probe: a throw-away offscreen OpenGL context. Needs a QGuiApplication.
 std::optional<QString> probeGlRenderer();

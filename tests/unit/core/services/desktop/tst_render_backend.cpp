@@ -36,22 +36,26 @@ private Q_SLOTS:
         QTest::addColumn<QString>("quickBackend");
         QTest::addColumn<QString>("rhiBackend");
         // "none" stands for: no OpenGL context could be made.
+        QTest::addColumn<bool>("gpuDevice");
         QTest::addColumn<QString>("glRenderer");
         QTest::addColumn<int>("choice");
         QTest::addColumn<bool>("probed");
-        QTest::newRow("software GL") << "" << "" << "llvmpipe (LLVM 15.0.6, 256 bits)" << int(Choice::Software) << true;
-        QTest::newRow("no GL") << "" << "" << "none" << int(Choice::Software) << true;
-        QTest::newRow("empty renderer") << "" << "" << "" << int(Choice::Software) << true;
-        QTest::newRow("hardware GL") << "" << "" << "Mesa Intel(R) Arc(tm) A770 Graphics (DG2)" << int(Choice::Default) << true;
-        QTest::newRow("explicit software") << "software" << "" << "Mesa Intel(R) Xe Graphics" << int(Choice::Explicit) << false;
-        QTest::newRow("explicit rhi on llvmpipe") << "rhi" << "" << "llvmpipe" << int(Choice::Explicit) << false;
-        QTest::newRow("explicit graphics API") << "" << "opengl" << "llvmpipe" << int(Choice::Explicit) << false;
+        QTest::newRow("software GL") << "" << "" << true << "llvmpipe (LLVM 15.0.6, 256 bits)" << int(Choice::Software) << true;
+        QTest::newRow("no GL") << "" << "" << true << "none" << int(Choice::Software) << true;
+        QTest::newRow("empty renderer") << "" << "" << true << "" << int(Choice::Software) << true;
+        QTest::newRow("hardware GL") << "" << "" << true << "Mesa Intel(R) Arc(tm) A770 Graphics (DG2)" << int(Choice::Default) << true;
+        // No GPU: decided without making a context, whatever OpenGL would have said.
+        QTest::newRow("no GPU device") << "" << "" << false << "NVIDIA GeForce RTX 3060/PCIe/SSE2" << int(Choice::Software) << false;
+        QTest::newRow("explicit software") << "software" << "" << true << "Mesa Intel(R) Xe Graphics" << int(Choice::Explicit) << false;
+        QTest::newRow("explicit rhi on llvmpipe") << "rhi" << "" << false << "llvmpipe" << int(Choice::Explicit) << false;
+        QTest::newRow("explicit graphics API") << "" << "opengl" << false << "llvmpipe" << int(Choice::Explicit) << false;
     }
 
     void decides()
     {
         QFETCH(QString, quickBackend);
         QFETCH(QString, rhiBackend);
+        QFETCH(bool, gpuDevice);
         QFETCH(QString, glRenderer);
         QFETCH(int, choice);
         QFETCH(bool, probed);
@@ -59,7 +63,7 @@ private Q_SLOTS:
                                           {QStringLiteral("QSG_RHI_BACKEND"), rhiBackend}};
         int probes = 0;
         const RenderBackend::Decision decision = RenderBackend::decide(
-            [&](const char *name) { return env.value(QString::fromLatin1(name)); },
+            [&](const char *name) { return env.value(QString::fromLatin1(name)); }, [&] { return gpuDevice; },
             [&]() -> std::optional<QString> {
                 ++probes;
                 if (glRenderer == QLatin1String("none"))
