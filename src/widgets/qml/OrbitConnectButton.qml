@@ -142,18 +142,14 @@ T.Control {
                         : AppTheme.mix(root.colors.hairlineStrong, root.colors.accentBorder, root.h)
         }
 
-        Rectangle {
-            anchors.centerIn: parent
+        // Painted: the software renderer steps the edge of a rounded Rectangle with a gradient.
+        DiscPainter {
             objectName: "coreDisc"
+            anchors.centerIn: parent
             width: root.coreSize
             height: width
-            radius: width / 2
-            // Qt Quick's software renderer draws a rounded shape with hard edges unless asked.
-            antialiasing: true
-            gradient: Gradient {
-                GradientStop { position: 0; color: AppTheme.mix(root.colors.coreTop, root.colors.accent, root.t) }
-                GradientStop { position: 1; color: AppTheme.mix(root.colors.coreBottom, root.colors.accent, root.t) }
-            }
+            topColor: AppTheme.mix(root.colors.coreTop, root.colors.accent, root.t)
+            bottomColor: AppTheme.mix(root.colors.coreBottom, root.colors.accent, root.t)
 
             Loader {
                 anchors.centerIn: parent

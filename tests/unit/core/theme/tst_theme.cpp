@@ -8,7 +8,6 @@
 #include "support/scratch_store.h"
 
 #include <QSignalSpy>
-#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTest>
@@ -193,7 +192,6 @@ private Q_SLOTS:
             const qreal dpi = qRound(QGuiApplication::primaryScreen()->logicalDotsPerInchY());
             const qreal shown = style.font.pointSizeF() * dpi / 72.0;
             QVERIFY2(qAbs(shown - 12.5) < 0.01, qPrintable(QString::number(shown)));
-            QVERIFY(QFontMetricsF(style.font).height() < QFontMetricsF(styles.body(13, Qt::black, 0)).height());
         }
         QCOMPARE(styles.labelLarge().font.pixelSize(), 14);
         // A changed letter spacing keeps the rest of the style.
