@@ -1,12 +1,10 @@
 import QtQuick
-import QtQuick.Templates as T
 import Quorvel
 
 // The large connect button: orbits, globe disc, halo and core. Its rules (enabled, alive, label and
-// the three loops) live in OrbitMotion; this file only lays the layers out. The control template brings
-// focus and hover tracking; Space, Return, Enter and Select activate it. (AbstractButton cannot be the
-// base: its own `action` property is final, and `action` is this button's callback.)
-T.Control {
+// the three loops) live in OrbitMotion; this file only lays the layers out. BrandButtonControl brings
+// the button role, the keys and hover and press tracking.
+FocusScope {
     id: root
     property bool connected: false
     property bool busy: false
@@ -16,9 +14,9 @@ T.Control {
 
     // Whether the button looks hovered and pressed: they follow the pointer unless set (the gallery
     // sets them to show those looks).
-    property bool hoverShown: hovered
-    property bool pressShown: pointer.pressed
-    readonly property bool focused: activeFocus
+    property bool hoverShown: control.hovered
+    property bool pressShown: control.down
+    readonly property bool focused: control.activeFocus
 
     readonly property alias motion: motion
     readonly property bool interactive: motion.enabled
@@ -35,21 +33,6 @@ T.Control {
 
     implicitWidth: size
     implicitHeight: size
-    padding: 0
-    enabled: interactive
-    hoverEnabled: true
-    focusPolicy: Qt.StrongFocus
-    Accessible.role: Accessible.Button
-    Accessible.name: motion.label
-    Accessible.onPressAction: activate()
-    Accessible.ignored: decorative
-    Keys.onPressed: (event) => {
-        if (event.key === Qt.Key_Space || event.key === Qt.Key_Return || event.key === Qt.Key_Enter
-                || event.key === Qt.Key_Select) {
-            event.accepted = true
-            activate()
-        }
-    }
 
     function activate() {
         if (interactive && action)
@@ -172,10 +155,10 @@ T.Control {
         }
     }
 
-    MouseArea {
-        id: pointer
-        anchors.fill: parent
-        cursorShape: Qt.PointingHandCursor
-        onClicked: root.activate()
+    BrandButtonControl {
+        id: control
+        button: root
+        text: motion.label
+        Accessible.ignored: root.decorative
     }
 }

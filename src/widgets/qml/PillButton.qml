@@ -1,11 +1,9 @@
 import QtQuick
-import QtQuick.Templates as T
 import Quorvel
 
-// The pill-shaped button. Metrics and colours come from BrandStyle's tables. The control template brings
-// focus and hover tracking; Space, Return, Enter and Select activate it. (AbstractButton cannot be the
-// base: its own `action` property is final, and `action` is this button's callback.)
-T.Control {
+// The pill-shaped button. Metrics and colours come from BrandStyle's tables; BrandButtonControl brings
+// the button role, the keys and hover and press tracking.
+FocusScope {
     id: root
     property string label
     property var action: null
@@ -23,9 +21,9 @@ T.Control {
 
     // Whether the button looks hovered and pressed: they follow the pointer unless set (the gallery
     // sets them to show those looks).
-    property bool hoverShown: hovered
-    property bool pressShown: pointer.pressed
-    readonly property bool focused: activeFocus
+    property bool hoverShown: control.hovered
+    property bool pressShown: control.down
+    readonly property bool focused: control.activeFocus
 
     readonly property bool interactive: !!action && !loading
     readonly property bool hot: hoverShown && interactive
@@ -37,20 +35,6 @@ T.Control {
     implicitHeight: metrics.height + 2 * ringPad
     implicitWidth: body.contentWidth + 2 * ringPad
     opacity: interactive || loading ? 1 : 0.55
-    padding: 0
-    enabled: interactive
-    hoverEnabled: true
-    focusPolicy: Qt.StrongFocus
-    Accessible.role: Accessible.Button
-    Accessible.name: label
-    Accessible.onPressAction: activate()
-    Keys.onPressed: (event) => {
-        if (event.key === Qt.Key_Space || event.key === Qt.Key_Return || event.key === Qt.Key_Enter
-                || event.key === Qt.Key_Select) {
-            event.accepted = true
-            activate()
-        }
-    }
 
     function activate() {
         if (interactive)
@@ -168,10 +152,9 @@ T.Control {
         }
     }
 
-    MouseArea {
-        id: pointer
-        anchors.fill: parent
-        cursorShape: Qt.PointingHandCursor
-        onClicked: root.activate()
+    BrandButtonControl {
+        id: control
+        button: root
+        text: root.label
     }
 }
