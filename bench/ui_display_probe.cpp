@@ -27,6 +27,7 @@
 
 #include "core/services/desktop/desktop_window_service.h"
 #include "core/services/desktop/render_backend.h"
+#include "process_figures.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -36,13 +37,8 @@
 #include <QTimer>
 
 #include <cstdio>
-#include <ctime>
-#include <fstream>
 #include <functional>
-#include <sstream>
-#include <string>
-#include <sys/resource.h>
-#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -63,47 +59,6 @@ const std::vector<Case> &cases()
 }
 
 int frames = 0;
-
-double secondsSinceProcessStart()
-{
-    std::ifstream stat("/proc/self/stat");
-    std::string line;
-    std::getline(stat, line);
-    // Field 22 (starttime, in clock ticks since boot) follows the parenthesised command name.
-    std::istringstream rest(line.substr(line.rfind(')') + 2));
-    std::string field;
-    for (int i = 3; i <= 22; ++i)
-        rest >> field;
-    const double start = std::stod(field) / double(sysconf(_SC_CLK_TCK));
-    timespec now{};
-    clock_gettime(CLOCK_BOOTTIME, &now);
-    return now.tv_sec + now.tv_nsec / 1e9 - start;
-}
-
-double cpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec + usage.ru_stime.tv_usec / 1e6;
-}
-
-long peakRssKib()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
-
-long currentRssKib()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stol(line.substr(6));
-    }
-    return -1;
-}
 
 int envInt(const char *name, int fallback)
 {
@@ -128,10 +83,10 @@ void measure(const char *label, std::function<void()> next)
 {
     const int ms = envInt("QUORVEL_BENCH_SECONDS", 10) * 1000;
     print("window", QStringLiteral("start"));
-    const double cpu0 = cpuSeconds();
+    const double cpu0 = ProcessFigures::cpuSeconds();
     const int frames0 = frames;
     QTimer::singleShot(ms, qApp, [=] {
-        const double cpu = cpuSeconds() - cpu0;
+        const double cpu = ProcessFigures::cpuSeconds() - cpu0;
         const int drawn = frames - frames0;
         print("window", QStringLiteral("end"));
         const std::string prefix(label);
@@ -174,11 +129,11 @@ void run(QQuickView *view, const Case &which)
             return;
         poll->stop();
         poll->deleteLater();
-        print("page_ms", secondsSinceProcessStart() * 1000.0);
+        print("page_ms", ProcessFigures::secondsSinceStart() * 1000.0);
         QTimer::singleShot(envInt("QUORVEL_BENCH_SETTLE_MS", 2000), qApp, [] {
             measure("shown", [] {
-                print("peak_rss_kib", double(peakRssKib()));
-                print("settled_rss_kib", double(currentRssKib()));
+                print("peak_rss_kib", double(ProcessFigures::peakRssKib()));
+                print("settled_rss_kib", double(ProcessFigures::currentRssKib()));
                 DesktopWindowService::instance().hideToTray();
                 QTimer::singleShot(500, qApp, [] { measure("hidden", [] { QCoreApplication::exit(0); }); });
             });
@@ -210,7 +165,7 @@ void start()
             poll->deleteLater();
             QObject::connect(view, &QQuickWindow::frameSwapped, qApp, [] { ++frames; });
             QObject::connect(view, &QQuickWindow::frameSwapped, qApp, [view, which] {
-                print("first_frame_ms", secondsSinceProcessStart() * 1000.0);
+                print("first_frame_ms", ProcessFigures::secondsSinceStart() * 1000.0);
                 run(view, *which);
             }, Qt::SingleShotConnection);
             return;
