@@ -88,7 +88,7 @@ Rectangle {
 
     Dialog {
         x: 480
-        y: 200
+        y: 660
         width: 380
         visible: true
         modal: false
