@@ -25,7 +25,6 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
-
 #include <cstdio>
 #include <map>
 #include <unistd.h>
@@ -36,13 +35,14 @@ const QStringList AllCases{QStringLiteral("signin"), QStringLiteral("onboarding"
 
 // Variables that would steer Qt's choice of platform or renderer: the client runs without them.
 const QStringList Hints{
-    QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("QSG_RHI_BACKEND"),
-    QStringLiteral("QSG_RENDER_LOOP"), QStringLiteral("QT_OPENGL"),      QStringLiteral("LIBGL_ALWAYS_SOFTWARE"),
-    QStringLiteral("WAYLAND_DISPLAY"), QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("XDG_CONFIG_HOME"),
+    QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("QT_QUICK_BACKEND"),
+    QStringLiteral("QSG_RHI_BACKEND"), QStringLiteral("QSG_RENDER_LOOP"),
+    QStringLiteral("QT_OPENGL"),       QStringLiteral("LIBGL_ALWAYS_SOFTWARE"),
+    QStringLiteral("WAYLAND_DISPLAY"), QStringLiteral("QT_LOGGING_RULES"),
+    QStringLiteral("XDG_CONFIG_HOME"),
 };
 
-double processCpuSeconds(qint64 pid)
-{
+double processCpuSeconds(qint64 pid) {
     QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
     if (!stat.open(QIODevice::ReadOnly))
         return 0;
@@ -54,21 +54,18 @@ double processCpuSeconds(qint64 pid)
     return (fields.at(11).toDouble() + fields.at(12).toDouble()) / double(sysconf(_SC_CLK_TCK));
 }
 
-QString loadAverage()
-{
+QString loadAverage() {
     QFile file(QStringLiteral("/proc/loadavg"));
     if (!file.open(QIODevice::ReadOnly))
         return QStringLiteral("?");
     return QString::fromLatin1(file.readAll()).section(QLatin1Char(' '), 0, 2);
 }
 
-class Xvfb
-{
+class Xvfb {
 public:
     ~Xvfb() { stop(); }
 
-    bool start()
-    {
+    bool start() {
         const QString binary = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
         if (binary.isEmpty()) {
             std::fprintf(stderr, "bench: Xvfb is not installed (Debian package xvfb)\n");
@@ -79,8 +76,9 @@ public:
                 continue;
             m_display = display;
             m_server.setProgram(binary);
-            m_server.setArguments({QStringLiteral(":%1").arg(display), QStringLiteral("-screen"), QStringLiteral("0"),
-                                   QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+            m_server.setArguments({QStringLiteral(":%1").arg(display), QStringLiteral("-screen"),
+                                   QStringLiteral("0"), QStringLiteral("1280x800x24"),
+                                   QStringLiteral("-nolisten"), QStringLiteral("tcp"),
                                    QStringLiteral("-noreset")});
             m_server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
             m_server.start();
@@ -101,8 +99,7 @@ public:
         return false;
     }
 
-    void stop()
-    {
+    void stop() {
         if (m_server.state() == QProcess::NotRunning)
             return;
         m_server.terminate();
@@ -120,8 +117,7 @@ private:
 };
 
 // Puts into HOME's store what the case's page needs.
-bool prepareHome(const QString &caseName, const QString &home)
-{
+bool prepareHome(const QString &caseName, const QString &home) {
     if (caseName != QLatin1String("signin"))
         return true;
     // The onboarding was seen on an earlier start: the splash leads to the sign-in page.
@@ -133,8 +129,7 @@ bool prepareHome(const QString &caseName, const QString &home)
 
 using Figures = std::map<QString, QString>;
 
-long procStatusKib(qint64 pid, const char *field)
-{
+long procStatusKib(qint64 pid, const char *field) {
     QFile status(QStringLiteral("/proc/%1/status").arg(pid));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
@@ -147,11 +142,11 @@ long procStatusKib(qint64 pid, const char *field)
 
 // A plain client binary, measured from outside (see --client).
 bool runExternal(const Xvfb &x, const QString &client, const QString &caseName, int seconds,
-                 const QProcessEnvironment &env, Figures &out)
-{
+                 const QProcessEnvironment &env, Figures &out) {
     QProcessEnvironment withLog = env;
     // One debug line per frame rendered, from every render loop (basic, threaded, software).
-    withLog.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("qt.scenegraph.time.renderloop.debug=true"));
+    withLog.insert(QStringLiteral("QT_LOGGING_RULES"),
+                   QStringLiteral("qt.scenegraph.time.renderloop.debug=true"));
     QProcess app;
     app.setProcessEnvironment(withLog);
     app.start(client, {});
@@ -183,8 +178,10 @@ bool runExternal(const Xvfb &x, const QString &client, const QString &caseName, 
         return false;
     }
     out[QStringLiteral("renderer")] = QStringLiteral("(client)");
-    out[QStringLiteral("shown_cpu_pct")] = QString::number(100.0 * (processCpuSeconds(app.processId()) - cpu0) / seconds, 'f', 2);
-    out[QStringLiteral("shown_x_cpu_pct")] = QString::number(100.0 * (processCpuSeconds(x.pid()) - x0) / seconds, 'f', 2);
+    out[QStringLiteral("shown_cpu_pct")] =
+        QString::number(100.0 * (processCpuSeconds(app.processId()) - cpu0) / seconds, 'f', 2);
+    out[QStringLiteral("shown_x_cpu_pct")] =
+        QString::number(100.0 * (processCpuSeconds(x.pid()) - x0) / seconds, 'f', 2);
     out[QStringLiteral("shown_fps")] = QString::number(double(frames - frames0) / seconds, 'f', 2);
     out[QStringLiteral("peak_rss_kib")] = QString::number(procStatusKib(app.processId(), "VmHWM:"));
     out[QStringLiteral("settled_rss_kib")] = QString::number(procStatusKib(app.processId(), "VmRSS:"));
@@ -194,8 +191,7 @@ bool runExternal(const Xvfb &x, const QString &client, const QString &caseName, 
 }
 
 bool runCase(const Xvfb &x, const QString &caseName, int seconds, const QStringList &extraEnv,
-             const QString &client, Figures &out)
-{
+             const QString &client, Figures &out) {
     QTemporaryDir home;
     if (!home.isValid() || !prepareHome(caseName, home.path())) {
         std::fprintf(stderr, "bench: could not prepare the store for %s\n", qPrintable(caseName));
@@ -261,22 +257,19 @@ bool runCase(const Xvfb &x, const QString &caseName, int seconds, const QStringL
     return probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0;
 }
 
-QString mib(const Figures &f, const char *key)
-{
+QString mib(const Figures &f, const char *key) {
     const auto it = f.find(QString::fromLatin1(key));
     return it == f.end() ? QStringLiteral("?") : QString::number(it->second.toDouble() / 1024.0, 'f', 1);
 }
 
-QString get(const Figures &f, const char *key)
-{
+QString get(const Figures &f, const char *key) {
     const auto it = f.find(QString::fromLatin1(key));
     return it == f.end() ? QStringLiteral("?") : it->second;
 }
 
 } // namespace
 
-int main(int argc, char *argv[])
-{
+int main(int argc, char *argv[]) {
     QCoreApplication app(argc, argv);
     QStringList chosen;
     QStringList extraEnv;
@@ -298,8 +291,11 @@ int main(int argc, char *argv[])
         else if (a == QLatin1String("--client") && hasValue)
             client = args.at(++i);
         else {
-            std::fprintf(stderr, "usage: bench_ui_display [--case NAME]... [--runs N] [--seconds S] [--env NAME=VALUE]... [--client PATH]\n"
-                                 "cases: %s\n", qPrintable(AllCases.join(QLatin1String(", "))));
+            std::fprintf(stderr,
+                         "usage: bench_ui_display [--case NAME]... [--runs N] [--seconds S] [--env "
+                         "NAME=VALUE]... [--client PATH]\n"
+                         "cases: %s\n",
+                         qPrintable(AllCases.join(QLatin1String(", "))));
             return 2;
         }
     }
@@ -309,9 +305,10 @@ int main(int argc, char *argv[])
     Xvfb x;
     if (!x.start())
         return 1;
-    std::printf("Real display: Xvfb %s, %d s windows after 2 s at rest; load average before: %s%s%s\n",
-                qPrintable(x.display()), seconds, qPrintable(loadAverage()),
-                extraEnv.isEmpty() ? "" : "; client environment: ", qPrintable(extraEnv.join(QLatin1Char(' '))));
+    std::printf(
+        "Real display: Xvfb %s, %d s windows after 2 s at rest; load average before: %s%s%s\n",
+        qPrintable(x.display()), seconds, qPrintable(loadAverage()),
+        extraEnv.isEmpty() ? "" : "; client environment: ", qPrintable(extraEnv.join(QLatin1Char(' '))));
     if (!client.isEmpty())
         std::printf("Client measured from outside: %s\n", qPrintable(client));
     std::printf("%-11s %-9s %8s %7s %8s %9s %11s %11s %10s %8s %10s\n", "case", "renderer", "cpu %", "fps",

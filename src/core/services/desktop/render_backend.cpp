@@ -15,8 +15,7 @@ Q_LOGGING_CATEGORY(lcRenderBackend, "quorvel.desktop.renderer", QtWarningMsg)
 
 namespace RenderBackend {
 
-bool isSoftwareRasteriser(const QString &glRenderer)
-{
+bool isSoftwareRasteriser(const QString &glRenderer) {
     // Mesa names its CPU drivers in the renderer string: "llvmpipe (LLVM 15.0.6, 256 bits)",
     // "softpipe", "Software Rasterizer" (swrast); "swrast" also appears on its own in some builds.
     const QString r = glRenderer.toLower();
@@ -27,10 +26,10 @@ bool isSoftwareRasteriser(const QString &glRenderer)
     return false;
 }
 
-bool hasGpuDeviceNode()
-{
+bool hasGpuDeviceNode() {
     const QDir dri(QStringLiteral("/dev/dri"));
-    const QStringList nodes = dri.entryList({QStringLiteral("renderD*"), QStringLiteral("card*")}, QDir::System);
+    const QStringList nodes =
+        dri.entryList({QStringLiteral("renderD*"), QStringLiteral("card*")}, QDir::System);
     for (const QString &node : nodes) {
         const QFileInfo info(dri.filePath(node));
         if (info.isReadable() && info.isWritable())
@@ -40,9 +39,8 @@ bool hasGpuDeviceNode()
     return nvidia.exists() && nvidia.isReadable() && nvidia.isWritable();
 }
 
-Decision decide(const std::function<QString(const char *)> &environment, const std::function<bool()> &hasGpuDevice,
-                const GlProbe &probe)
-{
+Decision decide(const std::function<QString(const char *)> &environment,
+                const std::function<bool()> &hasGpuDevice, const GlProbe &probe) {
     Decision decision;
     if (!environment("QT_QUICK_BACKEND").isEmpty() || !environment("QSG_RHI_BACKEND").isEmpty()) {
         decision.choice = Choice::Explicit;
@@ -68,8 +66,7 @@ Decision decide(const std::function<QString(const char *)> &environment, const s
     return decision;
 }
 
-std::optional<QString> probeGlRenderer()
-{
+std::optional<QString> probeGlRenderer() {
     QOpenGLContext context;
     if (!context.create())
         return std::nullopt;
@@ -85,37 +82,35 @@ std::optional<QString> probeGlRenderer()
 }
 
 namespace {
-Decision &taken()
-{
+Decision &taken() {
     static Decision decision;
     return decision;
 }
 } // namespace
 
-Decision lastDecision()
-{
+Decision lastDecision() {
     return taken();
 }
 
-Decision chooseForThisMachine()
-{
-    const Decision decision = taken() =
-        decide([](const char *name) { return qEnvironmentVariable(name); }, hasGpuDeviceNode, probeGlRenderer);
+Decision chooseForThisMachine() {
+    const Decision decision = taken() = decide([](const char *name) { return qEnvironmentVariable(name); },
+                                               hasGpuDeviceNode, probeGlRenderer);
     switch (decision.choice) {
     case Choice::Explicit:
         qCDebug(lcRenderBackend) << "Renderer: the environment names one, keeping it";
         break;
     case Choice::Software:
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-        qCInfo(lcRenderBackend).nospace() << "Renderer: software ("
-                                          << (decision.basis == Basis::NoGpuDevice ? QStringLiteral("no GPU device")
-                                              : decision.renderer.isEmpty()        ? QStringLiteral("no OpenGL")
-                                                                                   : decision.renderer)
-                                          << ", decided in " << decision.probeMs << " ms)";
+        qCInfo(lcRenderBackend).nospace()
+            << "Renderer: software ("
+            << (decision.basis == Basis::NoGpuDevice ? QStringLiteral("no GPU device")
+                : decision.renderer.isEmpty()        ? QStringLiteral("no OpenGL")
+                                                     : decision.renderer)
+            << ", decided in " << decision.probeMs << " ms)";
         break;
     case Choice::Default:
-        qCInfo(lcRenderBackend).nospace() << "Renderer: default on " << decision.renderer << " (probed in "
-                                          << decision.probeMs << " ms)";
+        qCInfo(lcRenderBackend).nospace()
+            << "Renderer: default on " << decision.renderer << " (probed in " << decision.probeMs << " ms)";
         break;
     }
     return decision;

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-
 #include <functional>
 #include <optional>
 
@@ -40,8 +39,7 @@ enum class Basis {
     GlRenderer,
 };
 
-struct Decision
-{
+struct Decision {
     Choice choice = Choice::Default;
     Basis basis = Basis::Environment;
     /// The GL_RENDERER string the probe read; empty when nothing was probed or no context could be made.
@@ -58,8 +56,8 @@ using GlProbe = std::function<std::optional<QString>()>;
 
 /// Decides the renderer. `environment` answers a variable's value (empty when unset); `hasGpuDevice`
 /// is asked when the environment leaves the choice open, and `probe` only when a GPU device exists.
-Decision decide(const std::function<QString(const char *)> &environment, const std::function<bool()> &hasGpuDevice,
-                const GlProbe &probe);
+Decision decide(const std::function<QString(const char *)> &environment,
+                const std::function<bool()> &hasGpuDevice, const GlProbe &probe);
 
 /// Whether this process can open a GPU device: a DRM node under /dev/dri (Mesa's and most drivers')
 /// or NVIDIA's own /dev/nvidia0.

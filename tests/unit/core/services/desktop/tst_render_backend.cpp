@@ -5,13 +5,11 @@
 
 using RenderBackend::Choice;
 
-class RenderBackendTest : public QObject
-{
+class RenderBackendTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void classifiesRenderers_data()
-    {
+    void classifiesRenderers_data() {
         QTest::addColumn<QString>("renderer");
         QTest::addColumn<bool>("software");
         QTest::newRow("llvmpipe") << "llvmpipe (LLVM 15.0.6, 256 bits)" << true;
@@ -24,15 +22,13 @@ private Q_SLOTS:
         QTest::newRow("virgl") << "virgl (Mesa)" << false;
     }
 
-    void classifiesRenderers()
-    {
+    void classifiesRenderers() {
         QFETCH(QString, renderer);
         QFETCH(bool, software);
         QCOMPARE(RenderBackend::isSoftwareRasteriser(renderer), software);
     }
 
-    void decides_data()
-    {
+    void decides_data() {
         QTest::addColumn<QString>("quickBackend");
         QTest::addColumn<QString>("rhiBackend");
         // "none" stands for: no OpenGL context could be made.
@@ -40,19 +36,32 @@ private Q_SLOTS:
         QTest::addColumn<QString>("glRenderer");
         QTest::addColumn<int>("choice");
         QTest::addColumn<bool>("probed");
-        QTest::newRow("software GL") << "" << "" << true << "llvmpipe (LLVM 15.0.6, 256 bits)" << int(Choice::Software) << true;
-        QTest::newRow("no GL") << "" << "" << true << "none" << int(Choice::Software) << true;
-        QTest::newRow("empty renderer") << "" << "" << true << "" << int(Choice::Software) << true;
-        QTest::newRow("hardware GL") << "" << "" << true << "Mesa Intel(R) Arc(tm) A770 Graphics (DG2)" << int(Choice::Default) << true;
+        QTest::newRow("software GL") << ""
+                                     << "" << true << "llvmpipe (LLVM 15.0.6, 256 bits)"
+                                     << int(Choice::Software) << true;
+        QTest::newRow("no GL") << ""
+                               << "" << true << "none" << int(Choice::Software) << true;
+        QTest::newRow("empty renderer") << ""
+                                        << "" << true << "" << int(Choice::Software) << true;
+        QTest::newRow("hardware GL") << ""
+                                     << "" << true << "Mesa Intel(R) Arc(tm) A770 Graphics (DG2)"
+                                     << int(Choice::Default) << true;
         // No GPU: decided without making a context, whatever OpenGL would have said.
-        QTest::newRow("no GPU device") << "" << "" << false << "NVIDIA GeForce RTX 3060/PCIe/SSE2" << int(Choice::Software) << false;
-        QTest::newRow("explicit software") << "software" << "" << true << "Mesa Intel(R) Xe Graphics" << int(Choice::Explicit) << false;
-        QTest::newRow("explicit rhi on llvmpipe") << "rhi" << "" << false << "llvmpipe" << int(Choice::Explicit) << false;
-        QTest::newRow("explicit graphics API") << "" << "opengl" << false << "llvmpipe" << int(Choice::Explicit) << false;
+        QTest::newRow("no GPU device")
+            << ""
+            << "" << false << "NVIDIA GeForce RTX 3060/PCIe/SSE2" << int(Choice::Software) << false;
+        QTest::newRow("explicit software")
+            << "software"
+            << "" << true << "Mesa Intel(R) Xe Graphics" << int(Choice::Explicit) << false;
+        QTest::newRow("explicit rhi on llvmpipe")
+            << "rhi"
+            << "" << false << "llvmpipe" << int(Choice::Explicit) << false;
+        QTest::newRow("explicit graphics API")
+            << ""
+            << "opengl" << false << "llvmpipe" << int(Choice::Explicit) << false;
     }
 
-    void decides()
-    {
+    void decides() {
         QFETCH(QString, quickBackend);
         QFETCH(QString, rhiBackend);
         QFETCH(bool, gpuDevice);
