@@ -11,6 +11,7 @@
 #include "core/services/desktop/desktop_settings.h"
 #include "core/services/desktop/desktop_window_service.h"
 #include "core/services/desktop/qt_system_tray.h"
+#include "core/services/desktop/quit_request.h"
 #include "core/services/desktop/quick_window_manager.h"
 #include "core/services/desktop/render_backend.h"
 #include "core/services/device/device_info_service.h"
@@ -20,7 +21,6 @@
 #include "core/services/vpn/vpn_tunnel_control.h"
 #include "core/store/store.h"
 #include "core/theme/app_theme.h"
-#include "core/utils/wait_for.h"
 #include "quorvel/settings.h"
 
 #include <QApplication>
@@ -74,6 +74,8 @@ int main(int argc, char *argv[])
     QApplication::setApplicationVersion(QString::fromUtf8(Settings::appVersion));
     QApplication::setApplicationDisplayName(QStringLiteral("Quorvel"));
     QApplication::setOrganizationName(QStringLiteral("Quorvel"));
+    // Ties the window to the installed desktop entry (its name and icon in the dock, on Wayland too).
+    QGuiApplication::setDesktopFileName(QStringLiteral("com.kestrune.quorvel"));
     // Closing the window hides it to the tray; only the tray's quit ends the process.
     QApplication::setQuitOnLastWindowClosed(false);
     QQuickStyle::setStyle(QStringLiteral("QuorvelStyle"));
@@ -110,22 +112,29 @@ int main(int argc, char *argv[])
     // 7. The service registry.
     initServiceLocator();
 
+    // From here on the steps wait in nested loops; a quit from the tray ends start-up where it is.
+    QuitRequest &quit = QuitRequest::instance();
+
     // 8–9. The identity providers; on this desktop both complete at once.
-    waitForTask(FirebaseSession::instance().initialize());
-    waitForTask(AppleAuthService::instance().probe());
+    if (!quit.awaitStep(FirebaseSession::instance().initialize())
+        || !quit.awaitStep(AppleAuthService::instance().probe()))
+        return 0;
 
     // 10. This installation's identity, before anything sends the build number or the description.
     try {
-        waitForTask(DeviceInfoService::instance().initialize());
+        if (!quit.awaitStep(DeviceInfoService::instance().initialize()))
+            return 0;
     } catch (const StoreError &error) {
         return failStartUp(error.what());
     }
 
     // 11. The remote configuration (cache, then a conditional refresh), so the gate acts on the first screen.
-    waitForTask(BootstrapService::instance().initialize());
+    if (!quit.awaitStep(BootstrapService::instance().initialize()))
+        return 0;
 
     // 12. The VPN service takes over a tunnel left up by an earlier run; it logs its own failures.
-    waitForTask(VpnService::instance().initialize());
+    if (!quit.awaitStep(VpnService::instance().initialize()))
+        return 0;
 
     // 13. The purchase stream exists before any screen subscribes to it.
     PurchaseObserver::instance();
@@ -155,5 +164,5 @@ int main(int argc, char *argv[])
             std::fprintf(stderr, "quorvel: %s\n", qPrintable(error.toString()));
         return 1;
     }
-    return QApplication::exec();
+    return quit.exec();
 }

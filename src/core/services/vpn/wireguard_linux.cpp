@@ -110,6 +110,11 @@ bool WireGuardLinux::linkListed(const QByteArray &ipOutput) const
 QCoro::Task<> WireGuardLinux::initialize(QString name)
 {
     m_interfaceName = name.replace(QLatin1Char(' '), QLatin1Char('_'));
+    // Says which route root rights will take, so an installation can be checked from its log.
+    if (helperInstalled())
+        qCDebug(lcVpn).noquote() << "VPN: tunnel helper found at" << m_paths.helperProgram;
+    else
+        qCDebug(lcVpn).noquote() << "VPN: no tunnel helper at" << m_paths.helperProgram << "- using sudo";
     co_await refreshStage();
 }
 
