@@ -13,6 +13,7 @@
 #include "core/services/desktop/qt_system_tray.h"
 #include "core/services/desktop/quit_request.h"
 #include "core/services/desktop/quick_window_manager.h"
+#include "core/services/desktop/render_backend.h"
 #include "core/services/device/device_info_service.h"
 #include "core/services/device/device_service.h"
 #include "core/services/security/secret_service_store.h"
@@ -67,6 +68,9 @@ int main(int argc, char *argv[])
 
     // 1. The UI binding, and the native sides of the platform channels.
     QApplication app(argc, argv);
+    // The renderer is fixed before the first window exists: Qt Quick's software renderer where OpenGL
+    // would only be a CPU rasteriser, unless the environment names one.
+    RenderBackend::chooseForThisMachine();
     LinuxDeviceStats::install();
     QApplication::setApplicationName(QStringLiteral("Quorvel"));
     QApplication::setApplicationVersion(QString::fromUtf8(Settings::appVersion));
