@@ -673,9 +673,7 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(bin));
         QFile fake(bin + u"/resolvectl"_s);
         QVERIFY(fake.open(QIODevice::WriteOnly));
-        fake.write("#!/bin/sh
-echo "$*" >> '" + log.toUtf8() + "'
-");
+        fake.write("#!/bin/sh\necho \"$*\" >> '" + log.toUtf8() + "'\n");
         fake.close();
         QVERIFY(fake.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         const auto helperWithResolved = [&](const QString &action) {
