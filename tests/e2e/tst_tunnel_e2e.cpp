@@ -288,6 +288,29 @@ class TestTunnelE2E : public QObject
         return std::make_unique<WireGuardLinux>(std::make_shared<NamespacedRunner>(ns), paths);
     }
 
+    /// A VPN service over the lab's backend, without device statistics.
+    struct LabService
+    {
+        explicit LabService(std::unique_ptr<WireGuardLinux> labBackend)
+            : backend(std::move(labBackend)), engine(*backend), service(engine, api, stats, clock)
+        {
+        }
+        std::unique_ptr<WireGuardLinux> backend;
+        WireGuardEngine engine;
+        TunnelApi api;
+        SystemVpnClock clock;
+        DeviceStats stats{u"e2e/no-stats"_s};
+        VpnService service;
+    };
+
+    /// A fresh panel that answers heartbeats and releases.
+    void panelForTheService()
+    {
+        m_panel->reset();
+        m_panel->on(u"POST"_s, u"/api/v1/vpn/tunnel/heartbeat"_s, FakeReply::json(200, Json{{"data", Json::object()}}));
+        m_panel->on(u"DELETE"_s, u"/api/v1/vpn/tunnel"_s, FakeReply::json(200, Json{{"data", Json::object()}}));
+    }
+
     /// Milliseconds from `connect` to the `connected` stage, for one connect and disconnect of `service`.
     qint64 timedServiceConnect(VpnService &service)
     {
@@ -550,15 +573,9 @@ private Q_SLOTS:
     // panel), and a disconnect leaves no configuration, with its private key, behind.
     void vpnServiceFollowsTheLink()
     {
-        m_panel->reset();
-        m_panel->on(u"POST"_s, u"/api/v1/vpn/tunnel/heartbeat"_s, FakeReply::json(200, Json{{"data", Json::object()}}));
-        m_panel->on(u"DELETE"_s, u"/api/v1/vpn/tunnel"_s, FakeReply::json(200, Json{{"data", Json::object()}}));
-        auto backend = labBackend();
-        WireGuardEngine engine(*backend);
-        TunnelApi api;
-        SystemVpnClock clock;
-        DeviceStats stats(u"e2e/no-stats"_s);
-        VpnService service(engine, api, stats, clock);
+        panelForTheService();
+        LabService lab(labBackend());
+        VpnService &service = lab.service;
         QList<VpnStage> stages;
         QObject::connect(&service, &VpnService::stageStream, &service, [&](VpnStage stage) { stages.append(stage); });
         const auto cleanUp = qScopeGuard([&] { inNs(ClientNs, {u"wg-quick"_s, u"down"_s, u"quorvel"_s}); });
@@ -604,16 +621,10 @@ private Q_SLOTS:
     // Figures, not assertions: the service's whole connect next to the bare tool it drives.
     void connectTimeAgainstBareWgQuick()
     {
-        m_panel->reset();
+        panelForTheService();
         m_panel->on(u"POST"_s, u"/api/v1/vpn/tunnel"_s, FakeReply::json(201, labSession()));
-        m_panel->on(u"POST"_s, u"/api/v1/vpn/tunnel/heartbeat"_s, FakeReply::json(200, Json{{"data", Json::object()}}));
-        m_panel->on(u"DELETE"_s, u"/api/v1/vpn/tunnel"_s, FakeReply::json(200, Json{{"data", Json::object()}}));
-        auto backend = labBackend();
-        WireGuardEngine engine(*backend);
-        TunnelApi api;
-        SystemVpnClock clock;
-        DeviceStats stats(u"e2e/no-stats"_s);
-        VpnService service(engine, api, stats, clock);
+        LabService lab(labBackend());
+        VpnService &service = lab.service;
         QList<qint64> serviceTimes;
         QList<qint64> bareTimes;
         for (int round = 0; round < 5; ++round) {

@@ -88,6 +88,13 @@ class TestWireGuardLinux : public QObject
         QVERIFY(program.open(QIODevice::WriteOnly));
         QVERIFY(program.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     }
+    /// Rows for a test that runs on the sudo route and on the helper route.
+    static void bothRoutes()
+    {
+        QTest::addColumn<bool>("helper");
+        QTest::newRow("sudo route") << false;
+        QTest::newRow("helper route") << true;
+    }
     void installHelper()
     {
         QFile helper(helperPath());
@@ -191,12 +198,7 @@ private Q_SLOTS:
     // A link is kept only when this backend brought it up from the same configuration; a link from an
     // earlier run, or of another location, is replaced: the sudo route takes it down first, the helper
     // does that itself within its one "up".
-    void existingLinkIsKeptOnlyWithTheSameConfig_data()
-    {
-        QTest::addColumn<bool>("helper");
-        QTest::newRow("sudo route") << false;
-        QTest::newRow("helper route") << true;
-    }
+    void existingLinkIsKeptOnlyWithTheSameConfig_data() { bothRoutes(); }
     void existingLinkIsKeptOnlyWithTheSameConfig()
     {
         QFETCH(bool, helper);
@@ -353,12 +355,7 @@ private Q_SLOTS:
     }
 
     // A configuration that would make root run commands never reaches either route.
-    void refusedConfigIsNotWritten_data()
-    {
-        QTest::addColumn<bool>("helper");
-        QTest::newRow("sudo route") << false;
-        QTest::newRow("helper route") << true;
-    }
+    void refusedConfigIsNotWritten_data() { bothRoutes(); }
     void refusedConfigIsNotWritten()
     {
         QFETCH(bool, helper);
