@@ -23,10 +23,10 @@
 #include "core/store/session_store.h"
 #include "core/store/store.h"
 #include "core/theme/app_theme.h"
+#include "core/utils/log_rules.h"
 #include "quorvel/settings.h"
 
 #include <QApplication>
-#include <QLoggingCategory>
 #include <QQmlEngine>
 #include <QQuickStyle>
 #include <QQuickView>
@@ -62,9 +62,8 @@ int failStartUp(const char *what)
 
 int main(int argc, char *argv[])
 {
-    // Release builds write nothing to the console; development builds show every area's log lines.
-    if constexpr (!QUORVEL_DEV_LOGGING)
-        QLoggingCategory::setFilterRules(QStringLiteral("quorvel.*=false"));
+    // Release builds write only warnings and errors; development builds show every area's log lines.
+    applyLogRules(QUORVEL_DEV_LOGGING != 0);
 
     // 1. The UI binding, and the native sides of the platform channels.
     QApplication app(argc, argv);

@@ -192,19 +192,24 @@ private Q_SLOTS:
         QCOMPARE(log.entries.mid(log.entries.size() - 3), (QStringList{"restore", "show", "focus"}));
     }
 
-    void withoutATrayClosingMinimises()
+    // Without a tray nothing could bring a hidden window back or end the client: closing quits, taking
+    // the tunnel down first.
+    void withoutATrayClosingQuits()
     {
         Log log;
         FakeWindow window(log);
         FakeTray tray(log, false);
         DesktopWindowService service(nullptr);
         service.attach(&window, &tray);
+        service.setTunnelControl(std::make_shared<FakeTunnel>(log, true, FakeTunnel::Disconnect::Finishes));
         service.initialize();
         QCOMPARE(log.count(QStringLiteral("menu")), 0);
         window.pressClose();
-        QVERIFY(window.visible);
-        QVERIFY(window.minimized);
+        QVERIFY(service.isQuitting());
+        QTRY_COMPARE(log.count(QStringLiteral("destroy")), 1);
         QCOMPARE(log.count(QStringLiteral("hide")), 0);
+        const QStringList tail = log.entries.mid(log.entries.indexOf(QStringLiteral("disconnect")));
+        QCOMPARE(tail, (QStringList{"disconnect", "disconnected", "tray destroy", "prevent off", "destroy"}));
     }
 
     void quitDisconnectsFirstAndIsSingleShot()
