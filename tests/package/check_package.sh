@@ -145,6 +145,7 @@ check_contents() {
     for path in /usr/bin/quorvel /usr/bin/quorvel-store "$HelperPath"; do
         [ -f "$root$path" ] && [ -x "$root$path" ] || fail "$path is missing or not executable"
     done
+    [ -e "$root/usr/bin/quorvel-panel" ] && fail "the development panel is in the package"
     for path in "$PolicyPath" "/usr/share/applications/$AppId.desktop" "/usr/share/metainfo/$AppId.metainfo.xml" \
         /usr/share/man/man1/quorvel.1.gz /usr/share/man/man1/quorvel-store.1.gz \
         /usr/share/doc/quorvel/copyright /usr/share/doc/quorvel/changelog.Debian.gz \
