@@ -9,8 +9,15 @@
 #include "core/services/bootstrap/bootstrap_service.h"
 #include "core/services/desktop/desktop_settings.h"
 #include "core/theme/app_theme.h"
+#include "core/constants/store_keys.h"
+#include "core/services/vpn/vpn_disclosure.h"
+#include "core/utils/method_channel.h"
 #include "core/utils/wait_for.h"
 #include "features/auth/presentation/login_form.h"
+#include "features/home/presentation/home_bloc.h"
+#include "features/network_info/data/datasources/network_info_remote_datasource.h"
+#include "features/network_info/presentation/network_info_bloc.h"
+#include "features/servers/presentation/servers_bloc.h"
 #include "features/auth/presentation/register_form.h"
 #include "features/auth/presentation/verify_email_form.h"
 #include "support/panel_fixture.h"
@@ -47,6 +54,18 @@ private Q_SLOTS:
         m_fixture = std::make_unique<PanelFixture>();
         for (const char *path : {"/api/v1/auth/login", "/api/v1/auth/register", "/api/v1/auth/email/verify"})
             m_fixture->panel().on(u"POST"_s, QString::fromLatin1(path), FakeReply::json(400, Json{{"message", "That did not work."}}).after(4000));
+        // The home screen's outside world: the address lookup, the CPU reading and the catalogue.
+        const QString geolocation = m_fixture->panel().baseUrl() + u"/geo/"_s;
+        ServiceLocator::instance().registerLazy<NetworkInfoRemoteDatasource>(
+            [geolocation] { return std::make_unique<NetworkInfoRemoteDatasourceImpl>(geolocation); });
+        m_fixture->panel().on(u"GET"_s, u"/geo/"_s,
+                              FakeReply::json(200, Json{{"success", true}, {"ip", "203.0.113.24"}, {"city", "Lisbon"},
+                                                        {"country", "Portugal"}, {"country_code", "PT"}}));
+        MethodChannel::setHandler(u"quorvel/device_stats"_s, [](QString method, Json) -> QCoro::Task<Json> {
+            if (method == u"cpu"_s)
+                co_return Json{{"percent", 7.4}, {"scope", "process"}};
+            co_return Json{{"rxBytes", 0}, {"txBytes", 0}};
+        });
     }
 
     void cleanupTestCase() { m_fixture.reset(); }
@@ -84,6 +103,25 @@ private Q_SLOTS:
         row("verify-email", "VerifyEmailPage", none, "idle", open);
         row("verify-email-error", "VerifyEmailPage", none, "error", open);
         row("verify-email-busy", "VerifyEmailPage", none, "busy", open);
+
+        // The home and servers screens, in an order the shared controllers can follow (the catalogue and
+        // the selection live as long as the process).
+        const QVariantMap shell{{u"shell"_s, true}};
+        const QByteArray sells("{\"monetization\":{\"mode\":\"subscription\"}}");
+        row("home-disconnected", "HomePage", shell, "home-disconnected", open);
+        row("home-connecting", "HomePage", shell, "home-connecting", open);
+        row("home-connected", "HomePage", shell, "home-connected", open);
+        row("locations-loading", "HomePage", shell, "locations-loading", open);
+        row("locations-error", "HomePage", shell, "locations-error", open);
+        row("locations-search", "HomePage", shell, "locations-search", open);
+        row("locations-no-results", "HomePage", shell, "locations-no-results", open);
+        row("home-disclosure-sheet", "HomePage", shell, "disclosure-sheet", open);
+        row("home-post-connect-sheet", "HomePage", shell, "post-connect-sheet", sells);
+        row("servers-loading", "ServersPage", none, "servers-loading", open);
+        row("servers-list", "ServersPage", none, "servers-list", open);
+        row("servers-empty", "ServersPage", none, "servers-empty", open);
+        row("servers-error", "ServersPage", none, "servers-error", open);
+        row("premium-banner", "PremiumBannerScene", none, "premium-banner", sells);
     }
 
     void pages()
@@ -100,9 +138,18 @@ private Q_SLOTS:
             waitForTask(SessionStore::instance().saveSession(u"tok"_s, std::nullopt,
                                                              Json{{"email", "ada@example.com"}, {"emailVerified", false}}));
 
+        const bool homeScreens = !QStringList{u"idle"_s, u"error"_s, u"busy"_s}.contains(state);
+        if (homeScreens)
+            beforeLoad(state);
+
         QQuickView view;
         view.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
-        const QVariantMap galleryPage{{u"url"_s, u"qrc:/qt/qml/Quorvel/%1.qml"_s.arg(page)}, {u"properties"_s, properties}};
+        const QString url = page == u"PremiumBannerScene"_s
+                                ? QUrl::fromLocalFile(QStringLiteral(QUORVEL_GALLERY_DIR "/PremiumBannerScene.qml")).toString()
+                                : u"qrc:/qt/qml/Quorvel/%1.qml"_s.arg(page);
+        QVariantMap pageProperties = properties;
+        const bool shell = pageProperties.take(u"shell"_s).toBool();
+        const QVariantMap galleryPage{{u"url"_s, url}, {u"properties"_s, pageProperties}, {u"shell"_s, shell}};
         view.rootContext()->setContextProperty(u"galleryPage"_s, galleryPage);
         view.setSource(QUrl::fromLocalFile(QStringLiteral(QUORVEL_GALLERY_DIR "/Page.qml")));
         for (const QQmlError &error : view.errors())
@@ -112,7 +159,9 @@ private Q_SLOTS:
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
 
-        if (state != u"idle"_s)
+        if (homeScreens)
+            QVERIFY(afterLoad(view.rootObject(), state));
+        else if (state != u"idle"_s)
             QVERIFY(enterState(view.rootObject(), state));
         QTest::qWait(350);
 
@@ -159,6 +208,94 @@ private Q_SLOTS:
     }
 
 private:
+    static Json catalogue()
+    {
+        return Json::parse(R"([
+            {"id":"de-1","name":"Frankfurt 1","city":"Frankfurt","country":{"code":"DE","name":"Germany","flag":"🇩🇪"},"loadPercent":38},
+            {"id":"nl-1","name":"Amsterdam 1","city":"Amsterdam","country":{"code":"NL","name":"Netherlands","flag":"🇳🇱"},"loadPercent":12},
+            {"id":"jp-1","name":"Tokyo 1","city":"Tokyo","country":{"code":"JP","name":"Japan","flag":"🇯🇵"},"loadPercent":24,"locked":true,"premium":true},
+            {"id":"us-1","name":"","country":{"code":"US","name":"United States","flag":"🇺🇸"},"loadPercent":67},
+            {"id":"fr-1","name":"Paris 1","city":"Paris","country":{"code":"FR","name":"France","flag":"🇫🇷"},"loadPercent":91},
+            {"id":"sg-1","name":"Singapore 1","country":{"code":"SG","name":"Singapore","flag":"🇸🇬"},"loadPercent":55,"locked":true,"premium":true},
+            {"id":"gb-1","name":"London 1","city":"London","country":{"code":"GB","name":"United Kingdom","flag":"🇬🇧"},"loadPercent":73}
+        ])");
+    }
+
+    void answerCatalogue(const Json &list, int status = 200, int delayMs = 0)
+    {
+        FakeReply reply = status == 200 ? FakeReply::json(200, Json{{"data", list}})
+                                        : FakeReply::json(status, Json{{"message", "The catalogue is not available right now."}});
+        m_fixture->panel().on(u"GET"_s, u"/api/v1/servers"_s, reply.after(delayMs));
+    }
+
+    // What the shared controllers hold before a home or servers scene is built.
+    void beforeLoad(const QString &state)
+    {
+        // A load left running by the scene before (the loading scenes) lands first.
+        (void)QTest::qWaitFor([] { return ServersBloc::instance().state().status != Status::Loading; }, 15000);
+        waitForTask(SessionStore::instance().saveSession(u"tok"_s, std::nullopt, Json{{"email", "ada@example.com"}}));
+        waitForTask(VpnDisclosure::reset());
+        // A busy stage first, so the home page's own connection check is seen to land (as disconnected).
+        waitForTask(HomeBloc::instance().handle(TrackVpnStage{VpnStage::preparing}));
+        waitForTask(HomeBloc::instance().handle(TrackVpnStatus{VpnStatus()}));
+        NetworkInfoBloc::instance().add(GetNetworkInfo{});
+        (void)QTest::qWaitFor([] { return NetworkInfoBloc::instance().state().status == Status::Success; }, 5000);
+        const bool failing = state == u"locations-error"_s || state == u"servers-error"_s;
+        if (failing)
+            waitForTask(Store::box().remove(QString::fromLatin1(StoreKeys::Servers)));
+        answerCatalogue(state == u"servers-empty"_s ? Json::array() : catalogue(), failing ? 503 : 200,
+                        state.endsWith(u"-loading"_s) ? 4000 : 0);
+        // Every scene but the loading ones starts from a loaded catalogue (or its failure).
+        if (!state.endsWith(u"-loading"_s))
+            waitForTask(ServersBloc::instance().handle(GetVpnServers{}));
+        if (!ServersBloc::instance().state().selectedServer && ServersBloc::instance().state().vpnServers)
+            waitForTask(ServersBloc::instance().handle(SelectServer{VpnServerEntity::fromJson(catalogue().at(0))}));
+    }
+
+    // Puts a built home or servers scene into `state`; answers whether it got there.
+    static bool afterLoad(QObject *root, const QString &state)
+    {
+        HomeBloc &home = HomeBloc::instance();
+        if (state.startsWith(u"home-"_s) || state.startsWith(u"locations-"_s) || state.endsWith(u"-sheet"_s)) {
+            if (!QTest::qWaitFor([&] { return home.stage() == VpnStage::disconnected; }, 5000))
+                return false;
+        }
+        if (state == u"home-connecting"_s)
+            waitForTask(home.handle(TrackVpnStage{VpnStage::connecting}));
+        if (state == u"home-connected"_s || state == u"post-connect-sheet"_s) {
+            waitForTask(home.handle(TrackVpnStage{VpnStage::connected}));
+            const QDateTime start = QDateTime::fromSecsSinceEpoch(1700000000);
+            waitForTask(home.handle(TrackVpnStatus{VpnStatus::since(start, start.addSecs(4329), 734003200, 2516582,
+                                                                     91226112, 317440)}));
+        }
+        if (state.endsWith(u"-loading"_s))
+            ServersBloc::instance().add(GetVpnServers{});
+        if (state == u"locations-search"_s || state == u"locations-no-results"_s) {
+            auto *search = root->findChild<QObject *>(u"locationSearch"_s);
+            if (!search)
+                return false;
+            search->setProperty("text", state == u"locations-search"_s ? u"fr"_s : u"zurich"_s);
+        }
+        if (state.endsWith(u"-sheet"_s)) {
+            auto *widget = root->findChild<QObject *>(u"vpnConnector"_s);
+            auto *sheet = widget ? widget->property(state == u"disclosure-sheet"_s ? "disclosureSheet" : "upsellSheet")
+                                       .value<QObject *>()
+                                 : nullptr;
+            if (!sheet)
+                return false;
+            QMetaObject::invokeMethod(sheet, "open");
+        }
+        QTest::qWait(300);
+        const ServersState &servers = ServersBloc::instance().state();
+        if (state.endsWith(u"-loading"_s))
+            return servers.status == Status::Loading;
+        if (state.endsWith(u"-error"_s))
+            return servers.status == Status::Error;
+        if (state == u"home-connected"_s)
+            return home.stage() == VpnStage::connected;
+        return true;
+    }
+
     static QString outputDir() { return QStringLiteral(QUORVEL_GALLERY_OUTPUT); }
 
     // Puts a sign-in page's form into `state` the way a user would: an error from a refused submit

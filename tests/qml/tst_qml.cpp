@@ -4,6 +4,11 @@
 #include "core/registry/service_locator.h"
 #include "core/services/auth/default_firebase_options.h"
 #include "core/services/auth/google_auth_service.h"
+#include "core/constants/store_keys.h"
+#include "core/services/bootstrap/bootstrap_service.h"
+#include "core/services/vpn/vpn_disclosure.h"
+#include "core/store/store.h"
+#include "features/network_info/data/datasources/network_info_remote_datasource.h"
 #include "core/store/session_store.h"
 #include "core/services/desktop/browser_opener.h"
 #include "core/theme/app_theme.h"
@@ -45,6 +50,23 @@ public:
         waitForTask(SessionStore::instance().saveSession(QStringLiteral("test-token"), std::nullopt, user));
     }
     Q_INVOKABLE void signOut() { waitForTask(SessionStore::instance().clear()); }
+    /// Signs in a verified user whose entitlements include premium.
+    Q_INVOKABLE void signInPremium()
+    {
+        const Json user{{"id", 8}, {"email", "grace@example.test"}, {"entitlements", {{"premium", true}}}};
+        waitForTask(SessionStore::instance().saveSession(QStringLiteral("test-token"), std::nullopt, user));
+    }
+
+    /// The remote configuration with monetization mode `mode`, as a refresh brings it.
+    Q_INVOKABLE void setMonetization(const QString &mode)
+    {
+        panel->on(QStringLiteral("GET"), QStringLiteral("/api/v1/bootstrap"),
+                  FakeReply::json(200, Json{{"monetization", {{"mode", mode.toStdString()}}}}));
+        waitForTask(BootstrapService::instance().refresh());
+    }
+    /// Forgets the catalogue kept from earlier answers, so a failed load has nothing to fall back on.
+    Q_INVOKABLE void forgetCatalogue() { waitForTask(Store::box().remove(QString::fromLatin1(StoreKeys::Servers))); }
+    Q_INVOKABLE bool disclosureAccepted() const { return VpnDisclosure::accepted(); }
 
     /// Google sign-in offered or not (an empty client id means not).
     Q_INVOKABLE void setGoogleAvailable(bool available)
@@ -83,6 +105,10 @@ public Q_SLOTS:
         initServiceLocator();
         m_fixture = std::make_unique<PanelFixture>();
         m_session.panel = &m_fixture->panel();
+        // The public-address lookups go to the fake panel too ("/geo/"), never to the real service.
+        const QString geolocation = m_fixture->panel().baseUrl() + QStringLiteral("/geo/");
+        ServiceLocator::instance().registerLazy<NetworkInfoRemoteDatasource>(
+            [geolocation] { return std::make_unique<NetworkInfoRemoteDatasourceImpl>(geolocation); });
         AppTheme::loadFonts();
         QQuickStyle::setStyle(QStringLiteral("QuorvelStyle"));
     }

@@ -48,12 +48,12 @@ QList<Route> OnboardingRouter::routes() { return {page(Onboarding, Name::Onboard
 
 QList<Route> BottomNavigationRouter::routes()
 {
-    return {tab(placeholder(Home, Name::Home, "Home"), "shield", "VPN", true),
+    return {tab(page(Home, Name::Home, "HomePage"), "shield", "VPN", true),
             tab(placeholder(NetworkInfo, Name::NetworkInfo, "Network information"), "signal_cellular_alt", "Network"),
             tab(placeholder(SpeedTest, Name::SpeedTest, "Speed test"), "speed", "Speed")};
 }
 
-QList<Route> ServersRouter::routes() { return {placeholder(Servers, Name::Servers, "Locations")}; }
+QList<Route> ServersRouter::routes() { return {page(Servers, Name::Servers, "ServersPage")}; }
 
 QList<Route> ProfileRouter::routes()
 {

@@ -7,7 +7,9 @@
 
 #include "quorvel/settings.h"
 
+#include <QJSEngine>
 #include <QPointer>
+#include <QQmlEngine>
 #include <QUrl>
 
 namespace {
@@ -20,6 +22,19 @@ QUrl serviceUrl(QString base, const char *pathAndQuery)
 }
 
 } // namespace
+
+SpeedTestBloc &SpeedTestBloc::instance()
+{
+    static SpeedTestBloc bloc(defaultDownloadBaseUrl(), defaultUploadBaseUrl());
+    return bloc;
+}
+
+SpeedTestBloc *SpeedTestBloc::create(QQmlEngine *, QJSEngine *)
+{
+    SpeedTestBloc &bloc = instance();
+    QJSEngine::setObjectOwnership(&bloc, QJSEngine::CppOwnership);
+    return &bloc;
+}
 
 SpeedTestBloc::SpeedTestBloc(QString downloadBaseUrl, QString uploadBaseUrl, SpeedMeter::Clock clock, QObject *parent)
     : QObject(parent), m_downloadBaseUrl(std::move(downloadBaseUrl)), m_uploadBaseUrl(std::move(uploadBaseUrl)),
