@@ -10,6 +10,7 @@
 // QUORVEL_BENCH_SECONDS sets the measuring window (10 s by default).
 
 #include "core/services/desktop/desktop_window_service.h"
+#include "process_figures.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -21,47 +22,11 @@
 #include <QTimer>
 
 #include <cstdio>
-#include <ctime>
-#include <fstream>
-#include <sstream>
-#include <string>
-#include <sys/resource.h>
-#include <unistd.h>
 
 namespace {
 
 QTemporaryDir *home = nullptr;
 int frames = 0;
-
-double secondsSinceProcessStart()
-{
-    std::ifstream stat("/proc/self/stat");
-    std::string line;
-    std::getline(stat, line);
-    // Field 22 (starttime, in clock ticks since boot) follows the parenthesised command name.
-    std::istringstream rest(line.substr(line.rfind(')') + 2));
-    std::string field;
-    for (int i = 3; i <= 22; ++i)
-        rest >> field;
-    const double start = std::stod(field) / double(sysconf(_SC_CLK_TCK));
-    timespec now{};
-    clock_gettime(CLOCK_BOOTTIME, &now);
-    return now.tv_sec + now.tv_nsec / 1e9 - start;
-}
-
-double cpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec + usage.ru_stime.tv_usec / 1e6;
-}
-
-long peakRssKib()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
 
 int measureMs()
 {
@@ -73,10 +38,10 @@ int measureMs()
 // Measures CPU and frames over the window, then calls `next`.
 void measure(const char *label, std::function<void()> next)
 {
-    const double cpu0 = cpuSeconds();
+    const double cpu0 = ProcessFigures::cpuSeconds();
     const int frames0 = frames;
     QTimer::singleShot(measureMs(), qApp, [=] {
-        const double pct = 100.0 * (cpuSeconds() - cpu0) / (measureMs() / 1000.0);
+        const double pct = 100.0 * (ProcessFigures::cpuSeconds() - cpu0) / (measureMs() / 1000.0);
         std::printf("%s_cpu_pct=%.2f\n%s_frames=%d\n", label, pct, label, frames - frames0);
         std::fflush(stdout);
         next();
@@ -140,12 +105,12 @@ void start()
             addHomeShell(view);
             QObject::connect(view, &QQuickWindow::frameSwapped, qApp, [] { ++frames; });
             QObject::connect(view, &QQuickWindow::frameSwapped, qApp, [view] {
-                std::printf("first_frame_ms=%.1f\n", secondsSinceProcessStart() * 1000.0);
-                std::printf("peak_rss_kib=%ld\n", peakRssKib());
+                std::printf("first_frame_ms=%.1f\n", ProcessFigures::secondsSinceStart() * 1000.0);
+                std::printf("peak_rss_kib=%ld\n", ProcessFigures::peakRssKib());
                 std::fflush(stdout);
                 // Let start-up settle, then measure shown, then hidden.
                 QTimer::singleShot(1000, qApp, [view] {
-                    std::printf("settled_peak_rss_kib=%ld\n", peakRssKib());
+                    std::printf("settled_peak_rss_kib=%ld\n", ProcessFigures::peakRssKib());
                     measure("shown", [view] {
                         DesktopWindowService::instance().hideToTray();
                         QTimer::singleShot(500, qApp, [] {

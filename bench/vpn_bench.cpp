@@ -1,6 +1,6 @@
 // Tunnel figures without the panel and without wg-quick: one status tick (counters read, totals,
-// rates, the snapshot delivered to a listener), and the client's own time from a `ConnectVpn` event to
-// the moment the engine is asked to start.
+// rates, the snapshot delivered to a listener, the link check started), and the client's own time
+// from a `ConnectVpn` event to the moment the engine is asked to start.
 
 #include "core/constants/store_keys.h"
 #include "core/services/vpn/vpn_service.h"
@@ -72,6 +72,7 @@ void BM_StatusTick(benchmark::State &state)
     qint64 delivered = 0;
     QObject::connect(&service, &VpnService::statusStream, &service,
                      [&delivered](const VpnStatus &status) { delivered += status.rxRate().value_or(0) > 0; });
+    instant.backend.linkUp = true; // each tick's link check finds it
     instant.backend.report(WireGuardStage::connected); // the clocks start
     for (auto _ : state)
         clock.advance(1s); // one tick timer firing

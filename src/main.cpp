@@ -11,19 +11,22 @@
 #include "core/services/desktop/desktop_settings.h"
 #include "core/services/desktop/desktop_window_service.h"
 #include "core/services/desktop/qt_system_tray.h"
+#include "core/services/desktop/quit_request.h"
 #include "core/services/desktop/quick_window_manager.h"
+#include "core/services/desktop/render_backend.h"
 #include "core/services/device/device_info_service.h"
 #include "core/services/device/device_service.h"
+#include "core/services/security/secret_service_store.h"
 #include "core/services/vpn/linux_device_stats.h"
 #include "core/services/vpn/vpn_service.h"
 #include "core/services/vpn/vpn_tunnel_control.h"
+#include "core/store/session_store.h"
 #include "core/store/store.h"
 #include "core/theme/app_theme.h"
-#include "core/utils/wait_for.h"
+#include "core/utils/log_rules.h"
 #include "quorvel/settings.h"
 
 #include <QApplication>
-#include <QLoggingCategory>
 #include <QQmlEngine>
 #include <QQuickStyle>
 #include <QQuickView>
@@ -59,17 +62,21 @@ int failStartUp(const char *what)
 
 int main(int argc, char *argv[])
 {
-    // Release builds write nothing to the console; development builds show every area's log lines.
-    if constexpr (!QUORVEL_DEV_LOGGING)
-        QLoggingCategory::setFilterRules(QStringLiteral("quorvel.*=false"));
+    // Release builds write only warnings and errors; development builds show every area's log lines.
+    applyLogRules(QUORVEL_DEV_LOGGING != 0);
 
     // 1. The UI binding, and the native sides of the platform channels.
     QApplication app(argc, argv);
+    // The renderer is fixed before the first window exists: Qt Quick's software renderer where OpenGL
+    // would only be a CPU rasteriser, unless the environment names one.
+    RenderBackend::chooseForThisMachine();
     LinuxDeviceStats::install();
     QApplication::setApplicationName(QStringLiteral("Quorvel"));
     QApplication::setApplicationVersion(QString::fromUtf8(Settings::appVersion));
     QApplication::setApplicationDisplayName(QStringLiteral("Quorvel"));
     QApplication::setOrganizationName(QStringLiteral("Quorvel"));
+    // Ties the window to the installed desktop entry (its name and icon in the dock, on Wayland too).
+    QGuiApplication::setDesktopFileName(QStringLiteral("com.kestrune.quorvel"));
     // Closing the window hides it to the tray; only the tray's quit ends the process.
     QApplication::setQuitOnLastWindowClosed(false);
     QQuickStyle::setStyle(QStringLiteral("QuorvelStyle"));
@@ -97,31 +104,44 @@ int main(int argc, char *argv[])
     DesktopWindowService::instance().initialize();
 
     // 5–6. The local store, opened before anything reads it.
+    QString storeDirectory;
     try {
-        Store::openBox(QString::fromLatin1(Store::BoxName), Store::documentsDirectory());
+        storeDirectory = Store::documentsDirectory();
+        Store::openBox(QString::fromLatin1(Store::BoxName), storeDirectory);
     } catch (const StoreError &error) {
         return failStartUp(error.what());
     }
+    // From here on the steps wait in nested loops; a quit from the tray ends start-up where it is.
+    QuitRequest &quit = QuitRequest::instance();
+
+    // The session token is a secret: it lives in the desktop's keyring where one answers (which may ask
+    // the user to unlock it), never in a file that may be synced to a cloud.
+    if (!quit.awaitStep(SessionStore::instance().useSecretStore(std::make_shared<SecretServiceStore>(storeDirectory))))
+        return 0;
 
     // 7. The service registry.
     initServiceLocator();
 
     // 8–9. The identity providers; on this desktop both complete at once.
-    waitForTask(FirebaseSession::instance().initialize());
-    waitForTask(AppleAuthService::instance().probe());
+    if (!quit.awaitStep(FirebaseSession::instance().initialize())
+        || !quit.awaitStep(AppleAuthService::instance().probe()))
+        return 0;
 
     // 10. This installation's identity, before anything sends the build number or the description.
     try {
-        waitForTask(DeviceInfoService::instance().initialize());
+        if (!quit.awaitStep(DeviceInfoService::instance().initialize()))
+            return 0;
     } catch (const StoreError &error) {
         return failStartUp(error.what());
     }
 
     // 11. The remote configuration (cache, then a conditional refresh), so the gate acts on the first screen.
-    waitForTask(BootstrapService::instance().initialize());
+    if (!quit.awaitStep(BootstrapService::instance().initialize()))
+        return 0;
 
     // 12. The VPN service takes over a tunnel left up by an earlier run; it logs its own failures.
-    waitForTask(VpnService::instance().initialize());
+    if (!quit.awaitStep(VpnService::instance().initialize()))
+        return 0;
 
     // 13. The purchase stream exists before any screen subscribes to it.
     PurchaseObserver::instance();
@@ -151,5 +171,5 @@ int main(int argc, char *argv[])
             std::fprintf(stderr, "quorvel: %s\n", qPrintable(error.toString()));
         return 1;
     }
-    return QApplication::exec();
+    return quit.exec();
 }

@@ -7,12 +7,20 @@ QUORVEL_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 QUORVEL_PACKAGES=(
     g++ cmake ninja-build ccache pkg-config python3
     qt6-base-dev qt6-declarative-dev qt6-httpserver-dev qt6-tools-dev qcoro-qt6-dev
-    nlohmann-json3-dev libicu-dev zlib1g-dev libbenchmark-dev
+    nlohmann-json3-dev libicu-dev zlib1g-dev libbenchmark-dev libsodium-dev libqt6sql6-sqlite libsecret-1-dev
     qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-templates
     qml6-module-qtquick-window qml6-module-qtquick-layouts qml6-module-qtqml-workerscript
     qml6-module-qttest
     xdg-user-dirs
+    gnome-keyring dbus-daemon
     wireguard-tools wireguard-go sudo iproute2 iputils-ping
+    clang-14 libclang-rt-14-dev
+)
+
+# What scripts/package and the package tests need on top: dpkg-shlibdeps, the icon renderer, the
+# validators and lintian; pkexec so that installing the package in its test needs no download.
+QUORVEL_PACKAGING_PACKAGES=(
+    dpkg-dev librsvg2-bin desktop-file-utils appstream libxml2-utils lintian pkexec
 )
 
 as_root() {

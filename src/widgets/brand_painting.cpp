@@ -193,6 +193,35 @@ void paintGlobe(QPainter &painter, const QSizeF &size)
     painter.restore();
 }
 
+namespace {
+
+struct OrbitDot
+{
+    qreal fx, fy, k;
+    bool glow;
+};
+
+// Home (as fractions of the square), size factor and glow of the four dots, in drawing order.
+constexpr OrbitDot OrbitDots[] = {
+    {0.09, 0.3, 0.058, true},
+    {0.96, 0.62, 0.077, true},
+    {0.38, 0.91, 0.045, true},
+    {0.78, 0.08, 0.038, false},
+};
+
+} // namespace
+
+qreal orbitGlowReach(qreal side)
+{
+    // A dot circles the centre at its home's distance; its glow reaches 2.2 × k × S further.
+    qreal reach = 0;
+    for (const OrbitDot &dot : OrbitDots) {
+        const qreal radius = std::hypot(dot.fx - 0.5, dot.fy - 0.5) + (dot.glow ? 2.2 * dot.k : dot.k / 2);
+        reach = std::max(reach, radius - 0.5);
+    }
+    return std::ceil(reach * side);
+}
+
 void paintOrbit(QPainter &painter, const QSizeF &size, const OrbitInputs &in)
 {
     using ColorMath::scaleAlpha;
@@ -228,24 +257,15 @@ void paintOrbit(QPainter &painter, const QSizeF &size, const OrbitInputs &in)
         }
     }
 
-    struct Dot
-    {
-        qreal fx, fy, k;
-        QColor color;
-        qreal angle;
-        bool glow;
-    };
-    const Dot dots[] = {
-        {0.09, 0.3, 0.058, in.colors.accent, in.rotation * 60.0 / 36.0, true},
-        {0.96, 0.62, 0.077, in.colors.accent, -in.rotation * 60.0 / 52.0, true},
-        {0.38, 0.91, 0.045, in.colors.accent, in.rotation * 60.0 / 44.0, true},
-        {0.78, 0.08, 0.038, in.colors.accentSecond, -in.rotation, false},
-    };
+    const QColor colours[] = {in.colors.accent, in.colors.accent, in.colors.accent, in.colors.accentSecond};
+    const qreal angles[] = {in.rotation * 60.0 / 36.0, -in.rotation * 60.0 / 52.0, in.rotation * 60.0 / 44.0,
+                            -in.rotation};
     painter.setPen(Qt::NoPen);
-    for (const Dot &dot : dots) {
+    for (int i = 0; i < 4; ++i) {
+        const OrbitDot &dot = OrbitDots[i];
         painter.save();
         painter.translate(c);
-        painter.rotate(dot.angle);
+        painter.rotate(angles[i]);
         painter.translate(-c);
         const QPointF home(dot.fx * size.width(), dot.fy * size.height());
         if (dot.glow) {
@@ -256,7 +276,7 @@ void paintOrbit(QPainter &painter, const QSizeF &size, const OrbitInputs &in)
             painter.setBrush(gradient);
             painter.drawEllipse(home, g, g);
         }
-        painter.setBrush(withAlpha(dot.color, in.intensity));
+        painter.setBrush(withAlpha(colours[i], in.intensity));
         painter.drawEllipse(home, s * dot.k / 2, s * dot.k / 2);
         painter.restore();
     }

@@ -40,6 +40,8 @@ struct OrbitInputs
     bool operator==(const OrbitInputs &) const = default;
 };
 void paintOrbit(QPainter &painter, const QSizeF &size, const OrbitInputs &in);
+/// How far past the sides of an S × S orbit the dots' glows reach, wherever the spin has carried them.
+qreal orbitGlowReach(qreal side);
 
 /// A disc that swells from the core's size to 1.7 times it and fades out as `value` goes 0 → 1.
 void paintHalo(QPainter &painter, const QSizeF &size, const QColor &color, qreal value, qreal coreSize);

@@ -1,8 +1,8 @@
 #include "widgets/orbit_motion.h"
 
 #include <QTimer>
-#include <QVariantAnimation>
 
+#include <algorithm>
 #include <cmath>
 
 OrbitMotion::OrbitMotion(QObject *parent)
@@ -69,83 +69,51 @@ void OrbitMotion::start()
     syncMotion();
 }
 
-QVariantAnimation *OrbitMotion::loop(QVariantAnimation *&slot, int periodMs, qreal *value,
-                                     void (OrbitMotion::*notify)())
+void OrbitMotion::setShown(bool value)
 {
-    if (!slot) {
-        slot = new QVariantAnimation(this);
-        slot->setStartValue(0.0);
-        slot->setEndValue(1.0);
-        slot->setDuration(periodMs);
-        slot->setLoopCount(-1);
-        connect(slot, &QVariantAnimation::valueChanged, this, [this, value, notify](const QVariant &v) {
-            *value = v.toDouble();
-            Q_EMIT(this->*notify)();
-        });
-    }
-    return slot;
-}
-
-QTimer *OrbitMotion::spinLoop()
-{
-    if (!m_spin) {
-        m_spin = new QTimer(this);
-        m_spin->setTimerType(Qt::PreciseTimer);
-        m_spin->setInterval(SpinMs / SpinStepsPerLoop);
-        connect(m_spin, &QTimer::timeout, this, &OrbitMotion::spinTick);
-    }
-    return m_spin;
-}
-
-void OrbitMotion::resumeSpin()
-{
-    if (spinLoop()->isActive())
+    if (value == m_shown)
         return;
-    m_spinClock.start();
-    m_spin->start();
+    m_shown = value;
+    Q_EMIT inputsChanged();
+    syncMotion();
 }
 
-void OrbitMotion::pauseSpin()
+void OrbitMotion::Loop::run(int period, int steps)
 {
-    if (!m_spin || !m_spin->isActive())
+    if (running && period == periodMs)
         return;
-    m_spinRunMs += m_spinClock.elapsed();
-    m_spin->stop();
+    periodMs = period;
+    stepsPerLoop = std::max(1, steps);
+    startValue = value;
+    clock.start();
+    running = true;
 }
 
-void OrbitMotion::spinTick()
+bool OrbitMotion::Loop::step()
 {
-    const qint64 runMs = (m_spinRunMs + m_spinClock.elapsed()) % SpinMs;
-    const qreal quantised = std::floor(qreal(runMs) * SpinStepsPerLoop / SpinMs) / SpinStepsPerLoop;
-    if (quantised == m_spinValue)
-        return;
-    m_spinValue = quantised;
-    Q_EMIT spinChanged();
-}
-
-QVariantAnimation *OrbitMotion::pingLoop()
-{
-    return loop(m_ping, PingCalmMs, &m_pingValue, &OrbitMotion::pingChanged);
-}
-
-QVariantAnimation *OrbitMotion::haloLoop()
-{
-    return loop(m_halo, HaloCalmMs, &m_haloValue, &OrbitMotion::haloChanged);
+    if (!running)
+        return false;
+    const qreal turns = startValue + qreal(clock.elapsed()) / periodMs;
+    const qreal stepped = std::floor((turns - std::floor(turns)) * stepsPerLoop) / stepsPerLoop;
+    if (stepped == value)
+        return false;
+    value = stepped;
+    return true;
 }
 
 bool OrbitMotion::spinRunning() const
 {
-    return m_spin && m_spin->isActive();
+    return m_spin.running;
 }
 
 bool OrbitMotion::pingRunning() const
 {
-    return m_ping && m_ping->state() == QAbstractAnimation::Running;
+    return m_ping.running;
 }
 
 bool OrbitMotion::haloRunning() const
 {
-    return m_halo && m_halo->state() == QAbstractAnimation::Running;
+    return m_halo.running;
 }
 
 int OrbitMotion::spinPeriod() const
@@ -155,49 +123,70 @@ int OrbitMotion::spinPeriod() const
 
 int OrbitMotion::pingPeriod() const
 {
-    return m_ping ? m_ping->duration() : PingCalmMs;
+    return m_ping.periodMs > 0 ? m_ping.periodMs : PingCalmMs;
 }
 
 int OrbitMotion::haloPeriod() const
 {
-    return m_halo ? m_halo->duration() : HaloCalmMs;
-}
-
-void OrbitMotion::runAt(QVariantAnimation *animation, int periodMs)
-{
-    if (animation->duration() == periodMs && animation->state() == QAbstractAnimation::Running)
-        return;
-    animation->stop();
-    animation->setDuration(periodMs);
-    animation->start();
+    return m_halo.periodMs > 0 ? m_halo.periodMs : HaloCalmMs;
 }
 
 void OrbitMotion::syncMotion()
 {
     if (!m_started)
         return;
-    if (!m_motionAllowed) {
-        pauseSpin();
-        for (QVariantAnimation *a : {m_ping, m_halo}) {
-            if (a && a->state() == QAbstractAnimation::Running)
-                a->pause();
-        }
+    if (!m_motionAllowed || !m_shown) {
+        m_spin.stop();
+        m_ping.stop();
+        m_halo.stop();
+        syncClock();
         Q_EMIT loopsChanged();
         return;
     }
-    resumeSpin();
+    m_spin.run(SpinMs, SpinStepsPerLoop);
 
     if (!alive()) {
-        pingLoop()->stop();
-        haloLoop()->stop();
-        m_pingValue = 0;
-        m_haloValue = 0;
+        m_ping.stop();
+        m_halo.stop();
+        m_ping.value = 0;
+        m_halo.value = 0;
         Q_EMIT pingChanged();
         Q_EMIT haloChanged();
-        Q_EMIT loopsChanged();
+    } else {
+        const int pingMs = m_busy ? PingBusyMs : PingCalmMs;
+        const int haloMs = m_busy ? HaloBusyMs : HaloCalmMs;
+        m_ping.run(pingMs, pingMs * PulseStepsPerSecond / 1000);
+        m_halo.run(haloMs, haloMs * PulseStepsPerSecond / 1000);
+    }
+    syncClock();
+    Q_EMIT loopsChanged();
+}
+
+void OrbitMotion::syncClock()
+{
+    const bool pulsing = m_ping.running || m_halo.running;
+    if (!m_spin.running && !pulsing) {
+        if (m_clock)
+            m_clock->stop();
         return;
     }
-    runAt(pingLoop(), m_busy ? PingBusyMs : PingCalmMs);
-    runAt(haloLoop(), m_busy ? HaloBusyMs : HaloCalmMs);
-    Q_EMIT loopsChanged();
+    if (!m_clock) {
+        m_clock = new QTimer(this);
+        m_clock->setTimerType(Qt::PreciseTimer);
+        connect(m_clock, &QTimer::timeout, this, &OrbitMotion::tick);
+    }
+    const int stepsPerSecond = pulsing ? PulseStepsPerSecond : SpinStepsPerLoop * 1000 / SpinMs;
+    m_clock->setInterval(1000 / stepsPerSecond);
+    if (!m_clock->isActive())
+        m_clock->start();
+}
+
+void OrbitMotion::tick()
+{
+    if (m_spin.step())
+        Q_EMIT spinChanged();
+    if (m_ping.step())
+        Q_EMIT pingChanged();
+    if (m_halo.step())
+        Q_EMIT haloChanged();
 }

@@ -6,18 +6,22 @@
 #include <QtQml/qqmlregistration.h>
 
 class QTimer;
-class QVariantAnimation;
 
 /// The rules of `OrbitConnectButton`: when it is enabled and alive, its label, and its three loops
 /// (`spin` 60 s, `ping` and `halo`), each a forward repeat from 0 to 1 created on first use.
 ///
-/// `syncMotion` runs once the inputs are first complete, whenever `motionAllowed` changes and whenever
-/// `busy`, `connected` or `decorative` changes:
-///   1. motion not allowed: stop all three where they are;
+/// `syncMotion` runs once the inputs are first complete, whenever `motionAllowed` or `shown` changes and
+/// whenever `busy`, `connected` or `decorative` changes:
+///   1. motion not allowed, or the button not shown: stop all three where they are;
 ///   2. start `spin` when it is not running;
 ///   3. not alive: stop `ping` and `halo` and set both to 0;
 ///   4. `ping` at 1800 ms while busy, else 4000 ms; restarted when its period differs or it is stopped;
 ///   5. `halo` at 1200 ms while busy, else 2400 ms; the same rule.
+///
+/// The loops do not run on Qt Quick's animation driver: a running animation there makes the window
+/// redraw at the display's rate, and on a software-rendered display that costs a full frame each time.
+/// One plain timer steps the values instead, only as often as the eye needs: the spin 15 times a second,
+/// the ping and halo `PulseStepsPerSecond` times. A loop resumed after a pause carries on from its value.
 class OrbitMotion : public QObject
 {
     Q_OBJECT
@@ -27,6 +31,8 @@ class OrbitMotion : public QObject
     Q_PROPERTY(bool decorative READ decorative WRITE setDecorative NOTIFY inputsChanged)
     Q_PROPERTY(bool hasAction READ hasAction WRITE setHasAction NOTIFY inputsChanged)
     Q_PROPERTY(bool motionAllowed READ motionAllowed WRITE setMotionAllowed NOTIFY inputsChanged)
+    /// Whether the button is on screen (not hidden, not on a covered page); nothing runs while it is not.
+    Q_PROPERTY(bool shown READ shown WRITE setShown NOTIFY inputsChanged)
     Q_PROPERTY(bool enabled READ enabled NOTIFY inputsChanged)
     Q_PROPERTY(bool alive READ alive NOTIFY inputsChanged)
     Q_PROPERTY(QString label READ label NOTIFY inputsChanged)
@@ -50,6 +56,8 @@ public:
     /// fastest dot. The spin runs on a plain timer at that rate rather than on the animation driver,
     /// which would redraw the whole window at the display's rate for a turn that slow.
     static constexpr int SpinStepsPerLoop = SpinMs / 1000 * 15;
+    /// The ping ring and the halo grow by under a pixel a step at this rate, even on the largest button.
+    static constexpr int PulseStepsPerSecond = 24;
 
     explicit OrbitMotion(QObject *parent = nullptr);
 
@@ -63,6 +71,8 @@ public:
     void setHasAction(bool value);
     bool motionAllowed() const { return m_motionAllowed; }
     void setMotionAllowed(bool value);
+    bool shown() const { return m_shown; }
+    void setShown(bool value);
 
     /// An action is given, and the button is neither busy nor decorative.
     bool enabled() const { return m_hasAction && !m_busy && !m_decorative; }
@@ -71,9 +81,9 @@ public:
     /// "Disconnect" while connected, otherwise "Connect" (busy or not); none when decorative.
     QString label() const;
 
-    qreal spin() const { return m_spinValue; }
-    qreal ping() const { return m_pingValue; }
-    qreal halo() const { return m_haloValue; }
+    qreal spin() const { return m_spin.value; }
+    qreal ping() const { return m_ping.value; }
+    qreal halo() const { return m_halo.value; }
     bool spinRunning() const;
     bool pingRunning() const;
     bool haloRunning() const;
@@ -92,29 +102,36 @@ Q_SIGNALS:
     void loopsChanged();
 
 private:
-    QVariantAnimation *loop(QVariantAnimation *&slot, int periodMs, qreal *value, void (OrbitMotion::*notify)());
-    QTimer *spinLoop();
-    void resumeSpin();
-    void pauseSpin();
-    void spinTick();
-    QVariantAnimation *pingLoop();
-    QVariantAnimation *haloLoop();
+    /// One forward-repeating loop from 0 to 1, stepped by the shared timer.
+    struct Loop
+    {
+        int periodMs = 0;
+        int stepsPerLoop = 1;
+        bool running = false;
+        qreal value = 0;
+        /// The value when the loop last started; the clock measures from then.
+        qreal startValue = 0;
+        QElapsedTimer clock;
+
+        void run(int period, int steps);
+        void stop() { running = false; }
+        /// Moves the value to the current step; answers whether it changed.
+        bool step();
+    };
+
     void syncMotion();
-    void runAt(QVariantAnimation *animation, int periodMs);
+    void syncClock();
+    void tick();
 
     bool m_connected = false;
     bool m_busy = false;
     bool m_decorative = false;
     bool m_hasAction = false;
     bool m_motionAllowed = true;
+    bool m_shown = true;
     bool m_started = false;
-    qreal m_spinValue = 0;
-    qreal m_pingValue = 0;
-    qreal m_haloValue = 0;
-    QTimer *m_spin = nullptr;
-    QElapsedTimer m_spinClock;
-    /// Milliseconds of turn run before the last pause.
-    qint64 m_spinRunMs = 0;
-    QVariantAnimation *m_ping = nullptr;
-    QVariantAnimation *m_halo = nullptr;
+    Loop m_spin;
+    Loop m_ping;
+    Loop m_halo;
+    QTimer *m_clock = nullptr;
 };

@@ -9,6 +9,10 @@
 /// The connect button's orbit rings, ping rings and satellite dots (`orbitRotation` is the spin in
 /// degrees; `rotation` stays the item's own). Repaints when `orbitRotation`, `ping`,
 /// `alive`, `glow`, `intensity` or the colour set changes.
+///
+/// The dots' glows reach past the orbit's square. With `orbitSize` set, the orbit is that square,
+/// centred, and the item's implicit size adds the glows' reach on every side, so the glows fade out
+/// instead of ending at a straight edge; without it the orbit fills the item.
 class OrbitPainter : public BrandPaintedItem
 {
     Q_OBJECT
@@ -19,6 +23,7 @@ class OrbitPainter : public BrandPaintedItem
     Q_PROPERTY(bool alive READ alive WRITE setAlive NOTIFY inputsChanged)
     Q_PROPERTY(qreal glow READ glow WRITE setGlow NOTIFY inputsChanged)
     Q_PROPERTY(qreal intensity READ intensity WRITE setIntensity NOTIFY inputsChanged)
+    Q_PROPERTY(qreal orbitSize READ orbitSize WRITE setOrbitSize NOTIFY inputsChanged)
 
 public:
     explicit OrbitPainter(QQuickItem *parent = nullptr);
@@ -35,6 +40,8 @@ public:
     void setGlow(qreal glow) { set(m_in.glow, glow); }
     qreal intensity() const { return m_in.intensity; }
     void setIntensity(qreal intensity) { set(m_in.intensity, intensity); }
+    qreal orbitSize() const { return m_orbitSize; }
+    void setOrbitSize(qreal size);
 
     void paint(QPainter *painter) override;
 
@@ -50,4 +57,5 @@ private:
     }
 
     BrandPainting::OrbitInputs m_in;
+    qreal m_orbitSize = 0;
 };

@@ -10,8 +10,9 @@
 //
 // The VPN service runs the same road whole: FakePanel provisions the lab's configuration, the service
 // brings it up through the real backend, heartbeats, counts the client namespace's traffic each second
-// and releases the tunnel. Its connect time is printed next to a bare `wg-quick up` of the same
-// configuration in the same lab.
+// and releases the tunnel; it follows the link through a switch of location and a link removed from
+// outside. Its connect time is printed next to a bare `wg-quick up` of the same configuration in the
+// same lab.
 
 #include "core/registry/service_locator.h"
 #include "core/network/api_client.h"
@@ -19,6 +20,7 @@
 #include "core/services/vpn/system_process_runner.h"
 #include "core/services/vpn/tunnel_api.h"
 #include "core/services/vpn/vpn_service.h"
+#include "core/services/vpn/wireguard_config_validator.h"
 #include "core/services/vpn/wireguard_engine.h"
 #include "core/services/vpn/wireguard_linux.h"
 #include "core/utils/wait_for.h"
@@ -129,6 +131,15 @@ class TestTunnelE2E : public QObject
     }
 
     QString stagedPath() const { return m_runtimeDirectory + u"/quorvel-staged.conf"_s; }
+    QString installedConfigPath() const { return ClientEtcDirectory + u"/wireguard/quorvel.conf"_s; }
+
+    /// The tunnel link's MTU in the client namespace (0 when there is no link).
+    int linkMtu()
+    {
+        const QString shown = QString::fromUtf8(inNs(ClientNs, {u"ip"_s, u"link"_s, u"show"_s, u"dev"_s, u"quorvel"_s}).standardOutput);
+        const QRegularExpressionMatch mtu = QRegularExpression(u"\\bmtu (\\d+)"_s).match(shown);
+        return mtu.hasMatch() ? mtu.captured(1).toInt() : 0;
+    }
 
     /// A ping across the tunnel is answered, and the handshake is recorded.
     bool tunnelCarriesTraffic(QString *why)
@@ -258,13 +269,14 @@ class TestTunnelE2E : public QObject
         return inNs(ClientNs, {u"ip"_s, u"link"_s, u"show"_s, u"dev"_s, u"quorvel"_s}).exitStatus == 0;
     }
 
-    /// The provisioning answer for the lab's server peer.
-    Json labSession(bool withConfig = true) const
+    /// The provisioning answer for the lab's server peer (`extraInterface` makes another location's
+    /// configuration).
+    Json labSession(bool withConfig = true, const QString &extraInterface = {}) const
     {
         Json data = {{"sessionId", "e2e-svc"}, {"server", {{"id", "lab-1"}, {"country", {{"code", "DE"}}}}},
                      {"peer", {{"endpoint", ServerEndpoint.toStdString()}}}};
         if (withConfig)
-            data["config"] = clientConfig().toStdString();
+            data["config"] = clientConfig(extraInterface).toStdString();
         return Json{{"data", data}};
     }
 
@@ -274,6 +286,29 @@ class TestTunnelE2E : public QObject
         WireGuardLinux::Paths paths;
         paths.helperProgram = m_dir->filePath(u"no-helper-installed"_s);
         return std::make_unique<WireGuardLinux>(std::make_shared<NamespacedRunner>(ns), paths);
+    }
+
+    /// A VPN service over the lab's backend, without device statistics.
+    struct LabService
+    {
+        explicit LabService(std::unique_ptr<WireGuardLinux> labBackend)
+            : backend(std::move(labBackend)), engine(*backend), service(engine, api, stats, clock)
+        {
+        }
+        std::unique_ptr<WireGuardLinux> backend;
+        WireGuardEngine engine;
+        TunnelApi api;
+        SystemVpnClock clock;
+        DeviceStats stats{u"e2e/no-stats"_s};
+        VpnService service;
+    };
+
+    /// A fresh panel that answers heartbeats and releases.
+    void panelForTheService()
+    {
+        m_panel->reset();
+        m_panel->on(u"POST"_s, u"/api/v1/vpn/tunnel/heartbeat"_s, FakeReply::json(200, Json{{"data", Json::object()}}));
+        m_panel->on(u"DELETE"_s, u"/api/v1/vpn/tunnel"_s, FakeReply::json(200, Json{{"data", Json::object()}}));
     }
 
     /// Milliseconds from `connect` to the `connected` stage, for one connect and disconnect of `service`.
@@ -524,29 +559,75 @@ private Q_SLOTS:
             waitForTask(service.connect());
             QFAIL("connect succeeded through an unreachable helper");
         } catch (const VpnConnectionException &e) {
-            QCOMPARE(e.message(), u"The VPN could not be started on this device."_s);
+            // The general text, then the system's reason in one line.
+            QVERIFY2(e.message().startsWith(u"The VPN could not be started on this device. "_s), qPrintable(e.message()));
+            QCOMPARE(e.message().count(u'\n'), 0);
             QCOMPARE(e.code(), QString());
         }
         QTRY_COMPARE(m_panel->count(u"DELETE"_s, u"/api/v1/vpn/tunnel"_s), 1);
         QVERIFY(!linkUp());
     }
 
+    // The stage follows the link: a switch of location applies the new configuration over the running
+    // link, a link removed from outside ends the session within two seconds (and releases it at the
+    // panel), and a disconnect leaves no configuration, with its private key, behind.
+    void vpnServiceFollowsTheLink()
+    {
+        panelForTheService();
+        LabService lab(labBackend());
+        VpnService &service = lab.service;
+        QList<VpnStage> stages;
+        QObject::connect(&service, &VpnService::stageStream, &service, [&](VpnStage stage) { stages.append(stage); });
+        const auto cleanUp = qScopeGuard([&] { inNs(ClientNs, {u"wg-quick"_s, u"down"_s, u"quorvel"_s}); });
+
+        m_panel->enqueue(u"POST"_s, u"/api/v1/vpn/tunnel"_s, FakeReply::json(201, labSession()));
+        waitForTask(service.connect());
+        QCOMPARE(service.currentStage(), VpnStage::connected);
+        const int firstMtu = linkMtu();
+        QVERIFY(firstMtu > 0 && firstMtu != 1380);
+
+        // Another location while the first tunnel runs: its configuration is the one that runs now.
+        m_panel->enqueue(u"POST"_s, u"/api/v1/vpn/tunnel"_s, FakeReply::json(201, labSession(true, u"MTU = 1380\n"_s)));
+        waitForTask(service.connect());
+        QCOMPARE(service.currentStage(), VpnStage::connected);
+        QCOMPARE(linkMtu(), 1380);
+        QString why;
+        QVERIFY2(tunnelCarriesTraffic(&why), qPrintable(why));
+        QCOMPARE(m_panel->count(u"DELETE"_s, u"/api/v1/vpn/tunnel"_s), 0);
+
+        // Removed from outside.
+        stages.clear();
+        QVERIFY(inNs(ClientNs, {u"ip"_s, u"link"_s, u"del"_s, u"quorvel"_s}).exitStatus == 0);
+        QElapsedTimer noticed;
+        noticed.start();
+        QTRY_VERIFY_WITH_TIMEOUT(stages.contains(VpnStage::disconnected), 2000);
+        qInfo("link removal noticed after %lld ms", noticed.elapsed());
+        QVERIFY(!service.clocksRunning());
+        QTRY_COMPARE(m_panel->count(u"DELETE"_s, u"/api/v1/vpn/tunnel"_s), 1);
+
+        // Up again, then a plain disconnect.
+        inNs(ClientNs, {u"wg-quick"_s, u"down"_s, u"quorvel"_s}); // wg-quick's leftovers of the removed link
+        m_panel->enqueue(u"POST"_s, u"/api/v1/vpn/tunnel"_s, FakeReply::json(201, labSession()));
+        waitForTask(service.connect());
+        QVERIFY(linkUp());
+        const VpnDisconnectResult result = waitForTask(service.disconnect());
+        QVERIFY(result.down);
+        QCOMPARE(service.currentStage(), VpnStage::disconnected);
+        QVERIFY(!linkUp());
+        QVERIFY(!QFileInfo::exists(installedConfigPath()));
+        QCOMPARE(m_panel->count(u"DELETE"_s, u"/api/v1/vpn/tunnel"_s), 2);
+    }
+
     // Figures, not assertions: the service's whole connect next to the bare tool it drives.
     void connectTimeAgainstBareWgQuick()
     {
-        m_panel->reset();
+        panelForTheService();
         m_panel->on(u"POST"_s, u"/api/v1/vpn/tunnel"_s, FakeReply::json(201, labSession()));
-        m_panel->on(u"POST"_s, u"/api/v1/vpn/tunnel/heartbeat"_s, FakeReply::json(200, Json{{"data", Json::object()}}));
-        m_panel->on(u"DELETE"_s, u"/api/v1/vpn/tunnel"_s, FakeReply::json(200, Json{{"data", Json::object()}}));
-        auto backend = labBackend();
-        WireGuardEngine engine(*backend);
-        TunnelApi api;
-        SystemVpnClock clock;
-        DeviceStats stats(u"e2e/no-stats"_s);
-        VpnService service(engine, api, stats, clock);
+        LabService lab(labBackend());
+        VpnService &service = lab.service;
         QList<qint64> serviceTimes;
         QList<qint64> bareTimes;
-        for (int round = 0; round < 3; ++round) {
+        for (int round = 0; round < 5; ++round) {
             bareTimes.append(timedBareWgQuick());
             serviceTimes.append(timedServiceConnect(service));
         }
@@ -572,9 +653,64 @@ private Q_SLOTS:
         QString why;
         QVERIFY2(tunnelCarriesTraffic(&why), qPrintable(why));
 
+        // Another location's configuration replaces the running link in one "up".
+        stage(clientConfig(u"MTU = 1380\n"_s), m_userId, 0600);
+        const ProcessOutput replaced = runHelper(u"up"_s);
+        QVERIFY2(replaced.exitStatus == 0, replaced.standardError.constData());
+        QCOMPARE(linkMtu(), 1380);
+        QVERIFY2(tunnelCarriesTraffic(&why), qPrintable(why));
+
         const ProcessOutput down = runHelper(u"down"_s);
         QVERIFY2(down.exitStatus == 0, down.standardError.constData());
         QVERIFY(!linkUp());
+        // The installed copy held the private key.
+        QVERIFY(!QFileInfo::exists(installedConfigPath()));
+    }
+
+    // DNS on a desktop with systemd-resolved and no resolvconf: the helper hands wg-quick the
+    // configuration without its DNS line and sets the servers and the "~." routing domain on the link
+    // with resolvectl. A recording resolvectl stands in, bind-mounted over /usr/local/sbin in a mount
+    // namespace of the helper's own.
+    void helperSetsDnsThroughResolved()
+    {
+        if (m_runtimeDirectory.isEmpty())
+            QSKIP("No unprivileged user (nobody) to run the helper for.");
+        if (WireGuardConfigValidator::resolvconfInstalled() || WireGuardConfigValidator::resolvectlInstalled())
+            QSKIP("This machine has resolvconf or resolvectl; the stand-in would not be the one used.");
+        if (QStandardPaths::findExecutable(u"unshare"_s).isEmpty() || QStandardPaths::findExecutable(u"mount"_s).isEmpty())
+            QSKIP("unshare and mount are needed for the stand-in resolvectl.");
+        const QString bin = m_dir->filePath(u"fake-sbin"_s);
+        const QString log = m_dir->filePath(u"resolvectl.log"_s);
+        QVERIFY(QDir().mkpath(bin));
+        QFile fake(bin + u"/resolvectl"_s);
+        QVERIFY(fake.open(QIODevice::WriteOnly));
+        fake.write("#!/bin/sh\necho \"$*\" >> '" + log.toUtf8() + "'\n");
+        fake.close();
+        QVERIFY(fake.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        const auto helperWithResolved = [&](const QString &action) {
+            const QString script = u"mount --bind '%1' /usr/local/sbin && exec ip netns exec %2 env PKEXEC_UID=%3 '%4' %5"_s
+                                       .arg(bin, ClientNs, QString::number(m_userId), QStringLiteral(QUORVEL_TUNNEL_HELPER), action);
+            return runSync(u"unshare"_s, {u"-m"_s, u"sh"_s, u"-c"_s, script});
+        };
+
+        stage(clientConfig(u"DNS = 10.214.0.1, lab.example\n"_s), m_userId, 0600);
+        const ProcessOutput up = helperWithResolved(u"up"_s);
+        QVERIFY2(up.exitStatus == 0, up.standardError.constData());
+        QFile calls(log);
+        QVERIFY(calls.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(calls.readAll()).split(u'\n', Qt::SkipEmptyParts),
+                 (QStringList{u"dns quorvel 10.214.0.1"_s, u"domain quorvel ~. lab.example"_s}));
+        QFile installed(installedConfigPath());
+        QVERIFY(installed.open(QIODevice::ReadOnly));
+        QVERIFY(!installed.readAll().contains("DNS"));
+        QString why;
+        QVERIFY2(tunnelCarriesTraffic(&why), qPrintable(why));
+
+        // The link's DNS settings belong to the link: down removes both, and wg-quick needs no resolvconf.
+        const ProcessOutput down = helperWithResolved(u"down"_s);
+        QVERIFY2(down.exitStatus == 0, down.standardError.constData());
+        QVERIFY(!linkUp());
+        QVERIFY(!QFileInfo::exists(installedConfigPath()));
     }
 
     void helperRefuses_data()

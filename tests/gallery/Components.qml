@@ -143,8 +143,17 @@ Rectangle {
                     SideNavItem { icon: "shield"; label: "VPN"; selected: true }
                     SideNavItem { icon: "speed"; label: "Speed"; hovered: true }
                     SideNavItem { icon: "signal_cellular_alt"; label: "Network" }
-                    WindowButton { icon: "remove"; label: "Minimize" }
-                    WindowButton { icon: "remove"; label: "Minimize"; hovered: true }
+                    WindowButton {
+                        id: minimizeIdle
+                        label: "Minimize"
+                        Rectangle { anchors.centerIn: parent; width: 10; height: 2; radius: 1; antialiasing: true; color: minimizeIdle.iconColor }
+                    }
+                    WindowButton {
+                        id: minimizeHovered
+                        label: "Minimize"
+                        hovered: true
+                        Rectangle { anchors.centerIn: parent; width: 10; height: 2; radius: 1; antialiasing: true; color: minimizeHovered.iconColor }
+                    }
                 }
             }
             Column {
@@ -157,8 +166,9 @@ Rectangle {
         // The painters on their own: orbit (alive / idle), halo, spinner, backdrop with and without beams.
         Row {
             spacing: 16
-            OrbitPainter { width: 140; height: 140; colors: AppTheme.colors; alive: true; ping: 0.3; glow: 0.85; intensity: 1; orbitRotation: 40 }
-            OrbitPainter { width: 140; height: 140; colors: AppTheme.colors; alive: false; ping: 0.3; intensity: 0.35 }
+            // With orbitSize the item is larger than the orbit, so the glows are not cut off.
+            OrbitPainter { orbitSize: 140; colors: AppTheme.colors; alive: true; ping: 0.3; glow: 0.85; intensity: 1; orbitRotation: 40 }
+            OrbitPainter { orbitSize: 140; colors: AppTheme.colors; alive: false; ping: 0.3; intensity: 0.35 }
             HaloPainter { width: 140; height: 140; color: AppTheme.colors.accent; value: 0.3; coreSize: 80 }
             SpinnerPainter { width: 60; height: 60; color: AppTheme.colors.accent; progress: 0.3 }
             Item {

@@ -2,11 +2,12 @@ import QtQuick
 import QtQuick.Controls
 import Quorvel
 
-// The restyled Qt Quick Controls: text fields, switches, a tooltip, a scroll bar and an open dialog.
+// The restyled Qt Quick Controls (text fields, switches, a tooltip, a scroll bar, an open dialog), the
+// brand's form fields and text buttons, and the empty and error panels.
 Rectangle {
     id: page
     width: 900
-    height: 560
+    height: 1020
     color: AppTheme.colors.pageBackground
 
     Column {
@@ -43,11 +44,51 @@ Rectangle {
                 Column { Repeater { model: 10; BrandText { text: "Row " + index } } }
             }
         }
+        // Form fields: empty (the label as the hint), filled (the label floats), focused.
+        Row {
+            spacing: 16
+            FormField { width: 260; label: "Email"; icon: "alternate_email" }
+            FormField { width: 260; label: "Email"; icon: "alternate_email"; text: "ada@example.com" }
+            FormField { width: 260; label: "Name (optional)"; icon: "person"; text: "Ada"; Component.onCompleted: forceActiveFocus() }
+        }
+        // Text buttons: at rest, hovered, pressed, without action.
+        Row {
+            spacing: 16
+            TextLink { text: "Create one"; action: function() {} }
+            TextLink { text: "Hovered"; action: function() {}; hoverShown: true }
+            TextLink { text: "Pressed"; action: function() {}; hoverShown: true; pressShown: true }
+            TextLink { text: "Send a new code (42s)" }
+        }
+        // The Google button's badge: the letter G in Urbanist 800.
+        PillButton {
+            width: 420
+            expand: true
+            label: "Continue with Google"
+            variant: PillVariant.Secondary
+            size: PillSize.Lg
+            ring: false
+            badgeLeading: true
+            action: function() {}
+            badgeComponent: Component {
+                Text { text: "G"; font.family: "Urbanist"; font.weight: 800; font.pixelSize: 17; color: AppTheme.colors.onAccent }
+            }
+        }
+        // The panels: the badge's ring keeps its distance from the title.
+        Row {
+            spacing: 24
+            EmptyWidget { width: 380; title: "No devices yet"; subtitle: "This installation registers itself the first time it connects."; icon: "devices" }
+            ApiErrorWidget {
+                id: apiError
+                width: 380
+                message: "The panel did not answer in time."
+                Component.onCompleted: apiError.onRetry = function() {}
+            }
+        }
     }
 
     Dialog {
         x: 480
-        y: 260
+        y: 660
         width: 380
         visible: true
         modal: false

@@ -1,6 +1,8 @@
 // Renders every brand component and painter, and every page, in both themes and in their states, to
 // PNG files under <build>/gallery/ so a person can look at them. Checks only that every scene loads and
-// renders (pages: that the state asked for is the one shown).
+// renders (pages: that the state asked for is the one shown). Under Qt Quick's software renderer the
+// pictures go to <build>/gallery/, under the OpenGL renderer (tst_gallery_gl, on Xvfb) to
+// <build>/gallery/gl/, so the two can be compared side by side.
 
 #include "app/router/app_router.h"
 #include "app/init_service_locator.h"
@@ -12,6 +14,7 @@
 #include "core/constants/store_keys.h"
 #include "core/services/vpn/vpn_disclosure.h"
 #include "core/utils/method_channel.h"
+#include "core/theme/theme_cubit.h"
 #include "core/utils/wait_for.h"
 #include "features/auth/presentation/login_form.h"
 #include "features/home/presentation/home_bloc.h"
@@ -131,7 +134,7 @@ private Q_SLOTS:
         QFETCH(QString, state);
         QFETCH(QByteArray, config);
         const bool dark = QString::fromLatin1(QTest::currentDataTag()).endsWith(u"-dark"_s);
-        AppTheme::instance().setColorsNow(dark ? ThemeColors::dark() : ThemeColors::light());
+        applyTheme(dark);
         m_fixture->panel().on(u"GET"_s, u"/api/v1/bootstrap"_s, FakeReply::json(200, Json::parse(config.toStdString())));
         waitForTask(BootstrapService::instance().refresh());
         if (page == u"VerifyEmailPage"_s)
@@ -187,7 +190,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, scene);
         QFETCH(bool, dark);
-        AppTheme::instance().setColorsNow(dark ? ThemeColors::dark() : ThemeColors::light());
+        applyTheme(dark);
 
         QQuickView view;
         view.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
@@ -296,7 +299,23 @@ private:
         return true;
     }
 
-    static QString outputDir() { return QStringLiteral(QUORVEL_GALLERY_OUTPUT); }
+    static QString outputDir()
+    {
+        const bool software = QQuickWindow::graphicsApi() == QSGRendererInterface::Software
+                              || qEnvironmentVariable("QT_QUICK_BACKEND") == u"software"_s;
+        return QStringLiteral(QUORVEL_GALLERY_OUTPUT) + (software ? QString() : u"/gl"_s);
+    }
+
+    // The mode and the colours together, as the running client has them: the rail's theme item reads
+    // the mode, everything else the colours.
+    static void applyTheme(bool dark)
+    {
+        if (dark)
+            ThemeCubit::instance().setDark();
+        else
+            ThemeCubit::instance().setLight();
+        AppTheme::instance().setColorsNow(dark ? ThemeColors::dark() : ThemeColors::light());
+    }
 
     // Puts a sign-in page's form into `state` the way a user would: an error from a refused submit
     // (blank fields), busy from a submit the panel is slow to answer.

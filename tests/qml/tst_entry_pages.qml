@@ -106,6 +106,13 @@ Item {
             const code = findChild(page(), "codeField")
             typeInto(code, "12-34 5x678")
             compare(code.text, "123456")
+            // A pasted code with separators keeps all six digits; the field never holds a seventh.
+            code.select(0, code.length)
+            code.remove(0, code.length)
+            code.insert(0, "987-654 321")
+            compare(code.text, "987654")
+            // The code needs no floating label above it.
+            compare(findChild(code, "floatingLabel").visible, false)
         }
 
         function test_blockedVariants() {

@@ -14,13 +14,22 @@ class FakeTunnelBackend : public TunnelBackend
 public:
     enum class Start {
         Succeeds,         ///< preparing, connecting, connected
-        FailsInHelper,    ///< preparing, connecting, then throws
-        FailsBeforeWrite, ///< preparing, then throws
-        Silent,           ///< completes without reporting anything
+        FailsInHelper,    ///< preparing, connecting, then throws; the link is as it was
+        FailsBeforeWrite, ///< preparing, then throws; the link is as it was
+        Declined,         ///< preparing, connecting, then the authorisation is refused (throws)
+        Silent,           ///< brings the link up without reporting anything
         Denied,           ///< preparing, denied
+    };
+    enum class Stop {
+        Succeeds, ///< disconnecting, disconnected
+        Declined, ///< disconnecting, the authorisation is refused: connected again, then throws
+        Fails,    ///< disconnecting, the link stays: connected again, then throws
     };
 
     Start start = Start::Succeeds;
+    Stop stop = Stop::Succeeds;
+    /// How long a stop takes, as a password dialog would.
+    int stopDelayMs = 0;
     bool initializeFails = false;
     /// The stage `initialize` finds (and reports), as after a refresh.
     WireGuardStage foundStage = WireGuardStage::noConnection;
@@ -50,6 +59,7 @@ public:
         lastConfig = config;
         if (start == Start::Silent) {
             co_await nextTurn();
+            linkUp = true;
             co_return;
         }
         report(WireGuardStage::preparing);
@@ -64,6 +74,8 @@ public:
         co_await nextTurn();
         if (start == Start::FailsInHelper)
             throw std::runtime_error("helper failed");
+        if (start == Start::Declined)
+            throw TunnelAuthorisationRefused(QStringLiteral("pkexec"), {}, QStringLiteral("Authorisation was declined."), 126);
         linkUp = true;
         report(WireGuardStage::connected);
     }
@@ -72,9 +84,19 @@ public:
     {
         ++disconnectCalls;
         report(WireGuardStage::disconnecting);
-        co_await nextTurn();
-        linkUp = false;
-        report(WireGuardStage::disconnected);
+        if (stopDelayMs > 0)
+            co_await QCoro::sleepFor(std::chrono::milliseconds(stopDelayMs));
+        else
+            co_await nextTurn();
+        if (stop == Stop::Succeeds) {
+            linkUp = false;
+            report(WireGuardStage::disconnected);
+            co_return;
+        }
+        report(linkUp ? WireGuardStage::connected : WireGuardStage::disconnected);
+        if (stop == Stop::Declined)
+            throw TunnelAuthorisationRefused(QStringLiteral("pkexec"), {}, QStringLiteral("Authorisation was declined."), 126);
+        throw std::runtime_error("wg-quick down failed");
     }
 
     WireGuardStage stage() const override { return m_stage; }

@@ -1,9 +1,16 @@
 // quorvel-tunnel: the root helper that brings the client's WireGuard tunnel up and down.
 //
 // Run as root through pkexec, which names the invoking user in PKEXEC_UID:
-//   quorvel-tunnel up     install that user's staged configuration, then `wg-quick up quorvel`
-//   quorvel-tunnel down   `wg-quick down quorvel`
+//   quorvel-tunnel up     install that user's staged configuration, then `wg-quick up quorvel`; a link
+//                         of that name that is already up (another location, an earlier run) is taken
+//                         down first, so the new configuration is the one that runs
+//   quorvel-tunnel down   `wg-quick down quorvel`, then remove the installed configuration
 // Exit status 0 on success; otherwise non-zero and one line of reason on standard error.
+//
+// DNS: wg-quick applies a configuration's `DNS =` through `resolvconf`. Stock desktops run
+// systemd-resolved, usually without a `resolvconf` program; there the helper hands wg-quick the
+// configuration without its DNS lines and sets the name servers, with the `~.` routing domain, on the
+// link with `resolvectl`. Those settings belong to the link and go with it when it goes down.
 //
 // Everything it reads comes from an unprivileged user, so it trusts nothing: the staged file must be a
 // regular file (not a symlink) owned by that user, mode 0600, at most 64 KiB, inside the user's own
@@ -18,6 +25,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <fcntl.h>
 #include <grp.h>
@@ -31,7 +39,6 @@ constexpr const char *InterfaceName = "quorvel";
 constexpr const char *ConfigDirectory = "/etc/wireguard";
 constexpr const char *ConfigPath = "/etc/wireguard/quorvel.conf";
 constexpr const char *StagedFileName = "quorvel-staged.conf";
-constexpr const char *SafePath = "/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin";
 
 constexpr int ExitFailure = 1;
 constexpr int ExitUsage = 2;
@@ -165,25 +172,35 @@ std::string lastLine(const std::string &output)
     return line;
 }
 
-/// Runs `wg-quick <action> quorvel`; on failure ends the helper with wg-quick's last line.
-void runWgQuick(const char *action)
+/// How a program run by the helper ended.
+struct RunResult
+{
+    bool succeeded = false;
+    /// The last line it wrote (standard output and error together), for the reason.
+    std::string lastLine;
+};
+
+/// Runs `argv` (found on the fixed search path) with standard input from /dev/null, to its end.
+RunResult runProgram(const std::vector<std::string> &argv)
 {
     int pipeFds[2];
     if (pipe2(pipeFds, O_CLOEXEC) != 0)
-        fail("cannot run wg-quick: " + errorText(errno));
+        fail("cannot run " + argv.front() + ": " + errorText(errno));
+    std::vector<char *> args;
+    for (const std::string &arg : argv)
+        args.push_back(const_cast<char *>(arg.c_str()));
+    args.push_back(nullptr);
     const pid_t pid = fork();
     if (pid < 0)
-        fail("cannot run wg-quick: " + errorText(errno));
+        fail("cannot run " + argv.front() + ": " + errorText(errno));
     if (pid == 0) {
         const int devNull = open("/dev/null", O_RDONLY);
         if (devNull >= 0)
             dup2(devNull, STDIN_FILENO);
         dup2(pipeFds[1], STDOUT_FILENO);
         dup2(pipeFds[1], STDERR_FILENO);
-        char *const argv[] = {const_cast<char *>("wg-quick"), const_cast<char *>(action),
-                              const_cast<char *>(InterfaceName), nullptr};
-        execvp("wg-quick", argv);
-        std::fprintf(stderr, "cannot run wg-quick: %s\n", std::strerror(errno));
+        execvp(args.front(), args.data());
+        std::fprintf(stderr, "cannot run %s: %s\n", args.front(), std::strerror(errno));
         _exit(127);
     }
     close(pipeFds[1]);
@@ -204,15 +221,94 @@ void runWgQuick(const char *action)
     int status = 0;
     while (waitpid(pid, &status, 0) < 0) {
         if (errno != EINTR)
-            fail("cannot wait for wg-quick: " + errorText(errno));
+            fail("cannot wait for " + argv.front() + ": " + errorText(errno));
     }
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
-        return;
-    std::string reason = std::string("wg-quick ") + action + " failed";
-    const std::string detail = lastLine(output);
-    if (!detail.empty())
-        reason += ": " + detail;
-    fail(reason);
+    return {WIFEXITED(status) && WEXITSTATUS(status) == 0, lastLine(output)};
+}
+
+/// The reason for a failed run: what was run, and its last line.
+std::string reasonOf(const std::string &what, const RunResult &result)
+{
+    return result.lastLine.empty() ? what + " failed" : what + " failed: " + result.lastLine;
+}
+
+RunResult wgQuick(const char *action)
+{
+    return runProgram({"wg-quick", action, InterfaceName});
+}
+
+bool linkExists()
+{
+    return access((std::string("/sys/class/net/") + InterfaceName).c_str(), F_OK) == 0;
+}
+
+/// The installed configuration holds the private key: it does not outlive the link.
+void removeConfig()
+{
+    if (unlink(ConfigPath) != 0 && errno != ENOENT)
+        std::fprintf(stderr, "quorvel-tunnel: cannot remove %s: %s\n", ConfigPath, std::strerror(errno));
+}
+
+/// Sets the tunnel's name servers and the `~.` routing domain (so every lookup goes through the tunnel,
+/// as wg-quick's exclusive resolvconf entry does) on the link, with the search domains.
+RunResult setResolvedDns(const WireGuardConfigValidator::DnsSettings &dns)
+{
+    std::vector<std::string> domains{"resolvectl", "domain", InterfaceName};
+    if (!dns.servers.empty()) {
+        std::vector<std::string> servers{"resolvectl", "dns", InterfaceName};
+        servers.insert(servers.end(), dns.servers.begin(), dns.servers.end());
+        const RunResult set = runProgram(servers);
+        if (!set.succeeded)
+            return set;
+        domains.emplace_back("~.");
+    }
+    domains.insert(domains.end(), dns.searchDomains.begin(), dns.searchDomains.end());
+    return runProgram(domains);
+}
+
+void up(uid_t uid)
+{
+    const std::string text = readStagedConfig(uid);
+    const bool resolvconf = WireGuardConfigValidator::resolvconfInstalled();
+    const bool resolvectl = !resolvconf && WireGuardConfigValidator::resolvectlInstalled();
+    const auto verdict = WireGuardConfigValidator::validate(text, resolvconf || resolvectl);
+    if (!verdict.valid)
+        fail("refusing the configuration: " + verdict.reason);
+    const bool dnsThroughResolved = verdict.usesDns && !resolvconf;
+    const auto dns = dnsThroughResolved ? WireGuardConfigValidator::takeDns(text) : WireGuardConfigValidator::DnsSettings{};
+
+    // A link already up goes down first, with the configuration it was brought up with.
+    if (linkExists()) {
+        const RunResult down = wgQuick("down");
+        if (!down.succeeded && linkExists())
+            fail(reasonOf("taking down the running tunnel: wg-quick down", down));
+    }
+    installConfig(dnsThroughResolved ? dns.configWithoutDns : text);
+    const RunResult started = wgQuick("up");
+    if (!started.succeeded) {
+        if (!linkExists())
+            removeConfig();
+        fail(reasonOf("wg-quick up", started));
+    }
+    if (dnsThroughResolved) {
+        const RunResult set = setResolvedDns(dns);
+        if (!set.succeeded) {
+            // A tunnel whose lookups would go around it is not the tunnel that was asked for.
+            wgQuick("down");
+            if (!linkExists())
+                removeConfig();
+            fail(reasonOf("setting the tunnel's DNS with resolvectl", set));
+        }
+    }
+}
+
+void down()
+{
+    const RunResult stopped = wgQuick("down");
+    if (!linkExists())
+        removeConfig();
+    if (!stopped.succeeded)
+        fail(reasonOf("wg-quick down", stopped));
 }
 
 } // namespace
@@ -230,19 +326,14 @@ int main(int argc, char **argv)
     const char *pkexecUid = std::getenv("PKEXEC_UID");
     const std::string uidText = pkexecUid ? pkexecUid : "";
     clearenv();
-    setenv("PATH", SafePath, 1);
+    setenv("PATH", WireGuardConfigValidator::SystemProgramPath, 1);
     setenv("LC_ALL", "C", 1);
     if (setgroups(0, nullptr) != 0 || setgid(0) != 0 || setuid(0) != 0)
         fail("cannot take full root rights");
 
-    if (action == "up") {
-        const uid_t uid = invokingUser(uidText.empty() ? nullptr : uidText.c_str());
-        const std::string text = readStagedConfig(uid);
-        const auto verdict = WireGuardConfigValidator::validate(text, WireGuardConfigValidator::resolvconfInstalled());
-        if (!verdict.valid)
-            fail("refusing the configuration: " + verdict.reason);
-        installConfig(text);
-    }
-    runWgQuick(action.c_str());
+    if (action == "up")
+        up(invokingUser(uidText.empty() ? nullptr : uidText.c_str()));
+    else
+        down();
     return 0;
 }

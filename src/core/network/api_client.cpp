@@ -4,6 +4,7 @@
 #include "core/network/auth_interceptor.h"
 #include "core/network/logger_interceptor.h"
 #include "core/network/request_id_interceptor.h"
+#include "core/network/transport_policy.h"
 
 #include "quorvel/settings.h"
 
@@ -288,6 +289,14 @@ QCoro::Task<ApiResponse> ApiClient::head(QString url, ApiOptions options)
 
 QCoro::Task<ApiResponse> ApiClient::send(ApiRequest request)
 {
+    // Plain HTTP only to loopback and the lab: nothing, the bearer token least of all, leaves in clear.
+    if (!TransportPolicy::allows(request.url)) {
+        ApiError refused;
+        refused.type = ApiError::Type::BadCertificate;
+        refused.message = TransportPolicy::refusal(request.url);
+        runErrorHooks(request, refused);
+        throw transportErrorToFailure(request, refused);
+    }
     runRequestHooks(request);
 
     QNetworkRequest outgoing(request.url);

@@ -196,7 +196,10 @@ QCoro::Task<> Box::put(const QString &key, StoreValue value)
     std::vector<std::pair<StoreKey, std::optional<StoreValue>>> ops;
     ops.emplace_back(key, std::move(value));
     auto completion = write(std::move(ops));
-    co_await Awaiter{completion};
+    // Awaited as a named variable: g++ 12 destroys a temporary in a co_await expression twice, which
+    // released the shared completion twice (a use after free once the write finished).
+    Awaiter durable{std::move(completion)};
+    co_await durable;
 }
 
 QCoro::Task<> Box::putAll(std::vector<std::pair<QString, StoreValue>> entries)
@@ -206,7 +209,8 @@ QCoro::Task<> Box::putAll(std::vector<std::pair<QString, StoreValue>> entries)
     for (auto &[key, value] : entries)
         ops.emplace_back(key, std::move(value));
     auto completion = write(std::move(ops));
-    co_await Awaiter{completion};
+    Awaiter durable{std::move(completion)};
+    co_await durable;
 }
 
 QCoro::Task<> Box::remove(const QString &key)
@@ -214,7 +218,8 @@ QCoro::Task<> Box::remove(const QString &key)
     std::vector<std::pair<StoreKey, std::optional<StoreValue>>> ops;
     ops.emplace_back(key, std::nullopt);
     auto completion = write(std::move(ops));
-    co_await Awaiter{completion};
+    Awaiter durable{std::move(completion)};
+    co_await durable;
 }
 
 QCoro::Task<> Box::removeAll(const QStringList &keys)
@@ -224,7 +229,8 @@ QCoro::Task<> Box::removeAll(const QStringList &keys)
     for (const QString &key : keys)
         ops.emplace_back(key, std::nullopt);
     auto completion = write(std::move(ops));
-    co_await Awaiter{completion};
+    Awaiter durable{std::move(completion)};
+    co_await durable;
 }
 
 QCoro::Task<> Box::flush()
@@ -235,7 +241,8 @@ QCoro::Task<> Box::flush()
     const std::uint64_t id = m_nextId++;
     m_barriers.emplace(id, completion);
     m_writer->submit(BoxWriter::Job{BoxWriter::JobType::Barrier, id, {}, {}});
-    co_await Awaiter{completion};
+    Awaiter durable{std::move(completion)};
+    co_await durable;
 }
 
 std::shared_ptr<Box::Completion> Box::write(std::vector<std::pair<StoreKey, std::optional<StoreValue>>> ops)
@@ -380,7 +387,20 @@ void Box::maybeCompact()
         return;
     if (!m_index.empty() && double(m_deleted) / double(m_index.size()) <= CompactionMinRatio)
         return;
+    startCompaction();
+}
 
+QCoro::Task<> Box::compact()
+{
+    co_await flush();
+    // Writes that arrived meanwhile compact with the next one; the frames dead by now go at once.
+    if (!m_closed && !m_compaction && m_pending.empty() && m_deleted > 0)
+        startCompaction();
+    co_await flush();
+}
+
+void Box::startCompaction()
+{
     Compaction compaction;
     compaction.id = m_nextId++;
     compaction.deletedAtStart = m_deleted;

@@ -58,6 +58,10 @@ public:
 
     /// Completes when every write and compaction submitted so far has finished.
     QCoro::Task<> flush();
+    /// Rewrites the data file with the live entries only, whatever the share of dead frames, so that
+    /// nothing deleted or superseded stays on disk (a secret moved elsewhere, say). Completes once the
+    /// new file is in place; a failed compaction is logged and leaves the old file, as a background one.
+    QCoro::Task<> compact();
     /// Waits for pending writes, stops the writer and releases the lock. Further writes throw.
     void close();
 
@@ -124,6 +128,7 @@ private:
     void finishAppend(Pending &pending, std::int64_t offset, const QString &error);
     void finishCompaction(std::uint64_t id, const std::vector<std::int64_t> &offsets, const QString &error);
     void maybeCompact();
+    void startCompaction();
 
     std::map<StoreKey, Entry> m_index;
     int m_deleted = 0;

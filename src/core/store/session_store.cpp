@@ -3,6 +3,16 @@
 #include "core/constants/store_keys.h"
 #include "core/store/store.h"
 
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcSession, "quorvel.session")
+
+namespace {
+
+const QString TokenKey = QString::fromLatin1(StoreKeys::ApiToken);
+
+} // namespace
+
 SessionStore &SessionStore::instance()
 {
     static SessionStore store;
@@ -11,7 +21,9 @@ SessionStore &SessionStore::instance()
 
 std::optional<QString> SessionStore::token() const
 {
-    if (const StoreValue *v = Store::box().get(QString::fromLatin1(StoreKeys::ApiToken)); v && v->text())
+    if (m_secrets)
+        return m_secretToken;
+    if (const StoreValue *v = Store::box().get(TokenKey); v && v->text())
         return *v->text();
     return std::nullopt;
 }
@@ -73,7 +85,21 @@ QCoro::Task<> SessionStore::saveSession(QString token, std::optional<QDateTime> 
     // Values are computed before each co_await: g++ 12 mis-evaluates conditional operands inside
     // co_await expressions.
     Box &box = Store::box();
-    co_await box.put(QString::fromLatin1(StoreKeys::ApiToken), std::move(token));
+    if (m_secrets) {
+        std::optional<QString> failure;
+        try {
+            co_await m_secrets->write(TokenKey, token);
+            m_secretToken = token;
+        } catch (const SecretStoreError &error) {
+            failure = QString::fromUtf8(error.what());
+        }
+        if (failure) {
+            qCWarning(lcSession).noquote() << "Session: the Secret Service did not take the token:" << *failure;
+            co_await fallBackToStoreFile(token, "the token is kept in the store file from now on");
+        }
+    } else {
+        co_await box.put(TokenKey, std::move(token));
+    }
     StoreValue expiry;
     if (expiresAt && expiresAt->isValid())
         expiry = isoText(*expiresAt);
@@ -126,9 +152,70 @@ QCoro::Task<> SessionStore::saveDeviceId(QString id)
 QCoro::Task<> SessionStore::clear()
 {
     const bool wasSignedIn = isLoggedIn();
+    if (m_secrets) {
+        m_secretToken.reset();
+        std::optional<QString> failure;
+        try {
+            co_await m_secrets->remove(TokenKey);
+        } catch (const SecretStoreError &error) {
+            failure = QString::fromUtf8(error.what());
+        }
+        if (failure)
+            qCWarning(lcSession).noquote() << "Session: removing the token from the Secret Service failed:" << *failure;
+    }
     Box &box = Store::box();
     for (const char *key : {StoreKeys::ApiToken, StoreKeys::TokenExpiresAt, StoreKeys::AuthUser, StoreKeys::DeviceId})
         co_await box.remove(QString::fromLatin1(key));
     if (wasSignedIn)
         Q_EMIT changed();
+}
+
+QCoro::Task<> SessionStore::useSecretStore(std::shared_ptr<SecretStore> secrets)
+{
+    m_secrets.reset();
+    m_secretToken.reset();
+    bool answers = false;
+    if (secrets)
+        answers = co_await secrets->probe();
+    if (!answers) {
+        qCWarning(lcSession) << "Session: no Secret Service answers on the session bus; the token stays in the"
+                                " store file, readable by you only";
+        co_return;
+    }
+    const StoreValue *left = Store::box().get(TokenKey);
+    const std::optional<QString> fromFile = left && left->text() ? std::optional<QString>(*left->text()) : std::nullopt;
+    std::optional<QString> failure;
+    std::optional<QString> stored;
+    try {
+        if (fromFile) {
+            // An earlier version kept the token in the file: it moves, and the file's copy goes.
+            co_await secrets->write(TokenKey, *fromFile);
+            stored = fromFile;
+        } else {
+            stored = co_await secrets->read(TokenKey);
+        }
+    } catch (const SecretStoreError &error) {
+        failure = QString::fromUtf8(error.what());
+    }
+    if (failure) {
+        qCWarning(lcSession).noquote() << "Session: the Secret Service failed, the token stays in the store file:"
+                                       << *failure;
+        co_return;
+    }
+    m_secrets = std::move(secrets);
+    m_secretToken = stored;
+    if (fromFile) {
+        // Deleted is not gone: the old frame stays in the file until the file is rewritten.
+        co_await Store::box().remove(TokenKey);
+        co_await Store::box().compact();
+    }
+}
+
+QCoro::Task<> SessionStore::fallBackToStoreFile(std::optional<QString> token, const char *what)
+{
+    qCWarning(lcSession) << "Session:" << what;
+    m_secrets.reset();
+    m_secretToken.reset();
+    if (token)
+        co_await Store::box().put(TokenKey, std::move(*token));
 }

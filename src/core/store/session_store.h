@@ -1,16 +1,21 @@
 #pragma once
 
+#include "core/store/secret_store.h"
 #include "core/utils/json.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
 #include <QObject>
 
+#include <memory>
 #include <optional>
 
 /// The signed-in session: bearer token, its last reported expiry, the user record and the panel's id
-/// for this device. It holds no fields of its own; every getter reads the store, so values written a
-/// moment ago are visible at once.
+/// for this device. Every getter reads the store, so values written a moment ago are visible at once.
+///
+/// The bearer token is a secret: where the desktop's Secret Service answers (`useSecretStore`), it lives
+/// there, under the store key's name, and in memory; the store file never holds it. Otherwise it stays in
+/// the store file, which only the user can read.
 ///
 /// `changed()` fires when the signed-in state or the user record may have changed: after `saveSession`,
 /// `saveUser` (and so `setEmailVerified` when it changes something), and `clear` when a session was
@@ -53,9 +58,22 @@ public:
     /// ISO-8601 text with milliseconds, as the expiry is stored.
     static QString isoText(const QDateTime &when);
 
+    /// Keeps the token in `secrets` from now on, when it answers: reads the token into memory and moves a
+    /// token that an earlier version left in the store file over to it (deleting it from the file). When
+    /// it does not answer (or is null), or fails, the token is read from and written to the store file,
+    /// and one line says so. Call once the store is open and before anything reads the token. Never fails.
+    QCoro::Task<> useSecretStore(std::shared_ptr<SecretStore> secrets);
+    /// Whether the token lives in the Secret Service.
+    bool tokenInSecretStore() const { return m_secrets != nullptr; }
+
 Q_SIGNALS:
     void changed();
 
 private:
     SessionStore() = default;
+    /// Gives up the Secret Service after it failed, keeping `token` (when given) in the store file.
+    QCoro::Task<> fallBackToStoreFile(std::optional<QString> token, const char *what);
+
+    std::shared_ptr<SecretStore> m_secrets;
+    std::optional<QString> m_secretToken;
 };

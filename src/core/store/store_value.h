@@ -83,6 +83,16 @@ public:
     /// Storage of a map inside the variant (its entries' type is only complete after this class).
     struct MapHolder
     {
+        // Declared here, defined below `StoreMapEntry`: the inline constructors above instantiate the
+        // variant's special members while the entry type is still incomplete, which clang refuses.
+        MapHolder();
+        explicit MapHolder(std::vector<StoreMapEntry> items);
+        MapHolder(const MapHolder &);
+        MapHolder(MapHolder &&) noexcept;
+        MapHolder &operator=(const MapHolder &);
+        MapHolder &operator=(MapHolder &&) noexcept;
+        ~MapHolder();
+
         std::vector<StoreMapEntry> entries;
     };
 
@@ -101,6 +111,14 @@ struct StoreMapEntry
     StoreValue value;
     friend bool operator==(const StoreMapEntry &a, const StoreMapEntry &b) = default;
 };
+
+inline StoreValue::MapHolder::MapHolder() = default;
+inline StoreValue::MapHolder::MapHolder(std::vector<StoreMapEntry> items) : entries(std::move(items)) {}
+inline StoreValue::MapHolder::MapHolder(const MapHolder &) = default;
+inline StoreValue::MapHolder::MapHolder(MapHolder &&) noexcept = default;
+inline StoreValue::MapHolder &StoreValue::MapHolder::operator=(const MapHolder &) = default;
+inline StoreValue::MapHolder &StoreValue::MapHolder::operator=(MapHolder &&) noexcept = default;
+inline StoreValue::MapHolder::~MapHolder() = default;
 
 /// The kind's name as written in error messages ("Text", "Map", ...).
 const char *storeKindName(StoreValue::Kind kind);

@@ -2,7 +2,9 @@
 
 #include "core/theme/app_theme.h"
 
+#include <QGuiApplication>
 #include <QQmlEngine>
+#include <QScreen>
 
 #include <cmath>
 
@@ -13,12 +15,35 @@ TextStyle TextStyle::withColor(const QColor &c) const
     return s;
 }
 
+void TextStyle::setFontSize(QFont &font, qreal pixels)
+{
+    pixels = std::max<qreal>(1, pixels);
+    if (pixels == std::round(pixels)) {
+        font.setPixelSize(int(pixels));
+        return;
+    }
+    // Qt turns a point size into pixels at the primary screen's logical resolution, a whole number.
+    int dpi = 100;
+    if (QCoreApplication::testAttribute(Qt::AA_Use96Dpi))
+        dpi = 96;
+    else if (const QScreen *screen = QGuiApplication::primaryScreen())
+        dpi = qRound(screen->logicalDotsPerInchY());
+    font.setPointSizeF(pixels * 72.0 / dpi);
+}
+
+TextStyle TextStyle::withLetterSpacing(qreal pixels) const
+{
+    TextStyle s = *this;
+    s.font.setLetterSpacing(QFont::AbsoluteSpacing, pixels);
+    return s;
+}
+
 TextStyle TextStyle::withSize(qreal newSize) const
 {
     TextStyle s = *this;
     const qreal spacingPerPx = size > 0 ? font.letterSpacing() / size : 0;
     s.size = newSize;
-    s.font.setPixelSize(std::max(1, int(std::lround(newSize))));
+    setFontSize(s.font, newSize);
     if (font.letterSpacingType() == QFont::AbsoluteSpacing && spacingPerPx != 0)
         s.font.setLetterSpacing(QFont::AbsoluteSpacing, spacingPerPx * newSize);
     return s;
@@ -62,7 +87,7 @@ QColor AppTextStyles::inkMuted() const
 QFont AppTextStyles::makeFont(const QString &family, qreal pixelSize, int weight, qreal letterSpacing)
 {
     QFont font(family);
-    font.setPixelSize(std::max(1, int(std::lround(pixelSize))));
+    TextStyle::setFontSize(font, pixelSize);
     font.setWeight(QFont::Weight(weight));
     if (letterSpacing != 0)
         font.setLetterSpacing(QFont::AbsoluteSpacing, letterSpacing);

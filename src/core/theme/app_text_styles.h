@@ -21,11 +21,18 @@ public:
     QFont font;
     QColor color;
     qreal lineHeight = 0;
-    qreal size = 0; ///< the scaled size in logical pixels (the font keeps it rounded)
+    qreal size = 0; ///< the scaled size in logical pixels (the font holds it exactly, see `setFontSize`)
 
     Q_INVOKABLE TextStyle withColor(const QColor &c) const;
     Q_INVOKABLE TextStyle withSize(qreal size) const;
     Q_INVOKABLE TextStyle withWeight(int weight) const;
+    /// The same style with an absolute letter spacing of `pixels` (QML cannot change one part of the
+    /// font of a `BrandText` without replacing the whole font).
+    Q_INVOKABLE TextStyle withLetterSpacing(qreal pixels) const;
+
+    /// Gives `font` a size of `pixels` logical pixels. A font's pixel size is a whole number, so a
+    /// fractional size (12.5) is set as the point size that Qt turns back into exactly that many pixels.
+    static void setFontSize(QFont &font, qreal pixels);
 
     bool operator==(const TextStyle &) const = default;
 };

@@ -42,7 +42,7 @@ void AppTheme::loadFonts()
     loaded = true;
     const char *files[] = {
         "DMSans-Regular.ttf", "DMSans-Medium.ttf", "DMSans-SemiBold.ttf", "DMSans-Bold.ttf",
-        "Urbanist-SemiBold.ttf", "Urbanist-Bold.ttf", "FiraCode-Regular.ttf", "FiraCode-Medium.ttf",
+        "Urbanist-SemiBold.ttf", "Urbanist-Bold.ttf", "Urbanist-ExtraBold.ttf", "FiraCode-Regular.ttf", "FiraCode-Medium.ttf",
         "MaterialIcons-Regular.ttf", "NotoColorEmoji-Flags.ttf",
     };
     for (const char *file : files) {

@@ -10,12 +10,19 @@ Column {
     spacing: 12
     width: parent ? Math.min(parent.width, 420) : 320
 
-    IconBadge {
-        anchors.horizontalCenter: parent.horizontalCenter
-        size: 56
-        icon: "error_outline"
-        fill: AppTheme.colors.dangerTint
-        foreground: AppTheme.colors.danger
+    // The badge with room for its ring, and 16 between the ring and the title.
+    Item {
+        width: parent.width
+        height: panelBadge.size + 2 * panelBadge.ringReach + 16 - parent.spacing
+        IconBadge {
+            id: panelBadge
+            anchors.horizontalCenter: parent.horizontalCenter
+            y: panelBadge.ringReach
+            size: 56
+            icon: "error_outline"
+            fill: AppTheme.colors.dangerTint
+            foreground: AppTheme.colors.danger
+        }
     }
     BrandText {
         width: parent.width

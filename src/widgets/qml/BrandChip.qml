@@ -13,6 +13,7 @@ Rectangle {
     implicitWidth: row.implicitWidth + 20
     implicitHeight: row.implicitHeight + 10
     radius: height / 2
+    antialiasing: true
     color: look.fill
     border.width: look.hasBorder ? 1 : 0
     border.color: look.hasBorder ? look.border : "transparent"
@@ -29,6 +30,7 @@ Rectangle {
             width: 6
             height: 6
             radius: 3
+            antialiasing: true
             color: chip.look.text
             anchors.verticalCenter: parent.verticalCenter
         }
@@ -44,8 +46,7 @@ Rectangle {
         BrandText {
             objectName: "chipLabel"
             readonly property var base: AppTextStyles.eyebrow
-            textStyle: base.withColor(chip.look.text)
-            font.letterSpacing: 0.1 * base.size
+            textStyle: base.withColor(chip.look.text).withLetterSpacing(0.1 * base.size)
             text: chip.label.toUpperCase()
             elide: Text.ElideRight
             maximumLineCount: 1

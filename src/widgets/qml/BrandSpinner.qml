@@ -1,7 +1,9 @@
 import QtQuick
 import Quorvel
 
-// The loading spinner: one 1800 ms loop, started on creation, paused while the window is off screen.
+// The loading spinner: one 1800 ms loop, started on creation. It runs only while it can be seen: a
+// running animation keeps the window redrawing, so a spinner that is hidden (a pill button that is not
+// loading, a covered page) or in a window that is off screen stands still.
 SpinnerPainter {
     id: spinner
     property real size: 24
@@ -15,6 +17,6 @@ SpinnerPainter {
         to: 1
         duration: 1800
         loops: Animation.Infinite
-        running: DesktopSettings.windowShown
+        running: spinner.visible && DesktopSettings.windowShown
     }
 }

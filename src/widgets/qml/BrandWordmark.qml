@@ -17,10 +17,9 @@ Row {
     Text {
         anchors.verticalCenter: parent.verticalCenter
         text: "Quorvel"
-        font.family: "Urbanist"
-        font.weight: 700
-        font.pixelSize: Math.round(parent.fontSize)
-        font.letterSpacing: -0.01 * parent.fontSize
+        // Urbanist 700 at the exact size (a title bar's 12.5 stays 12.5), letter spacing −1 %.
+        font: AppTextStyles.titleMedium.withSize(parent.fontSize).withWeight(700)
+                  .withLetterSpacing(-0.01 * parent.fontSize).font
         lineHeight: 1.0
         color: AppTheme.colors.ink
     }

@@ -29,7 +29,10 @@ GlyphTile {
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
         text: tile.fallback !== "" ? tile.fallback : "🌐"
-        font.family: "Noto Color Emoji"
+        // The body family: its substitution list brings in the emoji face for a flag or the globe, while
+        // letters such as "DE" stay in DM Sans.
+        font.family: "DM Sans"
+        font.weight: Font.DemiBold
         font.pixelSize: Math.round(0.42 * tile.size)
         color: AppTheme.colors.ink
     }

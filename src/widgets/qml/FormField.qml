@@ -3,15 +3,18 @@ import QtQuick.Controls
 import Quorvel
 
 // A text field with its label and a leading icon. The label names the field for assistive technology
-// and stays visible above the text once something is typed.
+// and, once something is typed, floats above the text in the medium label style and the accent text
+// colour. The field keeps one height whether the label floats or not, so nothing below it moves.
 TextField {
     id: field
     property string label
     property string icon
+    readonly property bool labelFloats: text.length > 0 && label !== ""
 
+    implicitHeight: 56
     leftPadding: icon !== "" ? 46 : 16
-    topPadding: text.length > 0 ? 20 : 14
-    bottomPadding: text.length > 0 ? 8 : 14
+    topPadding: labelFloats ? 26 : 14
+    bottomPadding: labelFloats ? 6 : 14
     placeholderText: label
     Accessible.name: label
 
@@ -24,10 +27,11 @@ TextField {
         anchors.verticalCenter: parent.verticalCenter
     }
     BrandText {
-        visible: field.text.length > 0 && field.label !== ""
+        objectName: "floatingLabel"
+        visible: field.labelFloats
         x: field.leftPadding
-        y: 5
+        y: 9
         text: field.label
-        textStyle: AppTextStyles.labelSmall.withColor(field.activeFocus ? AppTheme.colors.accentText : AppTheme.colors.inkSubtle)
+        textStyle: AppTextStyles.labelMedium.withColor(AppTheme.colors.accentText)
     }
 }

@@ -11,16 +11,19 @@ Item {
     property color foreground: AppTheme.colors.onAccent
     // Shortcut of the named constructor: a Material icon at 0.42 × size in `foreground`.
     property string icon: ""
+    // How far the double ring reaches past the circle; a column that places the badge leaves this much
+    // room around it, or the ring crowds the next line.
+    readonly property real ringReach: ring ? 1 + 5 * size / 52 : 0
 
     width: size
     height: size
 
     Rectangle {
         visible: badge.ring
-        readonly property real spread: 1 + 5 * badge.size / 52
         anchors.fill: parent
-        anchors.margins: -spread
+        anchors.margins: -badge.ringReach
         radius: width / 2
+        antialiasing: true
         color: AppTheme.colors.hairlineStrong
     }
     Rectangle {
@@ -29,11 +32,13 @@ Item {
         anchors.fill: parent
         anchors.margins: -spread
         radius: width / 2
+        antialiasing: true
         color: AppTheme.colors.surfaceRaised
     }
     Rectangle {
         anchors.fill: parent
         radius: width / 2
+        antialiasing: true
         color: badge.fill
     }
     Item {

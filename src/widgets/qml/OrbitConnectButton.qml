@@ -46,12 +46,16 @@ FocusScope {
         decorative: root.decorative
         hasAction: !!root.action
         motionAllowed: DesktopSettings.motionAllowed
+        // A covered page, a hidden window or a parent set invisible: nothing to move for.
+        shown: root.visible
         Component.onCompleted: start()
     }
 
+    // Centred on the button and larger than it: the dots' glows fade out past the button's square.
     OrbitPainter {
         objectName: "orbits"
-        anchors.fill: parent
+        anchors.centerIn: parent
+        orbitSize: root.size
         colors: root.colors
         orbitRotation: motion.spin * 360
         ping: motion.ping
@@ -66,6 +70,7 @@ FocusScope {
         width: root.discSize
         height: width
         radius: width / 2
+        antialiasing: true
         color: root.colors.surface
         border.width: 1
         border.color: AppTheme.mix(root.colors.hairline, root.colors.accentBorder, root.t)
@@ -112,6 +117,7 @@ FocusScope {
             objectName: "outerRing"
             anchors.fill: parent
             radius: width / 2
+            antialiasing: true
             color: root.colors.surfaceRaised
             border.width: root.focused ? 2 : 1
             border.color: root.focused ? root.colors.accentText
@@ -119,15 +125,14 @@ FocusScope {
                         : AppTheme.mix(root.colors.hairlineStrong, root.colors.accentBorder, root.h)
         }
 
-        Rectangle {
+        // Painted: the software renderer steps the edge of a rounded Rectangle with a gradient.
+        DiscPainter {
+            objectName: "coreDisc"
             anchors.centerIn: parent
             width: root.coreSize
             height: width
-            radius: width / 2
-            gradient: Gradient {
-                GradientStop { position: 0; color: AppTheme.mix(root.colors.coreTop, root.colors.accent, root.t) }
-                GradientStop { position: 1; color: AppTheme.mix(root.colors.coreBottom, root.colors.accent, root.t) }
-            }
+            topColor: AppTheme.mix(root.colors.coreTop, root.colors.accent, root.t)
+            bottomColor: AppTheme.mix(root.colors.coreBottom, root.colors.accent, root.t)
 
             Loader {
                 anchors.centerIn: parent

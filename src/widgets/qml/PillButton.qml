@@ -46,6 +46,7 @@ FocusScope {
         visible: root.ringShown
         anchors.fill: parent
         radius: height / 2
+        antialiasing: true
         color: "transparent"
         border.width: 1
         border.color: root.look.ring
@@ -66,6 +67,7 @@ FocusScope {
         width: root.width - 2 * root.ringPad
         height: root.metrics.height
         radius: height / 2
+        antialiasing: true
         color: root.look.background
         border.width: root.focused ? 2 : 1
         border.color: root.focused ? AppTheme.colors.accentText : root.look.border
@@ -106,6 +108,7 @@ FocusScope {
                 width: root.metrics.badgeSize
                 height: width
                 radius: width / 2
+                antialiasing: true
                 color: root.look.badgeFill
                 border.width: root.look.hasBadgeBorder ? 1 : 0
                 border.color: root.look.hasBadgeBorder ? root.look.badgeBorder : "transparent"

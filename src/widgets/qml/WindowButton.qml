@@ -1,13 +1,16 @@
 import QtQuick
 import Quorvel
 
-// A title-bar button, 46 × 38.
+// A title-bar button, 46 × 38, holding a Material icon, or any drawing given as its children (which
+// colour themselves with `iconColor`).
 Rectangle {
     id: button
     property string icon
     property string label
     property var action: null
     property bool hovered: false
+    default property alias glyph: glyphHolder.data
+    readonly property color iconColor: hovered ? AppTheme.colors.ink : AppTheme.colors.inkMuted
 
     width: 46
     height: 38
@@ -17,10 +20,17 @@ Rectangle {
     Accessible.onPressAction: if (action) action()
 
     MaterialIcon {
+        visible: glyphHolder.children.length === 0
         anchors.centerIn: parent
         name: button.icon
         size: 17
-        color: button.hovered ? AppTheme.colors.ink : AppTheme.colors.inkMuted
+        color: button.iconColor
+    }
+    Item {
+        id: glyphHolder
+        anchors.centerIn: parent
+        width: 17
+        height: 17
     }
     MouseArea {
         anchors.fill: parent

@@ -5,6 +5,7 @@
 #include "core/network/api_client.h"
 #include "core/services/auth/apple_auth_service.h"
 #include "core/services/auth/google_auth_service.h"
+#include "core/services/auth/user_record.h"
 #include "core/store/session_store.h"
 #include "core/services/bootstrap/bootstrap_service.h"
 #include "core/services/device/device_info_service.h"
@@ -99,15 +100,7 @@ bool AuthService::isPremium() const
 
 bool AuthService::isPremiumUser(const std::optional<Json> &user)
 {
-    if (!user || !user->is_object())
-        return false;
-    if (auto tier = user->find("tier"); tier != user->end() && tier->is_string() && *tier == "PREMIUM")
-        return true;
-    auto entitlements = user->find("entitlements");
-    if (entitlements == user->end() || !entitlements->is_object())
-        return false;
-    auto premium = entitlements->find("premium");
-    return premium != entitlements->end() && premium->is_boolean() && premium->get<bool>();
+    return UserRecord::isPremium(user);
 }
 
 // ---- Failures ---------------------------------------------------------------------------------------

@@ -66,7 +66,7 @@ void DesktopWindowService::initialize()
             m_tray->setIcon(TrayIconPath);
             m_tray->setContextMenu(trayMenu());
         } else {
-            qCInfo(lcDesktopWindow) << "Desktop: no system tray, closing the window minimises it";
+            qCInfo(lcDesktopWindow) << "Desktop: no system tray, closing the window quits";
         }
     }
 }
@@ -75,9 +75,10 @@ void DesktopWindowService::onWindowClose()
 {
     if (m_quitting)
         return;
-    // Without a tray a hidden window could never be shown again, and nothing could stop the tunnel.
+    // Without a tray a hidden window could never be shown again, and nothing else could end the client:
+    // closing it quits, taking the tunnel down first as the tray's quit does.
     if (m_tray && !m_tray->isAvailable())
-        minimize();
+        [[maybe_unused]] auto quitting = quit();
     else
         hideToTray();
 }

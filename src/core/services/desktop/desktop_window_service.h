@@ -14,10 +14,11 @@
 /// The window's life on the desktop: closing hides it to the tray (the process and the VPN keep
 /// running), the tray brings it back or quits for good.
 ///
-/// Window states: shown; hidden (closed to the tray); minimised. Close button → hidden, or minimised
-/// where the desktop has no system tray (a hidden window could never come back there); Minimize in the
-/// title bar → minimised; tray left click or "Open Quorvel" → shown and focused (restored first when
-/// minimised); "Quit Quorvel" → the tunnel is taken down (waiting at most 8 s), then the process ends.
+/// Window states: shown; hidden (closed to the tray); minimised. Close button → hidden, or, where the
+/// desktop has no system tray (a hidden window could never come back there), the same as "Quit
+/// Quorvel"; Minimize in the title bar → minimised; tray left click or "Open Quorvel" → shown and
+/// focused (restored first when minimised); "Quit Quorvel" → the tunnel is taken down (waiting at most
+/// 8 s), then the process ends.
 ///
 /// Two flags, both false at creation: `initialized` (later `initialize` calls do nothing) and
 /// `quitting` (close events are ignored and a second `quit` does nothing).

@@ -35,7 +35,9 @@ QSystemTrayIcon *QtSystemTray::icon()
 
 void QtSystemTray::setIcon(const QString &path)
 {
-    icon()->setIcon(QIcon(path));
+    // An installed package puts the tray mark into the icon theme, where the tray host can take the
+    // size and scale it needs; `path` is the built-in picture for a client run from its build tree.
+    icon()->setIcon(QIcon::fromTheme(QStringLiteral("com.kestrune.quorvel-tray"), QIcon(path)));
     icon()->show();
 }
 

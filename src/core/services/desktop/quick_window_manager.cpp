@@ -1,6 +1,7 @@
 #include "core/services/desktop/quick_window_manager.h"
 
-#include <QCoreApplication>
+#include "core/services/desktop/quit_request.h"
+
 #include <QCursor>
 #include <QEvent>
 #include <QGuiApplication>
@@ -129,7 +130,8 @@ void QuickWindowManager::destroy()
 {
     m_preventClose = false;
     m_view->close();
-    QCoreApplication::quit();
+    // Remembered when it comes during start-up, before the main loop would hear it.
+    QuitRequest::instance().request();
 }
 
 void QuickWindowManager::addListener(WindowListener *listener)

@@ -3,6 +3,7 @@
 #include "core/services/vpn/vpn_log.h"
 #include "core/services/vpn/wireguard_linux.h"
 
+#include <QCoro/QCoroSignal>
 #include <QPointer>
 
 #include <cmath>
@@ -55,10 +56,22 @@ private:
     std::coroutine_handle<> m_waiter;
 };
 
+/// Counts a running operation for as long as it lives (also when the operation throws).
+struct VpnService::Running
+{
+    explicit Running(int &count) : m_count(count) { ++m_count; }
+    ~Running() { --m_count; }
+    Running(const Running &) = delete;
+    Running &operator=(const Running &) = delete;
+    int &m_count;
+};
+
 namespace {
 
 const QString CannotStart = QStringLiteral("The VPN could not be started on this device.");
 const QString PermissionRefused = QStringLiteral("Permission to configure a VPN was refused.");
+/// Longest system reason shown to the user; the log keeps the whole text.
+constexpr qsizetype MaxReasonLength = 300;
 
 QString errorText(const std::exception_ptr &error)
 {
@@ -72,6 +85,31 @@ QString errorText(const std::exception_ptr &error)
         return QString::fromUtf8(e.what());
     } catch (...) {
         return QStringLiteral("unknown error");
+    }
+}
+
+/// The system's reason in one line for the user: the last line that says something (wg-quick echoes
+/// each command it runs as "[#] ..." before the error), with its white space folded.
+QString oneLineReason(const QString &text)
+{
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    for (auto line = lines.crbegin(); line != lines.crend(); ++line) {
+        const QString folded = line->simplified();
+        if (folded.isEmpty() || folded.startsWith(QLatin1String("[#]")))
+            continue;
+        return folded.size() > MaxReasonLength ? folded.left(MaxReasonLength - 1) + QChar(0x2026) : folded;
+    }
+    return {};
+}
+
+bool isAuthorisationRefusal(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const TunnelAuthorisationRefused &) {
+        return true;
+    } catch (...) {
+        return false;
     }
 }
 
@@ -98,6 +136,10 @@ VpnService &VpnService::instance()
     static VpnService service(engine, TunnelApi::instance(), DeviceStats::instance(), clock);
     return service;
 }
+
+const QString VpnService::StopRefused =
+    QStringLiteral("Permission to stop the VPN was refused, so it is still connected.");
+const QString VpnService::StopFailed = QStringLiteral("The VPN could not be stopped and is still connected.");
 
 VpnService::VpnService(WireGuardEngine &engine, TunnelApi &api, DeviceStats &stats, VpnClock &clock,
                        QObject *parent)
@@ -142,6 +184,9 @@ QCoro::Task<> VpnService::_prepareEngine()
 QCoro::Task<> VpnService::initialize()
 {
     std::exception_ptr error;
+    // The stages the engine finds on the system now (reported while it initialises, or read after)
+    // describe a tunnel left up by an earlier run.
+    m_takingOver = true;
     try {
         if (m_permission.granted()) {
             co_await _prepareEngine();
@@ -150,6 +195,7 @@ QCoro::Task<> VpnService::initialize()
     } catch (...) {
         error = std::current_exception();
     }
+    m_takingOver = false;
     if (error)
         qCWarning(lcVpn).noquote() << "VPN: engine initialization failed" << errorText(error);
 }
@@ -159,6 +205,11 @@ QCoro::Task<TunnelSession> VpnService::connect(std::optional<VpnServerEntity> se
     if (server && server->locked())
         throw VpnConnectionException(QStringLiteral("This server is not included in your plan."),
                                      QStringLiteral("FORBIDDEN"));
+    const Running running(m_operations);
+    // A disconnect still on its way (a location switch sends one just before) ends first: it releases
+    // the panel's tunnel when its link is gone, and that must not be the tunnel provisioned below.
+    while (m_disconnects > 0)
+        co_await qCoro(this, &VpnService::disconnectFinished);
     _emitStage(VpnStage::waitingConnection);
 
     const bool permitted = co_await m_permission.request();
@@ -185,6 +236,7 @@ QCoro::Task<TunnelSession> VpnService::connect(std::optional<VpnServerEntity> se
     if (server)
         serverId = server->id();
     std::optional<TunnelSession> provisioned;
+    std::exception_ptr unreadable;
     try {
         provisioned = co_await m_api.provision(serverId);
     } catch (const Failure &failure) {
@@ -192,6 +244,14 @@ QCoro::Task<TunnelSession> VpnService::connect(std::optional<VpnServerEntity> se
         if (failure.isApi())
             throw VpnConnectionException(_explain(failure), failure.code());
         throw VpnConnectionException(failure.message());
+    } catch (...) {
+        unreadable = std::current_exception();
+    }
+    if (unreadable) {
+        // The panel answered, so it may well hold a tunnel that its answer failed to describe.
+        qCWarning(lcVpn).noquote() << "VPN: unreadable provisioning answer, releasing it" << errorText(unreadable);
+        [[maybe_unused]] auto release = awaitLogged(m_api.disconnect(), "VPN: releasing the panel session failed");
+        std::rethrow_exception(unreadable);
     }
 
     if (!provisioned->isUsable()) {
@@ -200,6 +260,7 @@ QCoro::Task<TunnelSession> VpnService::connect(std::optional<VpnServerEntity> se
                                      QStringLiteral("PROVISIONING_FAILED"));
     }
     const TunnelSession session = *provisioned;
+    const std::optional<TunnelSession> previous = m_session;
     m_session = session;
 
     // Listening starts before the engine does, so no stage of the start is missed.
@@ -214,38 +275,83 @@ QCoro::Task<TunnelSession> VpnService::connect(std::optional<VpnServerEntity> se
     if (startError) {
         qCWarning(lcVpn).noquote() << "VPN: engine refused to start" << errorText(startError);
         acknowledgement.reset();
-        co_await _abandon();
-        throw VpnConnectionException(CannotStart);
+        if (isAuthorisationRefusal(startError)) {
+            co_await _abandon(VpnStage::denied, false, previous);
+            throw VpnConnectionException(PermissionRefused);
+        }
+        co_await _abandon(VpnStage::error, false, previous);
+        const QString reason = oneLineReason(errorText(startError));
+        throw VpnConnectionException(reason.isEmpty() ? CannotStart : CannotStart + QLatin1Char(' ') + reason);
     }
 
     const std::optional<VpnStage> acknowledged = co_await acknowledgement->wait();
     if (!acknowledged) {
         qCWarning(lcVpn) << "VPN: the OS never acknowledged the tunnel";
-        co_await _abandon();
+        co_await _abandon(VpnStage::error, true, previous);
         throw VpnConnectionException(
             QStringLiteral("The system did not start the VPN. On iOS and macOS this means the app's Network "
                            "Extension is missing or its signing profile does not carry the Network Extensions "
                            "capability."));
     }
     if (*acknowledged == VpnStage::denied) {
-        co_await _abandon();
+        co_await _abandon(VpnStage::denied, true, previous);
         throw VpnConnectionException(PermissionRefused);
     }
     co_return session;
 }
 
-QCoro::Task<> VpnService::_abandon()
+QCoro::Task<> VpnService::_abandon(VpnStage stage, bool started, std::optional<TunnelSession> previous)
 {
-    _emitStage(VpnStage::error);
-    co_await m_engine.disconnect();
+    if (m_stage != stage)
+        _emitStage(stage);
+    // A start that threw brought up nothing of its own: a link that is up now is an earlier one, left
+    // alone (stopping it would only ask for authorisation again). After a start that completed, the
+    // link is this attempt's.
+    bool linkUp = false;
+    try {
+        linkUp = co_await m_engine.isConnected();
+    } catch (const std::exception &e) {
+        qCWarning(lcVpn) << "VPN: cannot tell whether the tunnel link is up" << e.what();
+    }
+    if (linkUp && started) {
+        const TunnelStopOutcome stop = co_await m_engine.disconnect();
+        linkUp = !stop.linkGone;
+    }
+    if (linkUp) {
+        // The panel's tunnel stays while a link is up; an earlier link keeps its own session.
+        if (!started)
+            m_session = previous;
+        co_return;
+    }
+    // Clocks that still run were timing a link that is gone.
+    if (clocksRunning())
+        _stopSessionClocks();
     // Started, not awaited: the caller's failure does not wait for the panel.
     [[maybe_unused]] auto release = _releaseTunnel();
 }
 
-QCoro::Task<> VpnService::disconnect()
+QCoro::Task<VpnDisconnectResult> VpnService::disconnect()
 {
-    co_await m_engine.disconnect();
-    co_await _releaseTunnel();
+    const Running running(m_operations);
+    ++m_disconnects;
+    const TunnelStopOutcome stop = co_await m_engine.disconnect();
+    VpnDisconnectResult result;
+    if (stop.linkGone) {
+        co_await _releaseTunnel();
+    } else {
+        // The tunnel is still up, so it is still the connected one (the engine's stage may not have
+        // come back if the system could not be asked).
+        _onStageChanged(VpnStage::connected);
+        const QString reason = oneLineReason(stop.error);
+        result.down = false;
+        result.message = stop.denied || reason.isEmpty() ? (stop.denied ? StopRefused : StopFailed)
+                                                          : StopFailed + QLatin1Char(' ') + reason;
+    }
+    --m_disconnects;
+    // From the event loop: whoever awaited this disconnect sees its result before a waiting connect
+    // publishes its first stage.
+    QMetaObject::invokeMethod(this, &VpnService::disconnectFinished, Qt::QueuedConnection);
+    co_return result;
 }
 
 QCoro::Task<bool> VpnService::isConnected()
@@ -270,24 +376,61 @@ void VpnService::_onStageChanged(VpnStage stage)
 {
     if (stage == m_stage)
         return;
+    const VpnStage previous = m_stage;
     _emitStage(stage);
-    if (stage == VpnStage::connected)
-        _startSessionClocks();
-    else if (stage == VpnStage::disconnected || stage == VpnStage::denied || stage == VpnStage::error)
+    if (stage == VpnStage::connected) {
+        // Back from a stop that did not happen: the same tunnel, timed by the same clocks.
+        if (!(previous == VpnStage::disconnecting && clocksRunning()))
+            _startSessionClocks(m_takingOver);
+    } else if (stage == VpnStage::disconnected || stage == VpnStage::denied || stage == VpnStage::error) {
         _stopSessionClocks();
+    }
 }
 
-void VpnService::_startSessionClocks()
+QCoro::Task<> VpnService::_checkLink()
+{
+    if (m_linkCheckRunning || m_operations > 0 || !m_connectedAt)
+        co_return;
+    m_linkCheckRunning = true;
+    const quint64 generation = m_sessionGeneration;
+    const QPointer<VpnService> self(this);
+    bool up = true;
+    try {
+        up = co_await m_engine.isConnected();
+    } catch (const std::exception &e) {
+        // Nothing to go on this time; the next tick asks again.
+        qCDebug(lcVpn) << "VPN: link check failed" << e.what();
+    }
+    if (!self)
+        co_return;
+    m_linkCheckRunning = false;
+    // A connect or disconnect that began meanwhile owns the link now.
+    if (up || generation != m_sessionGeneration || m_operations > 0 || !m_connectedAt)
+        co_return;
+    qCWarning(lcVpn) << "VPN: the tunnel link is gone";
+    _onStageChanged(VpnStage::disconnected);
+    co_await _releaseTunnel();
+}
+
+QCoro::Task<> VpnService::_dropStaleTunnel()
+{
+    const Running running(m_operations);
+    const TunnelStopOutcome stop = co_await m_engine.disconnect();
+    if (stop.linkGone)
+        m_session.reset();
+}
+
+void VpnService::_startSessionClocks(bool takenOver)
 {
     _clearSession();
     m_connectedAt = m_clock.now();
     m_tickTimer = m_clock.start(TickPeriod, true, [this] { [[maybe_unused]] auto tick = _tick(); });
     m_heartbeatTimer = m_clock.start(HeartbeatPeriod, true, [this] {
-        [[maybe_unused]] auto heartbeat = _sendHeartbeat();
+        [[maybe_unused]] auto heartbeat = _sendHeartbeat(false);
     });
     _emitStatus();
     [[maybe_unused]] auto tick = _tick();
-    [[maybe_unused]] auto heartbeat = _sendHeartbeat();
+    [[maybe_unused]] auto heartbeat = _sendHeartbeat(takenOver);
 }
 
 void VpnService::_clearSession()
@@ -312,6 +455,10 @@ void VpnService::_stopSessionClocks()
 
 QCoro::Task<> VpnService::_tick()
 {
+    if (!m_connectedAt)
+        co_return;
+    // Started, not awaited: the status does not wait for the system's answer.
+    [[maybe_unused]] auto check = _checkLink();
     if (!m_connectedAt)
         co_return;
     const quint64 generation = m_sessionGeneration;
@@ -364,7 +511,25 @@ void VpnService::_emitStatus()
                                          rx, m_rxRate, tx, m_txRate));
 }
 
-QCoro::Task<> VpnService::_sendHeartbeat()
+QCoro::Task<> VpnService::_sendHeartbeat(bool takenOver)
 {
-    co_await awaitLogged(m_api.heartbeat(), "VPN: heartbeat failed");
+    const quint64 generation = m_sessionGeneration;
+    const QPointer<VpnService> self(this);
+    std::optional<Failure> refused;
+    try {
+        co_await m_api.heartbeat();
+    } catch (const Failure &failure) {
+        refused = failure;
+        qCWarning(lcVpn).noquote() << "VPN: heartbeat failed" << failure.message();
+    } catch (const std::exception &e) {
+        qCWarning(lcVpn).noquote() << "VPN: heartbeat failed" << e.what();
+    }
+    if (!takenOver || !refused || !refused->isApi() || !self || generation != m_sessionGeneration)
+        co_return;
+    // A tunnel left up by an earlier run that the panel no longer knows (or no longer lets this device
+    // use) carries nothing: it comes down rather than pose as a connection.
+    if (refused->statusCode() == 404 || refused->statusCode() == 401) {
+        qCWarning(lcVpn) << "VPN: the panel does not know the tunnel found at start-up; taking it down";
+        co_await _dropStaleTunnel();
+    }
 }

@@ -7,6 +7,7 @@
 #include "core/services/vpn/tunnel_session.h"
 #include "core/services/vpn/vpn_clock.h"
 #include "core/services/vpn/vpn_connection_exception.h"
+#include "core/services/vpn/vpn_disconnect_result.h"
 #include "core/services/vpn/vpn_permission.h"
 #include "core/services/vpn/vpn_stage.h"
 #include "core/services/vpn/vpn_status.h"
@@ -24,15 +25,27 @@
 /// acknowledge it, keeps the panel informed while it runs and releases it again. Publishes two broadcast
 /// streams without replay: the stage (`stageStream`) and a once-a-second status (`statusStream`).
 ///
+/// The stage follows the link: the panel's tunnel is released only once the link is gone, and a stop the
+/// system refuses or fails leaves the service connected, with its clocks running.
+///
 /// Session clocks: they run exactly while the last stage that came from the engine (or from
 /// `initialize`) is `connected` and no `disconnected`, `denied` or `error` from the engine followed. On
 /// `connected` they start at zero: a status at once, a tick at once (the baseline reading) and a
-/// heartbeat at once; then a tick every second and a heartbeat every minute. Stages that `connect`
-/// publishes itself neither start nor stop them.
+/// heartbeat at once; then a tick every second and a heartbeat every minute. A `connected` that follows
+/// `disconnecting` (the stop did not happen) keeps the running clocks. Stages that `connect` publishes
+/// itself neither start nor stop them, except that a failed attempt after which no link is left stops
+/// clocks that were timing a link that is now gone.
 ///
-/// Nothing serialises calls: a second `connect`, or a `disconnect` during a `connect`, interleave their
-/// stages on the stream. The only guard is that the engine's stage is ignored when it equals the
-/// current one.
+/// Link health: every tick, while neither `connect` nor `disconnect` runs, the service asks whether the
+/// link still exists; a link removed from outside (`ip link del`, another tool, a suspend) ends in
+/// `disconnected`, and the tunnel is released at the panel. A tunnel taken over at start-up is checked
+/// against the panel by its first heartbeat: when the panel does not know it (404) or the session is
+/// gone (401), the stale link is taken down.
+///
+/// `connect` waits for a running `disconnect` to finish first (a location switch sends both in a row),
+/// so the disconnect's release never hits the new tunnel. Nothing else is serialised: a second
+/// `connect`, or a `disconnect` during a `connect`, interleave their stages on the stream. The engine's
+/// stage is ignored when it equals the current one.
 class VpnService : public QObject
 {
     Q_OBJECT
@@ -60,13 +73,19 @@ public:
     /// session once the system has acknowledged it. Every refusal or failure is a
     /// `VpnConnectionException`, except errors other than `Failure` while provisioning (for example an
     /// unreadable server record in the panel's answer), which pass through unchanged and leave the stage
-    /// as it is. A failure after the panel provisioned the tunnel stops the engine and releases the
-    /// tunnel at the panel.
+    /// as it is; the tunnel the panel may have provisioned is then released.
+    ///
+    /// A failure after the panel provisioned the tunnel abandons the attempt: it publishes `error`
+    /// (`denied` when the system refused the authorisation), stops the link only when this attempt brought
+    /// one up, and releases the tunnel at the panel once no link is left. The message of an engine
+    /// failure carries the system's reason in one line after the general text.
     QCoro::Task<TunnelSession> connect(std::optional<VpnServerEntity> server = std::nullopt);
 
-    /// Stops the engine, then releases the tunnel at the panel. Never fails. The stages `disconnecting`
-    /// and `disconnected` come from the engine.
-    QCoro::Task<> disconnect();
+    /// Stops the engine; once the link is gone, releases the tunnel at the panel. Never fails: a stop
+    /// that the system refused or that failed leaves the tunnel up, the stage `connected`, the clocks
+    /// running and the panel's tunnel in place, and answers why. The stages `disconnecting` and
+    /// `disconnected` (or `connected` again) come from the engine.
+    QCoro::Task<VpnDisconnectResult> disconnect();
 
     /// Whether the tunnel link exists; the engine's error reaches the caller.
     QCoro::Task<bool> isConnected();
@@ -83,28 +102,39 @@ public:
     /// no text of its own).
     static QString _explain(const Failure &failure);
 
+    /// The messages of a stop that left the tunnel up.
+    static const QString StopRefused;
+    static const QString StopFailed;
+
 Q_SIGNALS:
     /// Every stage published, in order; also when it repeats the previous one.
     void stageStream(VpnStage stage);
     /// A snapshot every second while the clocks run, and the idle snapshot when they stop.
     void statusStream(const VpnStatus &status);
+    /// Internal: a `disconnect` has finished.
+    void disconnectFinished();
 
 private:
     class Acknowledgement;
+    struct Running;
 
     void _emitStage(VpnStage stage);
     void _onStageChanged(VpnStage stage);
     QCoro::Task<> _prepareEngine();
-    QCoro::Task<> _abandon();
+    /// `started`: the engine's start completed, so a link that is up now is this attempt's.
+    QCoro::Task<> _abandon(VpnStage stage, bool started, std::optional<TunnelSession> previous);
     QCoro::Task<> _releaseTunnel();
+    QCoro::Task<> _checkLink();
+    QCoro::Task<> _dropStaleTunnel();
     /// Cancels both timers and forgets the session's start, counters, sample and rates.
     void _clearSession();
-    void _startSessionClocks();
+    void _startSessionClocks(bool takenOver);
     void _stopSessionClocks();
     QCoro::Task<> _tick();
     void _measureRate(const NetworkCounters &reading);
     void _emitStatus();
-    QCoro::Task<> _sendHeartbeat();
+    /// `takenOver`: the first heartbeat of a tunnel found at start-up, which checks it against the panel.
+    QCoro::Task<> _sendHeartbeat(bool takenOver);
 
     WireGuardEngine &m_engine;
     TunnelApi &m_api;
@@ -115,6 +145,14 @@ private:
     bool m_engineReady = false;
     VpnStage m_stage = VpnStage::disconnected;
     std::optional<TunnelSession> m_session;
+    /// How many `connect` and `disconnect` calls (and stale-link stops) are running; the link check
+    /// keeps out of their way.
+    int m_operations = 0;
+    /// How many `disconnect` calls are running; `connect` waits for them.
+    int m_disconnects = 0;
+    bool m_linkCheckRunning = false;
+    /// `initialize` is taking over what the engine finds on the system.
+    bool m_takingOver = false;
 
     std::unique_ptr<VpnTimer> m_tickTimer;
     std::unique_ptr<VpnTimer> m_heartbeatTimer;

@@ -176,8 +176,7 @@ Verdict refuse(std::size_t lineNumber, const std::string &why)
 
 } // namespace
 
-WireGuardConfigValidator::Verdict WireGuardConfigValidator::validate(std::string_view text,
-                                                                   bool resolvconfAvailable)
+WireGuardConfigValidator::Verdict WireGuardConfigValidator::validate(std::string_view text, bool dnsAvailable)
 {
     if (text.size() > MaxConfigBytes)
         return refuse(0, "the configuration is larger than 64 KiB");
@@ -250,9 +249,9 @@ WireGuardConfigValidator::Verdict WireGuardConfigValidator::validate(std::string
         return refuse(peerLine, "a [Peer] section has no PublicKey");
     if (interfaces == 0)
         return refuse(0, "the configuration has no [Interface] section");
-    if (usesDns && !resolvconfAvailable) {
-        return refuse(0, "the configuration sets DNS, but resolvconf is not installed "
-                         "(install openresolv or systemd-resolved)");
+    if (usesDns && !dnsAvailable) {
+        return refuse(0, "the configuration sets DNS, but this system has no resolvconf to apply it "
+                         "(install openresolv, or systemd-resolved with the Quorvel tunnel helper)");
     }
 
     Verdict verdict;
@@ -261,12 +260,41 @@ WireGuardConfigValidator::Verdict WireGuardConfigValidator::validate(std::string
     return verdict;
 }
 
-bool WireGuardConfigValidator::resolvconfInstalled()
+WireGuardConfigValidator::DnsSettings WireGuardConfigValidator::takeDns(std::string_view text)
 {
-    for (const char *dir : {"/usr/local/sbin", "/usr/local/bin", "/usr/sbin", "/usr/bin", "/sbin", "/bin"}) {
-        const std::string path = std::string(dir) + "/resolvconf";
-        if (access(path.c_str(), X_OK) == 0)
-            return true;
+    DnsSettings settings;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        end = end == std::string_view::npos ? text.size() : end + 1;
+        const std::string_view line = text.substr(start, end - start);
+        start = end;
+        const std::string_view content = trim(line.substr(0, line.find_first_of("#\r\n")));
+        const auto equals = content.find('=');
+        if (equals == std::string_view::npos || !equalsIgnoreCase(trim(content.substr(0, equals)), "DNS")) {
+            settings.configWithoutDns.append(line);
+            continue;
+        }
+        for (const std::string_view item : splitList(trim(content.substr(equals + 1)))) {
+            (isIpAddress(item) ? settings.servers : settings.searchDomains).emplace_back(item);
+        }
+    }
+    return settings;
+}
+
+bool WireGuardConfigValidator::programInstalled(std::string_view name, std::string_view path)
+{
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        std::size_t end = path.find(':', start);
+        if (end == std::string_view::npos)
+            end = path.size();
+        if (end > start) {
+            const std::string candidate = std::string(path.substr(start, end - start)) + "/" + std::string(name);
+            if (access(candidate.c_str(), X_OK) == 0)
+                return true;
+        }
+        start = end + 1;
     }
     return false;
 }

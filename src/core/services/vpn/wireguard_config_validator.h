@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 /// The strict check of a wg-quick configuration before it is handed to root.
 ///
@@ -32,10 +33,31 @@ public:
         bool usesDns = false;
     };
 
-    /// Checks `text`. When `resolvconfAvailable` is false, a configuration that sets DNS is refused
-    /// up front: wg-quick would otherwise fail halfway, after creating the link.
-    static Verdict validate(std::string_view text, bool resolvconfAvailable);
+    /// Checks `text`. When `dnsAvailable` is false (nothing on the system can apply DNS), a
+    /// configuration that sets DNS is refused up front: wg-quick would otherwise fail halfway, after
+    /// creating the link.
+    static Verdict validate(std::string_view text, bool dnsAvailable);
 
+    /// The `DNS =` lines of a configuration that passed `validate`, taken out so that something other
+    /// than wg-quick's `resolvconf` can apply them.
+    struct DnsSettings
+    {
+        /// The configuration without its DNS lines (every other line as it was).
+        std::string configWithoutDns;
+        /// The name servers (IP addresses), in order.
+        std::vector<std::string> servers;
+        /// The search domains (the values that are not IP addresses), in order.
+        std::vector<std::string> searchDomains;
+    };
+    static DnsSettings takeDns(std::string_view text);
+
+    /// The system's program directories, in search order, as a PATH value.
+    static constexpr const char *SystemProgramPath = "/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin";
+
+    /// Whether `name` is an executable in one of the directories of `path` (a PATH value).
+    static bool programInstalled(std::string_view name, std::string_view path = SystemProgramPath);
     /// Whether `resolvconf` is an executable in one of the system's program directories.
-    static bool resolvconfInstalled();
+    static bool resolvconfInstalled() { return programInstalled("resolvconf"); }
+    /// Whether `resolvectl` (systemd-resolved's tool) is an executable in one of them.
+    static bool resolvectlInstalled() { return programInstalled("resolvectl"); }
 };

@@ -59,15 +59,41 @@ QCoro::Task<> WireGuardEngine::connect(QString config, QString endpoint)
     co_await m_backend.startVpn(endpoint, config, bundleId);
 }
 
-QCoro::Task<> WireGuardEngine::disconnect()
+QCoro::Task<TunnelStopOutcome> WireGuardEngine::disconnect()
 {
+    TunnelStopOutcome outcome;
+    std::optional<QString> error;
     try {
         co_await m_backend.stopVpn();
+    } catch (const TunnelAuthorisationRefused &e) {
+        outcome.denied = true;
+        error = e.message();
+    } catch (const ProcessError &e) {
+        error = e.message();
     } catch (const std::exception &e) {
-        qCWarning(lcVpn) << "VPN: stop failed (tunnel probably already down)" << e.what();
+        error = QString::fromUtf8(e.what());
     } catch (...) {
-        qCWarning(lcVpn) << "VPN: stop failed (tunnel probably already down)";
+        error = QStringLiteral("unknown error");
     }
+    // The backend's stage after a stop says whether the link is there; `disconnecting` means it could not ask.
+    const WireGuardStage stage = m_backend.stage();
+    bool linkUp = stage == WireGuardStage::connected;
+    if (stage == WireGuardStage::disconnecting) {
+        try {
+            linkUp = co_await m_backend.isConnected();
+        } catch (...) {
+            linkUp = true;
+        }
+    }
+    outcome.linkGone = !linkUp;
+    if (error) {
+        outcome.error = *error;
+        if (outcome.linkGone)
+            qCWarning(lcVpn).noquote() << "VPN: stop failed (tunnel probably already down)" << *error;
+        else
+            qCWarning(lcVpn).noquote() << "VPN: stop failed, the tunnel is still up" << *error;
+    }
+    co_return outcome;
 }
 
 VpnStage WireGuardEngine::stage() const

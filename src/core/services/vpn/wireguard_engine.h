@@ -7,8 +7,19 @@
 
 #include <functional>
 
+/// How bringing the tunnel down ended.
+struct TunnelStopOutcome
+{
+    /// The link is gone (also when the stop itself reported an error: the link was probably down).
+    bool linkGone = true;
+    /// The system's authorisation was refused; the link is as it was.
+    bool denied = false;
+    /// The stop's error, when there was one.
+    QString error;
+};
+
 /// The thin adapter through which the VPN service drives the tunnel backend: it fixes the tunnel's
-/// name, maps backend stages onto `VpnStage`, and turns stop errors into log lines.
+/// name, maps backend stages onto `VpnStage`, and turns stop errors into log lines and an outcome.
 class WireGuardEngine : public QObject
 {
     Q_OBJECT
@@ -29,8 +40,11 @@ public:
     QCoro::Task<> initialize();
     /// Brings the tunnel up with `config`; the backend's errors pass through unchanged.
     QCoro::Task<> connect(QString config, QString endpoint);
-    /// Brings the tunnel down; never fails (a failure is logged: the tunnel is probably already down).
-    QCoro::Task<> disconnect();
+    /// Brings the tunnel down and answers whether the link is gone; never fails. A stop error is logged:
+    /// "VPN: stop failed (tunnel probably already down)" when the link is gone regardless, "VPN: stop
+    /// failed, the tunnel is still up" when it is not. When the system cannot tell, the link counts as
+    /// still up: releasing a live tunnel at the panel would strand its traffic.
+    QCoro::Task<TunnelStopOutcome> disconnect();
     /// The backend's stage, mapped.
     VpnStage stage() const;
     /// Whether the tunnel link exists; the backend's errors pass through.

@@ -4,6 +4,7 @@
 #include "core/services/vpn/vpn_log.h"
 #include "core/services/vpn/wireguard_config_validator.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QStringDecoder>
 
@@ -17,8 +18,6 @@
 namespace {
 
 const QString Ip = QStringLiteral("ip");
-const QString Sudo = QStringLiteral("sudo");
-const QString Pkexec = QStringLiteral("pkexec");
 
 bool isSocket(const QString &path)
 {
@@ -110,6 +109,11 @@ bool WireGuardLinux::linkListed(const QByteArray &ipOutput) const
 QCoro::Task<> WireGuardLinux::initialize(QString name)
 {
     m_interfaceName = name.replace(QLatin1Char(' '), QLatin1Char('_'));
+    // Says which route root rights will take, so an installation can be checked from its log.
+    if (helperInstalled())
+        qCDebug(lcVpn).noquote() << "VPN: tunnel helper found at" << m_paths.helperProgram;
+    else
+        qCDebug(lcVpn).noquote() << "VPN: no tunnel helper at" << m_paths.helperProgram << "- using sudo";
     co_await refreshStage();
 }
 
@@ -137,9 +141,17 @@ QCoro::Task<> WireGuardLinux::refreshStage()
 {
     // Awaited into a variable: g++ 12 miscompiles co_await inside a condition once the task suspends.
     const bool connected = co_await isConnected();
-    if (connected)
+    reportLink(connected);
+}
+
+void WireGuardLinux::reportLink(bool up)
+{
+    if (up) {
         report(WireGuardStage::connected);
-    else if (!m_interfaceName)
+        return;
+    }
+    m_linkConfigDigest.reset();
+    if (!m_interfaceName)
         report(WireGuardStage::waitingConnection);
     else if (m_installed)
         report(WireGuardStage::disconnected);
@@ -147,11 +159,15 @@ QCoro::Task<> WireGuardLinux::refreshStage()
         report(WireGuardStage::noConnection);
 }
 
-void WireGuardLinux::checkConfig(const QString &config) const
+void WireGuardLinux::checkConfig(const QString &config, bool helper) const
 {
+    // Without resolvconf, only the helper can apply DNS (through systemd-resolved).
+    const std::string path = m_paths.programPath.toStdString();
+    const bool dnsAvailable = WireGuardConfigValidator::programInstalled("resolvconf", path)
+                              || (helper && WireGuardConfigValidator::programInstalled("resolvectl", path));
     const QByteArray bytes = config.toUtf8();
-    const auto verdict = WireGuardConfigValidator::validate(std::string_view(bytes.constData(), size_t(bytes.size())),
-                                                            WireGuardConfigValidator::resolvconfInstalled());
+    const auto verdict =
+        WireGuardConfigValidator::validate(std::string_view(bytes.constData(), size_t(bytes.size())), dnsAvailable);
     if (!verdict.valid) {
         throw WireGuardError("The tunnel configuration was refused: " + verdict.reason);
     }
@@ -164,50 +180,73 @@ QCoro::Task<> WireGuardLinux::startVpn(QString serverAddress, QString config, QS
     if (!m_interfaceName)
         throw WireGuardError("The tunnel backend has not been initialised");
 
+    const QByteArray digest = QCryptographicHash::hash(config.toUtf8(), QCryptographicHash::Sha256);
     const bool alreadyUp = co_await isConnected();
-    if (alreadyUp) {
+    // Only a link this backend brought up from this very configuration counts as the requested tunnel.
+    if (alreadyUp && m_linkConfigDigest == digest) {
         qCDebug(lcVpn) << "Already connected";
         report(WireGuardStage::connected);
         co_return;
     }
     report(WireGuardStage::preparing);
     // The configuration comes from the panel and is run by root: it must pass the strict check first.
-    checkConfig(config);
-    if (helperInstalled())
+    const bool helper = helperInstalled();
+    checkConfig(config, helper);
+    if (helper) {
         co_await _stageConfig(config);
-    else
+    } else {
+        if (alreadyUp) {
+            // The running link goes down with the configuration it was brought up with.
+            m_linkConfigDigest.reset();
+            co_await _runWgQuickWithSudo(QStringLiteral("down"));
+        }
         co_await _installConfigWithSudo(config);
+    }
     m_installed = true;
     report(WireGuardStage::connecting);
+    m_linkConfigDigest.reset();
     if (helperInstalled())
         co_await _runHelper(QStringLiteral("up"));
     else
-        co_await m_runner->runCommandLine(QStringLiteral("sudo -n wg-quick up ") + *m_interfaceName);
+        co_await _runWgQuickWithSudo(QStringLiteral("up"));
+    m_linkConfigDigest = digest;
     report(WireGuardStage::connected);
 }
 
 QCoro::Task<> WireGuardLinux::stopVpn()
 {
     report(WireGuardStage::disconnecting);
+    const bool helper = helperInstalled();
     std::exception_ptr error;
     try {
-        if (helperInstalled())
+        if (helper)
             co_await _runHelper(QStringLiteral("down"));
         else if (m_interfaceName)
-            co_await m_runner->runCommandLine(QStringLiteral("sudo -n wg-quick down ") + *m_interfaceName);
+            co_await _runWgQuickWithSudo(QStringLiteral("down"));
         else
             throw WireGuardError("The tunnel backend has not been initialised");
     } catch (...) {
         error = std::current_exception();
     }
+    std::optional<bool> up;
     try {
-        co_await refreshStage();
+        up = co_await isConnected();
+        reportLink(*up);
     } catch (...) {
         if (!error)
             error = std::current_exception();
     }
+    // The installed configuration holds the private key; the helper removes its own copy.
+    if (!helper && m_interfaceName && up == false)
+        co_await _removeConfigWithSudo();
     if (error)
         std::rethrow_exception(error);
+}
+
+QCoro::Task<> WireGuardLinux::_runWgQuickWithSudo(QString action)
+{
+    co_await m_runner->runCommandLine(m_paths.sudoProgram + QStringLiteral(" -n wg-quick ") + action + QLatin1Char(' ')
+                                      + *m_interfaceName);
 }
 
 QCoro::Task<QString> WireGuardLinux::_stagingPath()
@@ -234,13 +273,14 @@ QCoro::Task<> WireGuardLinux::_stageConfig(QString config)
 
 QCoro::Task<> WireGuardLinux::_installConfigWithSudo(QString config)
 {
+    const QString &sudo = m_paths.sudoProgram;
     const QStringList arguments{QStringLiteral("-n"), QStringLiteral("install"), QStringLiteral("-m"),
                                 QStringLiteral("600"), QStringLiteral("/dev/stdin"), configPath()};
-    const ProcessOutput output = co_await m_runner->run(Sudo, arguments, config.toUtf8());
+    const ProcessOutput output = co_await m_runner->run(sudo, arguments, config.toUtf8());
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString standardError = QString(decoder(output.standardError)).trimmed();
     if (decoder.hasError()) {
-        throw ProcessError(Sudo, arguments, QStringLiteral("sudo wrote malformed UTF-8 to its standard error"),
+        throw ProcessError(sudo, arguments, QStringLiteral("sudo wrote malformed UTF-8 to its standard error"),
                            output.exitStatus);
     }
     if (output.exitStatus == 0)
@@ -257,27 +297,56 @@ QCoro::Task<> WireGuardLinux::_installConfigWithSudo(QString config)
     } else {
         message = standardError;
     }
-    throw ProcessError(Sudo, arguments, message, output.exitStatus);
+    throw ProcessError(sudo, arguments, message, output.exitStatus);
+}
+
+QCoro::Task<> WireGuardLinux::_removeConfigWithSudo()
+{
+    const QStringList removeArguments{QStringLiteral("-n"), QStringLiteral("rm"), QStringLiteral("-f"), configPath()};
+    QString why;
+    try {
+        const ProcessOutput removed = co_await m_runner->run(m_paths.sudoProgram, removeArguments);
+        if (removed.exitStatus == 0)
+            co_return;
+        why = QString::fromUtf8(removed.standardError).trimmed();
+    } catch (const std::exception &e) {
+        why = QString::fromUtf8(e.what());
+    }
+    // A sudoers rule from before the removal still allows the install, which can at least empty the file.
+    const QStringList emptyArguments{QStringLiteral("-n"), QStringLiteral("install"), QStringLiteral("-m"),
+                                     QStringLiteral("600"), QStringLiteral("/dev/stdin"), configPath()};
+    bool emptied = false;
+    try {
+        const ProcessOutput output = co_await m_runner->run(m_paths.sudoProgram, emptyArguments, QByteArray());
+        emptied = output.exitStatus == 0;
+    } catch (const std::exception &) {
+    }
+    qCWarning(lcVpn).noquote() << QStringLiteral("VPN: could not remove %1%2: %3")
+                                      .arg(configPath(), emptied ? QStringLiteral(" (emptied it instead)") : QString(), why);
 }
 
 QCoro::Task<> WireGuardLinux::_runHelper(QString action)
 {
+    const QString &pkexec = m_paths.pkexecProgram;
     const QStringList arguments{m_paths.helperProgram, action};
     std::exception_ptr error;
     try {
-        const ProcessOutput output = co_await m_runner->run(Pkexec, arguments);
+        const ProcessOutput output = co_await m_runner->run(pkexec, arguments);
+        // pkexec's answer when the dialog was dismissed or polkit said no: the helper did not run.
+        if (output.exitStatus == 126) {
+            throw TunnelAuthorisationRefused(pkexec, arguments, QStringLiteral("Authorisation was declined."),
+                                             output.exitStatus);
+        }
         if (output.exitStatus != 0) {
             QString message;
-            if (output.exitStatus == 126) {
-                message = QStringLiteral("Authorisation was declined.");
-            } else if (output.exitStatus == 127) {
+            if (output.exitStatus == 127) {
                 message = QStringLiteral("Could not start the authorisation dialog. Is polkit running?");
             } else {
                 message = QString::fromUtf8(output.standardError).trimmed();
                 if (message.isEmpty())
                     message = QStringLiteral("The tunnel helper failed.");
             }
-            throw ProcessError(Pkexec, arguments, message, output.exitStatus);
+            throw ProcessError(pkexec, arguments, message, output.exitStatus);
         }
     } catch (...) {
         error = std::current_exception();

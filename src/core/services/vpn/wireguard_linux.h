@@ -2,6 +2,7 @@
 
 #include "core/services/vpn/process_runner.h"
 #include "core/services/vpn/tunnel_backend.h"
+#include "core/services/vpn/wireguard_config_validator.h"
 
 #include <QString>
 
@@ -22,10 +23,16 @@ public:
 struct WireGuardLinuxPaths
 {
     QString helperProgram = QStringLiteral("/usr/libexec/quorvel/quorvel-tunnel");
+    /// The two ways to root, by absolute path: a directory early on the user's PATH must not be able
+    /// to stand in for them.
+    QString pkexecProgram = QStringLiteral("/usr/bin/pkexec");
+    QString sudoProgram = QStringLiteral("/usr/bin/sudo");
     QString configDirectory = QStringLiteral("/etc/wireguard");
     QString runtimeRoot = QStringLiteral("/run/user");
     /// Where userspace WireGuard (wireguard-go) keeps its control sockets.
     QString userspaceSocketDirectory = QStringLiteral("/var/run/wireguard");
+    /// Where root's tools (resolvconf, resolvectl) are looked for, as a PATH value.
+    QString programPath = QString::fromLatin1(WireGuardConfigValidator::SystemProgramPath);
 };
 
 /// The Linux tunnel backend: hands the provisioned wg-quick configuration to the system's WireGuard tools
@@ -34,11 +41,17 @@ struct WireGuardLinuxPaths
 /// Root rights come one of two ways, chosen on every start and stop by whether the tunnel helper is
 /// installed:
 /// - helper route: the configuration is staged in the user's runtime directory and the helper runs
-///   through `pkexec` (the desktop's authorisation dialog);
+///   through `pkexec` (the desktop's authorisation dialog). A refused authorisation (exit status 126)
+///   is thrown as `TunnelAuthorisationRefused`;
 /// - sudo route: `sudo -n` installs the configuration under /etc/wireguard and runs `wg-quick`, which
-///   works only where passwordless sudo is set up for these commands (docs/PLATFORM_SETUP.md).
+///   works only where passwordless sudo is set up for these commands (docs/PLATFORM_SETUP.md). Once
+///   the link is down, the installed configuration (it holds the private key) is removed again.
 ///
 /// Every configuration is checked by `WireGuardConfigValidator` before it is written on either route.
+///
+/// A start while the link is up keeps it only when this backend brought it up from the very same
+/// configuration; any other link of that name (another location, an earlier run) is replaced: the
+/// helper takes it down itself before its "up", the sudo route runs "wg-quick down" first.
 ///
 /// Stages (reported through `vpnStageSnapshot`, each report also when it repeats the previous stage):
 /// - `noConnection`: created; or refreshed with no link and nothing installed in this run;
@@ -93,12 +106,17 @@ public:
 
 private:
     void report(WireGuardStage stage);
+    /// Reports the stage that follows from whether the link is up (and forgets the link's
+    /// configuration once it is gone).
+    void reportLink(bool up);
     bool helperInstalled() const;
     bool linkListed(const QByteArray &ipOutput) const;
-    void checkConfig(const QString &config) const;
+    void checkConfig(const QString &config, bool helper) const;
     QCoro::Task<QString> _stagingPath();
     QCoro::Task<> _stageConfig(QString config);
     QCoro::Task<> _installConfigWithSudo(QString config);
+    QCoro::Task<> _removeConfigWithSudo();
+    QCoro::Task<> _runWgQuickWithSudo(QString action);
     QCoro::Task<> _runHelper(QString action);
     QCoro::Task<> _clearStagedConfig();
 
@@ -108,4 +126,6 @@ private:
     bool m_installed = false;
     std::optional<QString> m_runtimeDirectory;
     WireGuardStage m_stage = WireGuardStage::noConnection;
+    /// SHA-256 of the configuration this backend brought the link up with, while that link is up.
+    std::optional<QByteArray> m_linkConfigDigest;
 };

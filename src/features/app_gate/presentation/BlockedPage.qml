@@ -20,10 +20,16 @@ RoutePage {
         width: Math.min(parent.width - 48, 420)
         spacing: 16
 
-        IconBadge {
-            anchors.horizontalCenter: parent.horizontalCenter
-            size: 72
-            icon: screen.icon
+        // The badge with room for its ring, so the headline keeps the column's rhythm.
+        Item {
+            width: parent.width
+            height: blockedBadge.size + 2 * blockedBadge.ringReach
+            IconBadge {
+                id: blockedBadge
+                anchors.centerIn: parent
+                size: 72
+                icon: screen.icon
+            }
         }
         Headline {
             objectName: "blockedTitle"

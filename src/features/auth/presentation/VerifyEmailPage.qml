@@ -30,7 +30,8 @@ AuthScaffold {
         id: code
         objectName: "codeField"
         width: parent.width
-        label: "Verification code"
+        // No floating label: the hint and the page's words say what goes here.
+        Accessible.name: "Verification code"
         placeholderText: "······"
         horizontalAlignment: TextInput.AlignHCenter
         readonly property var codeStyle: AppTextStyles.monoDisplay.withSize(28 * AppTheme.sp)
@@ -39,7 +40,8 @@ AuthScaffold {
         font.weight: codeStyle.font.weight
         font.letterSpacing: 10
         inputMethodHints: Qt.ImhDigitsOnly
-        maximumLength: 64
+        // Digits only, at most six; a paste is cut to its digits before it is counted.
+        validator: CodeValidator {}
         focus: true
         // Typing or pasting: the form keeps only the digits, at most six, and the field shows that.
         text: form.code

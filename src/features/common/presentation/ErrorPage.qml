@@ -22,17 +22,22 @@ RoutePage {
         width: Math.min(parent.width - 48, 420)
         spacing: 16
 
-        IconBadge {
-            id: badge
-            objectName: "notFoundBadge"
-            anchors.horizontalCenter: parent.horizontalCenter
-            size: 72
-            icon: "explore_off"
-            fill: AppTheme.colors.dangerTint
-            foreground: AppTheme.colors.danger
-            scale: 0.8
-            NumberAnimation on scale {
-                from: 0.8; to: 1.0; duration: 700; easing.type: Easing.OutElastic
+        // The badge with room for its ring, so the headline keeps the column's rhythm.
+        Item {
+            width: parent.width
+            height: badge.size + 2 * badge.ringReach
+            IconBadge {
+                id: badge
+                objectName: "notFoundBadge"
+                anchors.centerIn: parent
+                size: 72
+                icon: "explore_off"
+                fill: AppTheme.colors.dangerTint
+                foreground: AppTheme.colors.danger
+                scale: 0.8
+                NumberAnimation on scale {
+                    from: 0.8; to: 1.0; duration: 700; easing.type: Easing.OutElastic
+                }
             }
         }
         Headline {

@@ -193,10 +193,12 @@ QCoro::Task<> HomeBloc::onConnectVpn(std::optional<VpnServerEntity> server)
         if (!refusal->code().isEmpty())
             properties["code"] = refusal->code().toStdString();
         track(QStringLiteral("vpn.failed"), properties);
+        // A refused authorisation ends in `denied`, which the service has published.
+        const VpnStage stage = m_vpn.currentStage() == VpnStage::denied ? VpnStage::denied : VpnStage::error;
         HomeState::Changes changes{.message = refusal->message(),
                                    .status = Status::Error,
                                    .vpnIsConnected = false,
-                                   .vpnStage = VpnStage::error};
+                                   .vpnStage = stage};
         if (!refusal->code().isEmpty())
             changes.errorCode = refusal->code();
         emitState(changes);
@@ -216,8 +218,16 @@ QCoro::Task<> HomeBloc::onDisconnectVpn()
     if (m_state.vpnStage == VpnStage::connected)
         track(QStringLiteral("vpn.disconnected"), sessionServerProperties());
     emitState({.vpnStage = VpnStage::disconnecting});
-    co_await m_vpn.disconnect();
-    emitState({.vpnIsConnected = false, .vpnStatus = VpnStatus(), .vpnStage = VpnStage::disconnected});
+    const VpnDisconnectResult result = co_await m_vpn.disconnect();
+    if (result.down) {
+        emitState({.vpnIsConnected = false, .vpnStatus = VpnStatus(), .vpnStage = VpnStage::disconnected});
+        co_return;
+    }
+    // The tunnel is still up: the screen says so, and why, instead of "Not Connected".
+    emitState({.message = result.message,
+               .status = Status::Error,
+               .vpnIsConnected = true,
+               .vpnStage = VpnStage::connected});
 }
 
 QString HomeBloc::duration() const

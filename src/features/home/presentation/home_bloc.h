@@ -23,7 +23,12 @@ class VpnService;
 ///
 /// A connect that fails with anything other than a `VpnConnectionException` (an unreadable answer from
 /// the panel) does not leave the controls busy: it ends like a refusal, in `status` error with
-/// `UnexpectedConnectFailure` as the message, no code, and the stage `error`.
+/// `UnexpectedConnectFailure` as the message, no code, and the stage `error`. A refusal whose
+/// authorisation the system declined ends in the stage `denied`.
+///
+/// A disconnect that leaves the tunnel up (the system refused or failed to stop it) ends in `connected`
+/// with `status` error and the service's message; otherwise it ends in `disconnected` with the idle
+/// status.
 class HomeBloc : public QObject
 {
     Q_OBJECT

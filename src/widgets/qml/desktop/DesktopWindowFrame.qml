@@ -39,11 +39,21 @@ Rectangle {
         }
 
         WindowButton {
+            id: minimizeButton
             objectName: "minimizeButton"
             anchors.right: parent.right
-            icon: "remove"
             label: "Minimize"
             action: function() { DesktopWindowService.minimize() }
+            // The icon font's minus is square-ended; the title bar's is a bar with round ends.
+            Rectangle {
+                objectName: "minimizeBar"
+                anchors.centerIn: parent
+                width: 10
+                height: 2
+                radius: 1
+                antialiasing: true
+                color: minimizeButton.iconColor
+            }
         }
     }
 

@@ -8,6 +8,8 @@
 #include "support/scratch_store.h"
 
 #include <QSignalSpy>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTest>
 
 class ThemeTest : public QObject
@@ -178,6 +180,25 @@ private Q_SLOTS:
         QCOMPARE(theme.gap16(), 32.0);
         QCOMPARE(theme.radiusCard(), 20.0);
         theme.setWindowSize(QSizeF(1040, 700));
+    }
+
+    // 12.5 px stays 12.5 px: rounding it to 13 would set the small body and the medium label a size too big.
+    void fractionalSizesAreKept()
+    {
+        AppTheme::instance().setWindowSize(QSizeF(1040, 700));
+        const AppTextStyles &styles = AppTextStyles::instance();
+        for (const TextStyle &style : {styles.bodySmall(), styles.labelMedium(), styles.bodyMedium().withSize(12.5)}) {
+            QCOMPARE(style.size, 12.5);
+            const qreal dpi = qRound(QGuiApplication::primaryScreen()->logicalDotsPerInchY());
+            const qreal shown = style.font.pointSizeF() * dpi / 72.0;
+            QVERIFY2(qAbs(shown - 12.5) < 0.01, qPrintable(QString::number(shown)));
+        }
+        QCOMPARE(styles.labelLarge().font.pixelSize(), 14);
+        // A changed letter spacing keeps the rest of the style.
+        const TextStyle spaced = styles.eyebrow().withLetterSpacing(1.1);
+        QCOMPARE(spaced.font.weight(), styles.eyebrow().font.weight());
+        QCOMPARE(spaced.font.pixelSize(), styles.eyebrow().font.pixelSize());
+        QVERIFY(qAbs(spaced.font.letterSpacing() - 1.1) < 1.0 / 64);
     }
 };
 

@@ -161,7 +161,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("message");
         QTest::newRow("premium") << 403 << u"PREMIUM_REQUIRED"_s << false
                                  << u"This location is part of Premium. Upgrade to connect."_s;
-        QTest::newRow("engine, no code") << 201 << QString() << true << u"The VPN could not be started on this device."_s;
+        QTest::newRow("engine, no code") << 201 << QString() << true
+                                         << u"The VPN could not be started on this device. helper failed"_s;
     }
 
     void refusals()
@@ -249,6 +250,65 @@ private Q_SLOTS:
         if (connected) {
             QCOMPARE(events().last(), event("vpn.disconnected", Json{{"serverId", "de-1"}, {"country", "DE"}}));
         }
+    }
+
+    // Denied means denied: a refused authorisation is not a generic failure.
+    void declinedAuthorisationIsDenied()
+    {
+        m_rig->backend.start = FakeTunnelBackend::Start::Declined;
+        startTracking();
+        run(ConnectVpn{server("de-1", "DE")});
+        QTest::qWait(20);
+        const HomeState &state = m_bloc->state();
+        QCOMPARE(state.vpnStage, VpnStage::denied);
+        QCOMPARE(state.status, Status::Error);
+        QCOMPARE(state.message, u"Permission to configure a VPN was refused."_s);
+        QCOMPARE(m_bloc->stageLabel(), u"Permission denied"_s);
+        QCOMPARE(m_rig->backend.disconnectCalls, 0); // no second dialog
+    }
+
+    // The screen never says "Not Connected" over a live tunnel: a declined "down" keeps "Connected",
+    // says why, and leaves the panel's tunnel alone.
+    void declinedDisconnectStaysConnected()
+    {
+        startTracking();
+        run(ConnectVpn{server("de-1", "DE")});
+        m_rig->backend.stop = FakeTunnelBackend::Stop::Declined;
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"^VPN: stop failed, the tunnel is still up"_s));
+        run(DisconnectVpn{});
+        const HomeState &state = m_bloc->state();
+        QCOMPARE(state.vpnStage, VpnStage::connected);
+        QVERIFY(state.vpnIsConnected);
+        QCOMPARE(state.status, Status::Error);
+        QCOMPARE(state.message, VpnService::StopRefused);
+        QVERIFY(state.vpnStatus && !state.vpnStatus->isIdle());
+        m_rig->clock.advance(1s);
+        QTRY_COMPARE(m_bloc->duration(), u"00:00:01"_s);
+        QTest::qWait(20);
+        QCOMPARE(panel().count(u"DELETE"_s, Tunnel), 0);
+    }
+
+    // The location switch: DisconnectVpn, then ConnectVpn while the "down" dialog is still open and
+    // ends declined. The switch ends connected, to the new location's tunnel, which is not released.
+    void switchWhileTheStopIsPendingEndsConnected()
+    {
+        startTracking();
+        run(ConnectVpn{server("de-1", "DE")});
+        m_rig->backend.stop = FakeTunnelBackend::Stop::Declined;
+        m_rig->backend.stopDelayMs = 150;
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"^VPN: stop failed, the tunnel is still up"_s));
+        m_bloc->add(DisconnectVpn{});
+        QTest::qWait(20);
+        run(ConnectVpn{server("fr-1", "FR")});
+        QTRY_COMPARE(m_bloc->state().vpnStage, VpnStage::connected);
+        QTest::qWait(20);
+        const HomeState &state = m_bloc->state();
+        QCOMPARE(state.status, Status::Success);
+        QVERIFY(state.vpnIsConnected);
+        QVERIFY(!state.message);
+        QVERIFY(m_rig->service.currentSession());
+        QCOMPARE(panel().count(u"POST"_s, Tunnel), 2);
+        QCOMPARE(panel().count(u"DELETE"_s, Tunnel), 0);
     }
 
     void trackingTwiceSubscribesOnce()

@@ -1,5 +1,6 @@
 #include "features/speed_test/data/network/speed_test_http_client.h"
 
+#include "core/network/transport_policy.h"
 #include "features/speed_test/data/network/zero_device.h"
 
 #include <QCoro/QCoroNetworkReply>
@@ -27,6 +28,8 @@ SpeedTestHttpClient::SpeedTestHttpClient(Timeouts timeouts) : m_timeouts(timeout
 
 QCoro::Task<qint64> SpeedTestHttpClient::download(QUrl url, Progress onProgress)
 {
+    if (!TransportPolicy::allows(url))
+        throw SpeedTestError(TransportPolicy::refusal(url).toStdString());
     QNetworkRequest request(url);
     QNetworkReply *reply = m_network.get(request);
     qint64 received = 0;
@@ -40,6 +43,8 @@ QCoro::Task<qint64> SpeedTestHttpClient::download(QUrl url, Progress onProgress)
 
 QCoro::Task<> SpeedTestHttpClient::upload(QUrl url, qint64 size, Progress onProgress)
 {
+    if (!TransportPolicy::allows(url))
+        throw SpeedTestError(TransportPolicy::refusal(url).toStdString());
     QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/octet-stream"));
     request.setHeader(QNetworkRequest::ContentLengthHeader, size);

@@ -10,6 +10,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <memory>
+
 namespace {
 
 // Records every call in one shared log, so the order across window, tray and tunnel can be checked.
@@ -190,19 +192,24 @@ private Q_SLOTS:
         QCOMPARE(log.entries.mid(log.entries.size() - 3), (QStringList{"restore", "show", "focus"}));
     }
 
-    void withoutATrayClosingMinimises()
+    // Without a tray nothing could bring a hidden window back or end the client: closing quits, taking
+    // the tunnel down first.
+    void withoutATrayClosingQuits()
     {
         Log log;
         FakeWindow window(log);
         FakeTray tray(log, false);
         DesktopWindowService service(nullptr);
         service.attach(&window, &tray);
+        service.setTunnelControl(std::make_shared<FakeTunnel>(log, true, FakeTunnel::Disconnect::Finishes));
         service.initialize();
         QCOMPARE(log.count(QStringLiteral("menu")), 0);
         window.pressClose();
-        QVERIFY(window.visible);
-        QVERIFY(window.minimized);
+        QVERIFY(service.isQuitting());
+        QTRY_COMPARE(log.count(QStringLiteral("destroy")), 1);
         QCOMPARE(log.count(QStringLiteral("hide")), 0);
+        const QStringList tail = log.entries.mid(log.entries.indexOf(QStringLiteral("disconnect")));
+        QCOMPARE(tail, (QStringList{"disconnect", "disconnected", "tray destroy", "prevent off", "destroy"}));
     }
 
     void quitDisconnectsFirstAndIsSingleShot()
@@ -250,7 +257,7 @@ private Q_SLOTS:
         FakeWindow window(log);
         FakeTray tray(log, true);
         auto tunnel = std::make_shared<FakeTunnel>(log, connected, FakeTunnel::Disconnect(how), statusFails);
-        auto *service = new DesktopWindowService(nullptr); // kept alive: a hung disconnect may still refer to it
+        auto service = std::make_unique<DesktopWindowService>(nullptr);
         service->attach(&window, &tray);
         service->setTunnelControl(tunnel);
         // The bound is 8 s in the product; a short one keeps the test quick and checks the same rule.
@@ -263,9 +270,13 @@ private Q_SLOTS:
         QCOMPARE(log.count(QStringLiteral("destroy")), 1);
         QCOMPARE(log.count(QStringLiteral("disconnect")), asksToDisconnect ? 1 : 0);
         QCOMPARE(log.count(QStringLiteral("disconnected")), 0);
-        if (how == int(FakeTunnel::Disconnect::Hangs))
+        if (how == int(FakeTunnel::Disconnect::Hangs)) {
             // Coarse timers may fire up to 5 % early.
             QVERIFY2(clock.elapsed() >= 280, "waited for the bound before giving up");
+            // The abandoned disconnect still refers to the service: let it finish before both go.
+            Q_EMIT tunnel->never();
+            QTRY_COMPARE(log.count(QStringLiteral("disconnected")), 1);
+        }
     }
 
     // The real window: with close prevention on, a close request leaves the window to the service.

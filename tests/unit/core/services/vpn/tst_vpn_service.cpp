@@ -15,6 +15,7 @@ using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 
 Q_DECLARE_METATYPE(FakeTunnelBackend::Start)
+Q_DECLARE_METATYPE(FakeTunnelBackend::Stop)
 
 namespace {
 
@@ -22,6 +23,7 @@ const QString Tunnel = u"/api/v1/vpn/tunnel"_s;
 const QString Heartbeat = u"/api/v1/vpn/tunnel/heartbeat"_s;
 const QString StatsChannel = u"test/vpn_stats"_s;
 const QString CannotStart = u"The VPN could not be started on this device."_s;
+const QString PermissionRefused = u"Permission to configure a VPN was refused."_s;
 
 Json sessionJson()
 {
@@ -226,6 +228,9 @@ private Q_SLOTS:
         panel().enqueue(u"POST"_s, Tunnel, FakeReply::json(201, Json{{"data", data}}));
         QVERIFY_THROWS_EXCEPTION(VpnServerFormatError, waitForTask(m_rig->service.connect(server("de-1"))));
         QCOMPARE(m_stages, (QList{VpnStage::waitingConnection, VpnStage::preparing}));
+        // The panel did provision a tunnel: it is released, not leaked.
+        QVERIFY(panel().waitForRequests(2));
+        QCOMPARE(panel().count(u"DELETE"_s, Tunnel), 1);
     }
 
     void connectRunsTheWholeRoad()
@@ -243,19 +248,25 @@ private Q_SLOTS:
         QVERIFY(!panel().requests(u"POST"_s, Tunnel).last().json().contains("serverId"));
     }
 
+    // An abandon stops only what the attempt brought up: a start that failed left no link of its own, so
+    // there is no "down" (and no second authorisation dialog). The reason reaches the user in one line,
+    // and a refused authorisation is `denied`.
     void engineFailuresAbandonTheAttempt_data()
     {
         QTest::addColumn<FakeTunnelBackend::Start>("start");
         QTest::addColumn<QList<VpnStage>>("stages");
         QTest::addColumn<QString>("message");
         const QList<VpnStage> opening{VpnStage::waitingConnection, VpnStage::preparing};
-        const QList<VpnStage> abandon{VpnStage::error, VpnStage::disconnecting, VpnStage::disconnected};
         QTest::newRow("helper fails") << FakeTunnelBackend::Start::FailsInHelper
-                                      << opening + QList{VpnStage::connecting} + abandon << CannotStart;
-        QTest::newRow("refused before writing") << FakeTunnelBackend::Start::FailsBeforeWrite << opening + abandon
-                                                << CannotStart;
-        QTest::newRow("denied") << FakeTunnelBackend::Start::Denied << opening + QList{VpnStage::denied} + abandon
-                                << u"Permission to configure a VPN was refused."_s;
+                                      << opening + QList{VpnStage::connecting, VpnStage::error}
+                                      << CannotStart + u" helper failed"_s;
+        QTest::newRow("refused before writing") << FakeTunnelBackend::Start::FailsBeforeWrite
+                                                << opening + QList{VpnStage::error} << CannotStart + u" config refused"_s;
+        QTest::newRow("authorisation declined") << FakeTunnelBackend::Start::Declined
+                                                << opening + QList{VpnStage::connecting, VpnStage::denied}
+                                                << PermissionRefused;
+        QTest::newRow("denied") << FakeTunnelBackend::Start::Denied << opening + QList{VpnStage::denied}
+                                << PermissionRefused;
     }
 
     void engineFailuresAbandonTheAttempt()
@@ -269,7 +280,7 @@ private Q_SLOTS:
         QCOMPARE(refusal->message(), message);
         QCOMPARE(refusal->code(), QString());
         QCOMPARE(m_stages, stages);
-        QCOMPARE(m_rig->backend.disconnectCalls, 1);
+        QCOMPARE(m_rig->backend.disconnectCalls, 0);
         QVERIFY(!m_rig->service.currentSession());
         QVERIFY(panel().waitForRequests(2));
         QCOMPARE(panel().count(u"DELETE"_s, Tunnel), 1);
@@ -345,6 +356,75 @@ private Q_SLOTS:
         QTest::ignoreMessage(QtWarningMsg, "VPN: releasing the panel session failed down");
         waitForTask(m_rig->service.disconnect());
         QVERIFY(!m_rig->service.currentSession());
+    }
+
+    // The state follows the link: a stop the system refuses or fails leaves the tunnel connected, its
+    // clocks running on, and the panel's tunnel in place.
+    void stopThatLeavesTheLinkUp_data()
+    {
+        QTest::addColumn<FakeTunnelBackend::Stop>("stop");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("declined") << FakeTunnelBackend::Stop::Declined << VpnService::StopRefused;
+        QTest::newRow("failed") << FakeTunnelBackend::Stop::Fails << VpnService::StopFailed + u" wg-quick down failed"_s;
+    }
+
+    void stopThatLeavesTheLinkUp()
+    {
+        QFETCH(FakeTunnelBackend::Stop, stop);
+        QFETCH(QString, message);
+        connectOk();
+        m_rig->clock.advance(2s);
+        m_stages.clear();
+        m_rig->backend.stop = stop;
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"^VPN: stop failed, the tunnel is still up"_s));
+        const VpnDisconnectResult result = waitForTask(m_rig->service.disconnect());
+        QVERIFY(!result.down);
+        QCOMPARE(result.message, message);
+        QCOMPARE(m_stages, (QList{VpnStage::disconnecting, VpnStage::connected}));
+        QCOMPARE(m_rig->service.currentStage(), VpnStage::connected);
+        QVERIFY(m_rig->service.currentSession());
+        m_rig->clock.advance(1s);
+        QCOMPARE(m_statuses.last().duration(), u"00:00:03"_s);
+        settle();
+        QCOMPARE(panel().count(u"DELETE"_s, Tunnel), 0);
+    }
+
+    // A location switch sends a disconnect and, while its "down" still runs, a connect: the connect
+    // waits, so the disconnect's release cannot hit the tunnel provisioned for the new location.
+    void connectWaitsForARunningDisconnect()
+    {
+        connectOk();
+        m_rig->backend.stopDelayMs = 100;
+        VpnDisconnectResult result;
+        auto stopping = [&]() -> QCoro::Task<> { result = co_await m_rig->service.disconnect(); };
+        auto disconnecting = stopping();
+        const TunnelSession session = waitForTask(m_rig->service.connect(server("de-1")));
+        waitForTask(std::move(disconnecting));
+        QVERIFY(result.down);
+        QCOMPARE(session.sessionId(), u"s-1"_s);
+        QVERIFY(m_rig->service.currentSession());
+        QCOMPARE(m_rig->service.currentStage(), VpnStage::connected);
+        QStringList order;
+        for (const FakeRequest &request : panel().requests()) {
+            if (request.path == Tunnel)
+                order.append(request.method);
+        }
+        QCOMPARE(order, (QStringList{u"POST"_s, u"DELETE"_s, u"POST"_s}));
+    }
+
+    // Link health: a link removed from outside is noticed by the next tick.
+    void linkRemovedFromOutsideEndsTheSession()
+    {
+        connectOk();
+        m_stages.clear();
+        m_rig->backend.linkUp = false; // `ip link del`, another tool, a suspend
+        QTest::ignoreMessage(QtWarningMsg, "VPN: the tunnel link is gone");
+        m_rig->clock.advance(1s);
+        QTRY_COMPARE(m_stages, QList{VpnStage::disconnected});
+        QVERIFY(!m_rig->service.clocksRunning());
+        QVERIFY(!m_rig->service.currentSession());
+        QTRY_COMPARE(panel().count(u"DELETE"_s, Tunnel), 1);
+        QCOMPARE(m_rig->backend.disconnectCalls, 0);
     }
 
     void statusTimeline()
@@ -514,6 +594,50 @@ private Q_SLOTS:
         QCOMPARE(panel().count(u"DELETE"_s, Tunnel), 1);
     }
 
+    // A tunnel found at start-up is checked against the panel by its first heartbeat: one the panel does
+    // not know (404), or that this device may no longer use (401), comes down.
+    void takenOverTunnelIsCheckedWithThePanel_data()
+    {
+        QTest::addColumn<int>("heartbeatStatus");
+        QTest::addColumn<bool>("dropped");
+        QTest::newRow("known") << 200 << false;
+        QTest::newRow("unknown to the panel") << 404 << true;
+        QTest::newRow("signed out") << 401 << true;
+        QTest::newRow("panel trouble") << 503 << false;
+    }
+
+    void takenOverTunnelIsCheckedWithThePanel()
+    {
+        QFETCH(int, heartbeatStatus);
+        QFETCH(bool, dropped);
+        if (heartbeatStatus != 200) {
+            panel().on(u"POST"_s, Heartbeat, FakeReply::json(heartbeatStatus, Json{{"message", "no tunnel"}}));
+            QTest::ignoreMessage(QtWarningMsg, "VPN: heartbeat failed no tunnel");
+        }
+        if (dropped)
+            QTest::ignoreMessage(QtWarningMsg, "VPN: the panel does not know the tunnel found at start-up; taking it down");
+        makeService(false);
+        m_rig->backend.foundStage = WireGuardStage::connected;
+        m_rig->backend.linkUp = true;
+        waitForTask(m_rig->service.initialize());
+        QVERIFY(panel().waitForRequests(1));
+        settle();
+        QCOMPARE(m_rig->backend.disconnectCalls, dropped ? 1 : 0);
+        QCOMPARE(m_rig->backend.linkUp, !dropped);
+        QCOMPARE(m_rig->service.clocksRunning(), !dropped);
+        QCOMPARE(m_rig->service.currentStage(), dropped ? VpnStage::disconnected : VpnStage::connected);
+        // Only the first heartbeat checks: a later one that fails leaves the tunnel alone.
+        if (!dropped) {
+            panel().on(u"POST"_s, Heartbeat, FakeReply::json(404, Json{{"message", "gone"}}));
+            QTest::ignoreMessage(QtWarningMsg, "VPN: heartbeat failed gone");
+            m_rig->clock.advance(60s);
+            QTRY_COMPARE(panel().count(u"POST"_s, Heartbeat), 2);
+            settle();
+            QCOMPARE(m_rig->backend.disconnectCalls, 0);
+            QVERIFY(m_rig->service.clocksRunning());
+        }
+    }
+
     void initializeFailureIsSwallowed()
     {
         makeService(false);
@@ -540,7 +664,7 @@ private Q_SLOTS:
     {
         connectOk();
         // A second attempt fails in the helper while the first tunnel runs: its own `error` leaves the
-        // clocks alone; only the engine's `disconnected` from the abandon's stop ends them.
+        // clocks alone, and the first tunnel, which it did not bring up, stays up with them.
         m_rig->backend.start = FakeTunnelBackend::Start::FailsInHelper;
         QSignalSpy statuses(&m_rig->service, &VpnService::statusStream);
         bool stoppedOnError = false;
@@ -550,7 +674,11 @@ private Q_SLOTS:
         });
         QVERIFY(refusalOf(server("de-1")));
         QVERIFY(!stoppedOnError);
-        QVERIFY(!m_rig->service.clocksRunning());
+        QVERIFY(m_rig->service.clocksRunning());
+        QCOMPARE(m_rig->backend.disconnectCalls, 0);
+        QVERIFY(m_rig->service.currentSession());
+        settle();
+        QCOMPARE(panel().count(u"DELETE"_s, Tunnel), 0);
     }
 };
 

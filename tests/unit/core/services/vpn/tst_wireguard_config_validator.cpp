@@ -96,8 +96,8 @@ private Q_SLOTS:
         QCOMPARE(QString::fromStdString(verdict.reason), reason);
     }
 
-    // wg-quick applies DNS through resolvconf; without it the tunnel would fail halfway up.
-    void dnsNeedsResolvconf()
+    // wg-quick applies DNS through resolvconf; with nothing to apply it the tunnel would fail halfway up.
+    void dnsNeedsAWayToApplyIt()
     {
         const QByteArray text = config("DNS = 10.66.0.1, corp.example\n");
         const auto with = WireGuardConfigValidator::validate(text.toStdString(), true);
@@ -105,8 +105,27 @@ private Q_SLOTS:
         QVERIFY(with.usesDns);
         const auto without = WireGuardConfigValidator::validate(text.toStdString(), false);
         QVERIFY(!without.valid);
-        QVERIFY(QString::fromStdString(without.reason).contains(u"resolvconf is not installed"_s));
+        QVERIFY(QString::fromStdString(without.reason).contains(u"no resolvconf"_s));
         QVERIFY(!WireGuardConfigValidator::validate(config().toStdString(), false).usesDns);
+    }
+
+    // Where systemd-resolved applies DNS, wg-quick gets the configuration without its DNS lines.
+    void takeDnsSplitsServersFromSearchDomains()
+    {
+        const QByteArray text = config("dns = 10.66.0.1, corp.example fd00::53 # resolvers\r\nDNS=lab.example\n");
+        const auto dns = WireGuardConfigValidator::takeDns(text.toStdString());
+        QCOMPARE(dns.servers, (std::vector<std::string>{"10.66.0.1", "fd00::53"}));
+        QCOMPARE(dns.searchDomains, (std::vector<std::string>{"corp.example", "lab.example"}));
+        QCOMPARE(QByteArray::fromStdString(dns.configWithoutDns), config());
+        const auto rest = WireGuardConfigValidator::validate(dns.configWithoutDns, false);
+        QVERIFY(rest.valid && !rest.usesDns);
+    }
+
+    void programLookupFollowsThePath()
+    {
+        QVERIFY(WireGuardConfigValidator::programInstalled("sh", "/nonexistent::/bin"));
+        QVERIFY(!WireGuardConfigValidator::programInstalled("sh", "/nonexistent"));
+        QVERIFY(!WireGuardConfigValidator::programInstalled("passwd", "/etc")); // a file, not a program
     }
 };
 

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "panel_config.h"
+
+/// The root side of the exit lab, one process per lab, started by the panel (directly as root, or
+/// through `sudo -n`) and driven over its standard input and output, one JSON object per line each way:
+///
+/// - {"cmd": "up", "exits": [{"code", "privateKey"}]} builds the lab (first leftovers of a killed run
+///   with the same prefix are removed): the home namespace and one namespace per exit, each on a veth
+///   link to this namespace, with a wireguard-go server, shaped rate and delay (`tc` tbf, and netem
+///   where the kernel has it) and the exit's own outside services on the service address. Answers
+///   {"ok", "netem", "hostAddress", "error"}.
+/// - {"cmd": "add", "exit", "publicKey", "address"} and {"cmd": "remove", "exit", "publicKey"} change
+///   an exit's peers; {"cmd": "stats", "exit", "publicKey"} answers {"ok", "rx", "tx", "handshake"}.
+///
+/// Every argument is checked (exit codes from the catalogue, WireGuard key form, an address of the
+/// exit's own network) before any program runs, and programs run without a shell. The lab is removed
+/// when the input ends (the panel stopped or died), on SIGTERM, SIGINT or SIGHUP, and when the owning
+/// panel's process is gone (checked every second). A lock per prefix keeps two keepers apart.
+namespace LabKeeper {
+
+int run(const PanelConfig &config, const QString &program);
+
+} // namespace LabKeeper
