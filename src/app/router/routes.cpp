@@ -57,12 +57,12 @@ QList<Route> ServersRouter::routes() { return {placeholder(Servers, Name::Server
 
 QList<Route> ProfileRouter::routes()
 {
-    return {placeholder(Profile, Name::Profile, "Profile"), placeholder(ProfileEdit, Name::ProfileEdit, "Edit profile"),
-            placeholder(ProfileDevices, Name::ProfileDevices, "Devices"),
-            placeholder(ProfileDeleteAccount, Name::ProfileDeleteAccount, "Delete account")};
+    return {page(Profile, Name::Profile, "ProfilePage"), page(ProfileEdit, Name::ProfileEdit, "EditProfilePage"),
+            page(ProfileDevices, Name::ProfileDevices, "DevicesPage"),
+            page(ProfileDeleteAccount, Name::ProfileDeleteAccount, "DeleteAccountPage")};
 }
 
-QList<Route> PaywallRouter::routes() { return {placeholder(Paywall, Name::Paywall, "Premium")}; }
+QList<Route> PaywallRouter::routes() { return {page(Paywall, Name::Paywall, "PaywallPage")}; }
 
 QList<Route> CommonRouter::routes() { return {page(WebView, Name::WebView, "WebViewPage")}; }
 
