@@ -17,9 +17,11 @@ QCoro::Task<bool> Confirmation::ask(QString title, QString message, QString conf
     m_message = std::move(message);
     m_confirmLabel = std::move(confirmLabel);
     m_cancelLabel = std::move(cancelLabel);
+    // Listening before the dialog can see the question, so even an answer given at once is heard.
+    QCoro::Task<bool> reply = qCoro(this, &Confirmation::answered);
     m_open = true;
     Q_EMIT changed();
-    const bool confirmed = co_await qCoro(this, &Confirmation::answered);
+    const bool confirmed = co_await std::move(reply);
     co_return confirmed;
 }
 

@@ -13,6 +13,18 @@
 #include "features/auth/presentation/login_form.h"
 #include "features/auth/presentation/register_form.h"
 #include "features/auth/presentation/verify_email_form.h"
+#include "core/services/billing/web_checkout_service.h"
+#include "core/services/desktop/browser_opener.h"
+#include "features/paywall/presentation/paywall_screen.h"
+#include "features/profile/presentation/delete_account_form.h"
+#include "features/profile/presentation/devices_screen.h"
+#include "core/registry/service_locator.h"
+#include "features/network_info/data/datasources/network_info_remote_datasource.h"
+#include "features/network_info/presentation/network_info_screen.h"
+#include "features/speed_test/data/datasources/speed_test_remote_datasource.h"
+#include "features/speed_test/presentation/speed_test_screen.h"
+#include "support/speed_test_fixture.h"
+#include "features/profile/presentation/edit_profile_form.h"
 #include "support/panel_fixture.h"
 
 #include <QQmlContext>
@@ -30,9 +42,27 @@ using namespace Qt::StringLiterals;
 Q_IMPORT_QML_PLUGIN(QuorvelPlugin)
 Q_IMPORT_QML_PLUGIN(QuorvelStylePlugin)
 
+namespace {
+
+// The checkout page "opens" without a browser.
+class AcceptingBrowser : public BrowserOpener
+{
+public:
+    bool open(const QUrl &) override { return true; }
+};
+
+const QByteArray Plans = R"({"data":[
+    {"code":"m","name":"Monthly","interval":"MONTH","price":{"amountMinor":999,"currency":"USD"}},
+    {"code":"y","name":"Yearly","interval":"YEAR","price":{"amountMinor":5999,"currency":"USD"}},
+    {"code":"l","name":"Lifetime","interval":"LIFETIME","price":{"amountMinor":14999,"currency":"USD"}}]})";
+
+} // namespace
+
 class GalleryTest : public QObject
 {
     Q_OBJECT
+
+    AcceptingBrowser m_browser;
 
 private Q_SLOTS:
     void initTestCase()
@@ -44,12 +74,21 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(outputDir()));
         // Pages talk to a fake panel that never answers sign-in in time, so a busy state holds still.
         initServiceLocator();
+        BrowserOpener::setCurrent(&m_browser);
         m_fixture = std::make_unique<PanelFixture>();
         for (const char *path : {"/api/v1/auth/login", "/api/v1/auth/register", "/api/v1/auth/email/verify"})
             m_fixture->panel().on(u"POST"_s, QString::fromLatin1(path), FakeReply::json(400, Json{{"message", "That did not work."}}).after(4000));
     }
 
-    void cleanupTestCase() { m_fixture.reset(); }
+    void cleanupTestCase()
+    {
+        SpeedTestScreen::setSharedBloc(nullptr);
+        NetworkInfoScreen::setSharedBloc(nullptr);
+        m_speedTest.reset();
+        m_networkInfo.reset();
+        m_fixture.reset();
+        BrowserOpener::setCurrent(nullptr);
+    }
 
     void pages_data()
     {
@@ -57,12 +96,20 @@ private Q_SLOTS:
         QTest::addColumn<QVariantMap>("properties");
         QTest::addColumn<QString>("state"); // idle, error, busy
         QTest::addColumn<QByteArray>("config");
+        QTest::addColumn<QByteArray>("user"); // the signed-in user's record; empty: signed out
+        QTest::addColumn<QStringList>("answers"); // "METHOD PATH STATUS DELAY_MS BODY"
         const QVariantMap none;
         const QByteArray open("{\"maintenance\":{\"enabled\":false},\"update\":{\"required\":false}}");
-        auto row = [&](const char *name, const char *page, QVariantMap properties, const char *state, QByteArray config) {
+        const QByteArray selling("{\"monetization\":{\"mode\":\"subscription\"}}");
+        auto signedInRow = [&](const char *name, const char *page, QVariantMap properties, const char *state,
+                               QByteArray config, QByteArray user, QStringList answers) {
             for (bool dark : {true, false})
                 QTest::addRow("%s-%s", name, dark ? "dark" : "light")
-                    << QString::fromLatin1(page) << properties << QString::fromLatin1(state) << config;
+                    << QString::fromLatin1(page) << properties << QString::fromLatin1(state) << config << user
+                    << answers;
+        };
+        auto row = [&](const char *name, const char *page, QVariantMap properties, const char *state, QByteArray config) {
+            signedInRow(name, page, properties, state, config, {}, {});
         };
         row("splash", "SplashPage", none, "idle", open);
         row("onboarding", "OnboardingPage", none, "idle", open);
@@ -84,6 +131,53 @@ private Q_SLOTS:
         row("verify-email", "VerifyEmailPage", none, "idle", open);
         row("verify-email-error", "VerifyEmailPage", none, "error", open);
         row("verify-email-busy", "VerifyEmailPage", none, "busy", open);
+
+        const QByteArray freeUser(R"({"name":"Ada Lovelace","email":"ada@example.com","emailVerified":true,"tier":"FREE",
+            "createdAt":"2024-03-10T09:00:00Z","entitlements":{"premium":false,"maxDevices":1,"noAds":false,"protocols":["wireguard"]}})");
+        const QByteArray premiumUser(R"({"name":"Ada Lovelace","email":"ada@example.com","emailVerified":true,"tier":"PREMIUM",
+            "createdAt":"2024-03-10T09:00:00Z","entitlements":{"premium":true,"maxDevices":5,"noAds":true,
+            "protocols":["wireguard","ikev2"],"subscription":{"planName":"Premium Yearly","expiresAt":"2026-03-05T17:00:00Z",
+            "autoRenew":true,"platform":"STRIPE"}}})");
+        const QByteArray unverifiedUser(R"({"email":"grace.hopper@example.com","emailVerified":false,"tier":"FREE"})");
+        const QString unchanged = u"GET /api/v1/me 200 0 {\"data\":{}}"_s;
+        signedInRow("profile-free", "ProfilePage", none, "idle", selling, freeUser, {unchanged});
+        signedInRow("profile-premium", "ProfilePage", none, "idle", selling, premiumUser, {unchanged});
+        signedInRow("profile-unverified", "ProfilePage", none, "idle", selling, unverifiedUser, {unchanged});
+        signedInRow("edit-profile-field-error", "EditProfilePage", none, "field-error", open, freeUser,
+                    {uR"(PATCH /api/v1/me 422 0 {"message":"Invalid input","code":"VALIDATION_FAILED","errors":{"name":["Display names can't contain links."]}})"_s});
+        const QString deviceList = uR"(GET /api/v1/devices 200 0 {"data":[
+            {"id":"d1","current":true,"model":"linux","platform":"LINUX","osVersion":"Debian 12","appVersion":"1.4.2","lastSeenAt":"2025-03-05T21:07:00Z"},
+            {"id":"d2","model":"Pixel 8","platform":"ANDROID","osVersion":"14","appVersion":"1.4.0","lastSeenAt":"2025-02-27T08:15:00Z"},
+            {"id":"d3","model":"Living room","platform":"ANDROID_TV","appVersion":"1.3.9"}]})"_s;
+        signedInRow("devices-list", "DevicesPage", none, "devices", open, freeUser, {deviceList});
+        signedInRow("devices-empty", "DevicesPage", none, "devices", open, freeUser,
+                    {u"GET /api/v1/devices 200 0 {\"data\":[]}"_s});
+        signedInRow("devices-error", "DevicesPage", none, "devices", open, freeUser,
+                    {u"GET /api/v1/devices 500 0 {\"message\":\"down\"}"_s});
+        signedInRow("delete-account-armed", "DeleteAccountPage", none, "armed", open, freeUser, {});
+        const QString plans = u"GET /api/v1/plans 200 0 "_s + QString::fromLatin1(Plans);
+        const QVariantMap fromProfile{{u"query"_s, QVariantMap{{u"source"_s, u"profile"_s}}}};
+        signedInRow("paywall-loading", "PaywallPage", fromProfile, "idle", selling, freeUser,
+                    {u"GET /api/v1/plans 200 4000 "_s + QString::fromLatin1(Plans)});
+        signedInRow("paywall-error", "PaywallPage", fromProfile, "paywall-error", selling, freeUser,
+                    {u"GET /api/v1/plans 200 0 {\"data\":[]}"_s});
+        signedInRow("paywall-plans", "PaywallPage", fromProfile, "paywall", selling, freeUser, {plans});
+        signedInRow("paywall-coupon", "PaywallPage", fromProfile, "coupon", selling, freeUser,
+                    {plans, uR"(POST /api/v1/billing/quote 200 0 {"data":{"planCode":"y","coupon":{"code":"SPRING20"},
+                        "amount":{"totalMinor":4799,"discountMinor":1200,"currency":"USD"}}})"_s});
+        signedInRow("paywall-waiting", "PaywallPage", fromProfile, "waiting", selling, freeUser,
+                    {plans, uR"(POST /api/v1/billing/checkout 201 0 {"data":{"order":{"number":"G-1"},"redirectUrl":"https://pay.example/g1"}})"_s,
+                     uR"(GET /api/v1/billing/orders/G-1 200 0 {"data":{"status":"open"}})"_s});
+        signedInRow("paywall-premium", "PaywallPage", fromProfile, "paywall", selling, premiumUser, {plans});
+
+        signedInRow("speed-test-before", "SpeedTestPage", {{u"startOnOpen"_s, false}}, "speed-before", open, freeUser, {});
+        signedInRow("speed-test-running", "SpeedTestPage", none, "speed-running", open, freeUser, {});
+        signedInRow("speed-test-done", "SpeedTestPage", none, "speed-done", open, freeUser, {});
+        signedInRow("network-loaded", "NetworkInfoPage", none, "network", open, freeUser,
+                    {uR"(GET / 200 0 {"success":true,"ip":"203.0.113.7","country":"Germany","region":"Hesse","city":"Frankfurt",
+                        "postal":"60311","connection":{"asn":13335,"isp":"Example Fibre GmbH"},"timezone":{"id":"Europe/Berlin"}})"_s});
+        signedInRow("network-error", "NetworkInfoPage", none, "network", open, freeUser,
+                    {u"GET / 504 0 {\"message\":\"Request timeout, please try again.\"}"_s});
     }
 
     void pages()
@@ -92,6 +186,8 @@ private Q_SLOTS:
         QFETCH(QVariantMap, properties);
         QFETCH(QString, state);
         QFETCH(QByteArray, config);
+        QFETCH(QByteArray, user);
+        QFETCH(QStringList, answers);
         const bool dark = QString::fromLatin1(QTest::currentDataTag()).endsWith(u"-dark"_s);
         AppTheme::instance().setColorsNow(dark ? ThemeColors::dark() : ThemeColors::light());
         m_fixture->panel().on(u"GET"_s, u"/api/v1/bootstrap"_s, FakeReply::json(200, Json::parse(config.toStdString())));
@@ -99,12 +195,44 @@ private Q_SLOTS:
         if (page == u"VerifyEmailPage"_s)
             waitForTask(SessionStore::instance().saveSession(u"tok"_s, std::nullopt,
                                                              Json{{"email", "ada@example.com"}, {"emailVerified", false}}));
+        if (!user.isEmpty())
+            waitForTask(SessionStore::instance().saveSession(u"tok"_s, std::nullopt, Json::parse(user.toStdString()),
+                                                             Json{{"id", "d1"}}));
+        for (const QString &answer : answers) {
+            const QStringList parts = answer.split(u' ');
+            const QString body = answer.section(u' ', 4);
+            m_fixture->panel().on(parts.at(0), parts.at(1),
+                                  FakeReply::json(parts.at(2).toInt(), Json::parse(body.toStdString())).after(parts.at(3).toInt()));
+        }
+
+        // The tab pages' shared controllers, fresh for each picture and pointed at the fake services.
+        const bool tab = page == u"SpeedTestPage"_s || page == u"NetworkInfoPage"_s;
+        QString location;
+        if (page == u"SpeedTestPage"_s) {
+            location = u"/speed-test"_s;
+            const QString url = m_fixture->panel().baseUrl();
+            ServiceLocator::instance().registerLazy<SpeedTestRemoteDatasource>(
+                [url] { return std::make_unique<SpeedTestRemoteDatasourceImpl>(url); });
+            serveSpeedTest(m_fixture->panel(), state == u"speed-running"_s ? 4000 : 0);
+            m_speedTest = std::make_unique<SpeedTestBloc>(url, url);
+            SpeedTestScreen::setSharedBloc(m_speedTest.get());
+        }
+        if (page == u"NetworkInfoPage"_s) {
+            location = u"/network-info"_s;
+            const QString url = m_fixture->panel().baseUrl() + u"/"_s;
+            ServiceLocator::instance().registerLazy<NetworkInfoRemoteDatasource>(
+                [url] { return std::make_unique<NetworkInfoRemoteDatasourceImpl>(url); });
+            m_networkInfo = std::make_unique<NetworkInfoBloc>();
+            NetworkInfoScreen::setSharedBloc(m_networkInfo.get());
+        }
 
         QQuickView view;
         view.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
-        const QVariantMap galleryPage{{u"url"_s, u"qrc:/qt/qml/Quorvel/%1.qml"_s.arg(page)}, {u"properties"_s, properties}};
+        const QVariantMap galleryPage{{u"url"_s, u"qrc:/qt/qml/Quorvel/%1.qml"_s.arg(page)},
+                                      {u"properties"_s, properties},
+                                      {u"location"_s, location}};
         view.rootContext()->setContextProperty(u"galleryPage"_s, galleryPage);
-        view.setSource(QUrl::fromLocalFile(QStringLiteral(QUORVEL_GALLERY_DIR "/Page.qml")));
+        view.setSource(QUrl::fromLocalFile(QStringLiteral(QUORVEL_GALLERY_DIR "/") + (tab ? u"TabPage.qml"_s : u"Page.qml"_s)));
         for (const QQmlError &error : view.errors())
             qWarning() << error.toString();
         QCOMPARE(view.status(), QQuickView::Ready);
@@ -121,7 +249,10 @@ private Q_SLOTS:
         const QString path = outputDir() + u"/page-"_s + QString::fromLatin1(QTest::currentDataTag()) + u".png"_s;
         QVERIFY(image.save(path));
         qInfo("gallery: %s", qPrintable(path));
+        // A checkout left waiting would go on polling the panel.
+        WebCheckoutService::instance().cancel();
         waitForTask(SessionStore::instance().clear());
+        m_fixture->panel().reset();
     }
 
     void render_data()
@@ -165,6 +296,45 @@ private:
     // (blank fields), busy from a submit the panel is slow to answer.
     static bool enterState(QObject *root, const QString &state)
     {
+        auto settled = [](const std::function<bool()> &done) { return QTest::qWaitFor(done, 3000); };
+        if (auto *speed = root->findChild<SpeedTestScreen *>()) {
+            if (state == u"speed-before"_s)
+                return speed->startLabel() == u"Start"_s;
+            if (state == u"speed-running"_s)
+                return settled([speed] { return speed->running(); });
+            return QTest::qWaitFor([speed] { return speed->finished(); }, 20000) && speed->state().ping;
+        }
+        if (auto *network = root->findChild<NetworkInfoScreen *>())
+            return settled([network] {
+                return !network->loading() && (network->address() != u"N/A"_s || network->showError());
+            });
+        if (auto *form = root->findChild<EditProfileForm *>()) {
+            form->save();
+            return settled([form] { return !form->nameError().isEmpty(); });
+        }
+        if (auto *form = root->findChild<DeleteAccountForm *>()) {
+            form->setConfirmationText(u"delete"_s);
+            return form->canDelete();
+        }
+        if (auto *devices = root->findChild<DevicesScreen *>())
+            return settled([devices] { return !devices->loading(); });
+        if (auto *paywall = root->findChild<PaywallScreen *>()) {
+            if (!settled([paywall] { return paywall->body() != PaywallScreen::Body::Loading; }))
+                return false;
+            if (state == u"paywall-error"_s)
+                return paywall->body() == PaywallScreen::Body::Error;
+            if (state == u"coupon"_s) {
+                paywall->expandPromo();
+                paywall->setPromoText(u"spring20"_s);
+                paywall->applyPromo();
+                return settled([paywall] { return paywall->couponApplied(); });
+            }
+            if (state == u"waiting"_s) {
+                paywall->purchase();
+                return settled([] { return WebCheckoutService::instance().isWatching(); }) && paywall->waitingForPayment();
+            }
+            return paywall->body() == PaywallScreen::Body::Content;
+        }
         const bool busy = state == u"busy"_s;
         if (auto *form = root->findChild<LoginForm *>()) {
             if (busy) {
@@ -191,6 +361,8 @@ private:
     }
 
     std::unique_ptr<PanelFixture> m_fixture;
+    std::unique_ptr<SpeedTestBloc> m_speedTest;
+    std::unique_ptr<NetworkInfoBloc> m_networkInfo;
 };
 
 QTEST_MAIN(GalleryTest)

@@ -49,8 +49,8 @@ QList<Route> OnboardingRouter::routes() { return {page(Onboarding, Name::Onboard
 QList<Route> BottomNavigationRouter::routes()
 {
     return {tab(placeholder(Home, Name::Home, "Home"), "shield", "VPN", true),
-            tab(placeholder(NetworkInfo, Name::NetworkInfo, "Network information"), "signal_cellular_alt", "Network"),
-            tab(placeholder(SpeedTest, Name::SpeedTest, "Speed test"), "speed", "Speed")};
+            tab(page(NetworkInfo, Name::NetworkInfo, "NetworkInfoPage"), "signal_cellular_alt", "Network"),
+            tab(page(SpeedTest, Name::SpeedTest, "SpeedTestPage"), "speed", "Speed")};
 }
 
 QList<Route> ServersRouter::routes() { return {placeholder(Servers, Name::Servers, "Locations")}; }

@@ -1,10 +1,11 @@
 #pragma once
 
+#include "widgets/confirmation.h"
+
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
 
-class Confirmation;
 
 /// What `CancelRenewalButton` does: asks "Stop auto-renew?", then asks the panel to stop the web
 /// subscription's renewal, re-reads the profile and says so. Created by the button and gone with it.

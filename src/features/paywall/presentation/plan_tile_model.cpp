@@ -2,6 +2,8 @@
 
 #include "widgets/brand_style.h"
 
+#include <algorithm>
+
 PlanTileModel::PlanTileModel(QObject *parent) : QAbstractListModel(parent) {}
 
 int PlanTileModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(m_plans.size()); }

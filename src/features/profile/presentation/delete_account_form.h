@@ -1,12 +1,13 @@
 #pragma once
 
+#include "widgets/confirmation.h"
+
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
 
 #include <memory>
 
-class Confirmation;
 class TunnelControl;
 
 /// The delete-account screen: the typed confirmation word arms the button; pressing it asks once more,

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "features/profile/presentation/device_list_model.h"
+#include "widgets/confirmation.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
 
-class Confirmation;
 
 /// The devices screen: loads the account's devices when it opens, and removes one at a time after a
 /// confirmation.

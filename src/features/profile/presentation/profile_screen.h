@@ -2,13 +2,13 @@
 
 #include "core/services/auth/user_record.h"
 #include "features/profile/presentation/plan_card.h"
+#include "widgets/confirmation.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
-class Confirmation;
 
 /// The profile screen: everything it shows of the signed-in user's record (header, verification
 /// banner, the devices tile's subtitle, the plan card) and its actions. Created by the page and gone

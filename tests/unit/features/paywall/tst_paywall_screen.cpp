@@ -33,16 +33,6 @@ Q_DECLARE_METATYPE(Json)
 
 namespace {
 
-FakeReply plansReply(Json plans) { return FakeReply::json(200, {{"data", std::move(plans)}}); }
-
-FakeReply quoteReply(const char *planCode, int total, int discount, const char *coupon)
-{
-    return FakeReply::json(200, {{"data",
-                                  {{"planCode", planCode},
-                                   {"coupon", {{"code", coupon}}},
-                                   {"amount", {{"totalMinor", total}, {"discountMinor", discount}, {"currency", "USD"}}}}}});
-}
-
 Json threePlans()
 {
     Json plans = Json::array({plan("m", "MONTH", 999), plan("y", "YEAR", 5999), plan("l", "LIFETIME", 14999)});
