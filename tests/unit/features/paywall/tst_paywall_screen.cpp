@@ -156,7 +156,7 @@ private Q_SLOTS:
         QCOMPARE(screen().applyLabel(), u"Checking…"_s);
         QVERIFY(!screen().promoEnabled());
         QTRY_VERIFY(screen().couponApplied());
-        QCOMPARE(panel().requests(u"POST"_s, Quote).last().json()["couponCode"], Json("SAVE10"));
+        QCOMPARE(panel().requests(u"POST"_s, Quote).last().json()["couponCode"].dump(), R"("SAVE10")");
         QCOMPARE(screen().mainLabel(), u"Pay $49.99"_s);
         QCOMPARE(screen().couponText(), u"SAVE10 applied — you pay $49.99"_s);
 

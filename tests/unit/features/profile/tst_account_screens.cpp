@@ -301,8 +301,8 @@ private Q_SLOTS:
         screen.changePassword();
         answer(question, true);
         QTRY_COMPARE(toasts(), QStringList{u"Done: Reset link sent. Check your inbox."_s});
-        QCOMPARE(panel().requests(u"POST"_s, u"/api/v1/auth/password/forgot"_s).first().json()["email"],
-                 Json("ada@example.com"));
+        QCOMPARE(panel().requests(u"POST"_s, u"/api/v1/auth/password/forgot"_s).first().json()["email"].dump(),
+                 R"("ada@example.com")");
         QVERIFY(!screen.busy());
     }
 
@@ -410,7 +410,7 @@ private Q_SLOTS:
         QVERIFY(form.busy());
         QTRY_VERIFY(!form.busy());
         const Json sent = panel().requests(u"PATCH"_s, Me).first().json();
-        QCOMPARE(sent["name"], Json("Ada"));
+        QCOMPARE(sent["name"].dump(), R"("Ada")");
         QTEST(QString::fromStdString(sent["country"].dump()), "sentCountry");
         QTEST(form.nameError(), "nameError");
         QTEST(form.countryError(), "countryError");
