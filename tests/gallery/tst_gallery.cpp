@@ -37,6 +37,8 @@
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include <tuple>
+
 using namespace Qt::StringLiterals;
 
 Q_IMPORT_QML_PLUGIN(QuorvelPlugin)
@@ -51,10 +53,18 @@ public:
     bool open(const QUrl &) override { return true; }
 };
 
-const QByteArray Plans = R"({"data":[
-    {"code":"m","name":"Monthly","interval":"MONTH","price":{"amountMinor":999,"currency":"USD"}},
-    {"code":"y","name":"Yearly","interval":"YEAR","price":{"amountMinor":5999,"currency":"USD"}},
-    {"code":"l","name":"Lifetime","interval":"LIFETIME","price":{"amountMinor":14999,"currency":"USD"}}]})";
+// The plans the paywall pictures offer: monthly, yearly and lifetime, in US dollars.
+QString plansAnswer(int delayMs)
+{
+    Json plans = Json::array();
+    for (const auto &[code, name, interval, amount] :
+         {std::tuple{"m", "Monthly", "MONTH", 999}, std::tuple{"y", "Yearly", "YEAR", 5999},
+          std::tuple{"l", "Lifetime", "LIFETIME", 14999}})
+        plans.push_back({{"code", code}, {"name", name}, {"interval", interval},
+                         {"price", {{"amountMinor", amount}, {"currency", "USD"}}}});
+    return QStringLiteral("GET /api/v1/plans 200 %1 ").arg(delayMs)
+           + QString::fromStdString(Json{{"data", plans}}.dump());
+}
 
 } // namespace
 
@@ -155,10 +165,10 @@ private Q_SLOTS:
         signedInRow("devices-error", "DevicesPage", none, "devices", open, freeUser,
                     {u"GET /api/v1/devices 500 0 {\"message\":\"down\"}"_s});
         signedInRow("delete-account-armed", "DeleteAccountPage", none, "armed", open, freeUser, {});
-        const QString plans = u"GET /api/v1/plans 200 0 "_s + QString::fromLatin1(Plans);
+        const QString plans = plansAnswer(0);
         const QVariantMap fromProfile{{u"query"_s, QVariantMap{{u"source"_s, u"profile"_s}}}};
         signedInRow("paywall-loading", "PaywallPage", fromProfile, "idle", selling, freeUser,
-                    {u"GET /api/v1/plans 200 4000 "_s + QString::fromLatin1(Plans)});
+                    {plansAnswer(4000)});
         signedInRow("paywall-error", "PaywallPage", fromProfile, "paywall-error", selling, freeUser,
                     {u"GET /api/v1/plans 200 0 {\"data\":[]}"_s});
         signedInRow("paywall-plans", "PaywallPage", fromProfile, "paywall", selling, freeUser, {plans});
