@@ -57,8 +57,9 @@ Item {
 
         function test_label_followsConnectedOnly(data) {
             const button = make({ connected: data.connected, busy: data.busy, action: press })
-            compare(button.Accessible.name, data.label)
-            compare(button.Accessible.role, Accessible.Button)
+            const control = findChild(button, "control")
+            compare(control.Accessible.name, data.label)
+            compare(control.Accessible.role, Accessible.Button)
         }
 
         function test_idleOnlySpins() {
@@ -117,7 +118,7 @@ Item {
             const button = make({ decorative: true, action: press })
             compare(button.motion.pingPeriod, 4000)
             verify(button.motion.pingRunning)
-            compare(button.Accessible.ignored, true)
+            compare(findChild(button, "control").Accessible.ignored, true)
             compare(button.motion.label, "")
         }
     }

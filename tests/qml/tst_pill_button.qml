@@ -27,8 +27,9 @@ Item {
 
         function test_keyboardAndPointer() {
             const pill = make({ action: press })
-            compare(pill.Accessible.name, "Continue")
-            compare(pill.Accessible.role, Accessible.Button)
+            const control = findChild(pill, "control")
+            compare(control.Accessible.name, "Continue")
+            compare(control.Accessible.role, Accessible.Button)
             pill.forceActiveFocus()
             verify(pill.focused)
             keyClick(Qt.Key_Space)

@@ -1,11 +1,10 @@
 import QtQuick
-import QtQuick.Templates as T
 import Quorvel
 
 // The large connect button: orbits, globe disc, halo and core. Its rules (enabled, alive, label and
-// the three loops) live in OrbitMotion; this file only lays the layers out. The template brings the
-// button role, Space activation and hover tracking; Return, Enter and Select activate it too.
-T.AbstractButton {
+// the three loops) live in OrbitMotion; this file only lays the layers out. BrandButtonControl brings
+// the button role, the keys and hover and press tracking.
+FocusScope {
     id: root
     property bool connected: false
     property bool busy: false
@@ -15,9 +14,9 @@ T.AbstractButton {
 
     // Whether the button looks hovered and pressed: they follow the pointer unless set (the gallery
     // sets them to show those looks).
-    property bool hoverShown: hovered
-    property bool pressShown: down
-    readonly property bool focused: activeFocus
+    property bool hoverShown: control.hovered
+    property bool pressShown: control.down
+    readonly property bool focused: control.activeFocus
 
     readonly property alias motion: motion
     readonly property bool interactive: motion.enabled
@@ -34,19 +33,6 @@ T.AbstractButton {
 
     implicitWidth: size
     implicitHeight: size
-    padding: 0
-    text: motion.label
-    enabled: interactive
-    hoverEnabled: true
-    focusPolicy: Qt.StrongFocus
-    Accessible.ignored: decorative
-    onClicked: activate()
-    Keys.onPressed: (event) => {
-        if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Select) {
-            event.accepted = true
-            activate()
-        }
-    }
 
     function activate() {
         if (interactive && action)
@@ -164,7 +150,10 @@ T.AbstractButton {
         }
     }
 
-    HoverHandler {
-        cursorShape: Qt.PointingHandCursor
+    BrandButtonControl {
+        id: control
+        button: root
+        text: motion.label
+        Accessible.ignored: root.decorative
     }
 }

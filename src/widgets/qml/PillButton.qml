@@ -1,10 +1,9 @@
 import QtQuick
-import QtQuick.Templates as T
 import Quorvel
 
-// The pill-shaped button. Metrics and colours come from BrandStyle's tables. The template brings the
-// button role, Space activation and hover tracking; Return, Enter and Select activate it too.
-T.AbstractButton {
+// The pill-shaped button. Metrics and colours come from BrandStyle's tables; BrandButtonControl brings
+// the button role, the keys and hover and press tracking.
+FocusScope {
     id: root
     property string label
     property var action: null
@@ -22,9 +21,9 @@ T.AbstractButton {
 
     // Whether the button looks hovered and pressed: they follow the pointer unless set (the gallery
     // sets them to show those looks).
-    property bool hoverShown: hovered
-    property bool pressShown: down
-    readonly property bool focused: activeFocus
+    property bool hoverShown: control.hovered
+    property bool pressShown: control.down
+    readonly property bool focused: control.activeFocus
 
     readonly property bool interactive: !!action && !loading
     readonly property bool hot: hoverShown && interactive
@@ -36,18 +35,6 @@ T.AbstractButton {
     implicitHeight: metrics.height + 2 * ringPad
     implicitWidth: body.contentWidth + 2 * ringPad
     opacity: interactive || loading ? 1 : 0.55
-    padding: 0
-    text: label
-    enabled: interactive
-    hoverEnabled: true
-    focusPolicy: Qt.StrongFocus
-    onClicked: activate()
-    Keys.onPressed: (event) => {
-        if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Select) {
-            event.accepted = true
-            activate()
-        }
-    }
 
     function activate() {
         if (interactive)
@@ -162,7 +149,9 @@ T.AbstractButton {
         }
     }
 
-    HoverHandler {
-        cursorShape: Qt.PointingHandCursor
+    BrandButtonControl {
+        id: control
+        button: root
+        text: root.label
     }
 }
