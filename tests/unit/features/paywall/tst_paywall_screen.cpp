@@ -291,7 +291,7 @@ private Q_SLOTS:
         panel().on(u"GET"_s, u"/api/v1/me"_s, FakeReply::json(200, Json{{"data", {{"tier", "PREMIUM"}}}}));
         panel().on(u"GET"_s, u"/api/v1/me/entitlements"_s, FakeReply::json(200, Json{{"data", {{"premium", true}}}}));
         const QString cancel = u"/api/v1/subscription/cancel"_s;
-        panel().enqueue(u"POST"_s, cancel, FakeReply::json(409, Json{{"message", "Already cancelled"}}));
+        panel().enqueue(u"POST"_s, cancel, FakeReply::json(409, Json{{"message", "Already cancelled"}}).after(200));
         panel().on(u"POST"_s, cancel, FakeReply::json(200, Json::object()));
         CancelRenewal button;
         QCOMPARE(button.label(), u"Cancel renewal"_s);
@@ -311,7 +311,7 @@ private Q_SLOTS:
         button.activate();
         QTRY_VERIFY(button.confirmation()->isOpen());
         button.confirmation()->answer(true);
-        QVERIFY(button.working());
+        QTRY_VERIFY(button.working());
         QCOMPARE(button.label(), u"Cancelling…"_s);
         QTRY_VERIFY(!button.working());
         QVERIFY(toasts().contains(u"Could not cancel: Already cancelled"_s));
@@ -321,6 +321,7 @@ private Q_SLOTS:
         button.activate();
         QTRY_VERIFY(button.confirmation()->isOpen());
         button.confirmation()->answer(true);
+        QTRY_COMPARE(panel().count(u"POST"_s, cancel), 2);
         QTRY_VERIFY(!button.working());
         QCOMPARE(panel().count(u"GET"_s, u"/api/v1/me/entitlements"_s), 1);
         QCOMPARE(toasts(), QStringList{u"Done: Renewal is off — premium runs until the end of the paid period."_s});

@@ -482,6 +482,7 @@ private Q_SLOTS:
         // Refused: the list stays, the API client's toast is the only message.
         screen.remove(u"2"_s);
         answer(screen.confirmation(), true);
+        QTRY_COMPARE(panel().count(u"DELETE"_s, Devices + u"/2"_s), 1);
         QTRY_VERIFY(!screen.removing());
         QCOMPARE(screen.devices()->count(), 2);
         QCOMPARE(toasts(), QStringList{u"Request failed (500): busy"_s});
@@ -567,7 +568,7 @@ private Q_SLOTS:
         QFETCH(FakeReply, reply);
         QFETCH(bool, tunnelFails);
         signIn(Json{{"email", "ada@example.com"}});
-        panel().on(u"DELETE"_s, Me, reply);
+        panel().on(u"DELETE"_s, Me, reply.after(200));
         auto tunnel = std::make_shared<FakeTunnel>();
         tunnel->fails = tunnelFails;
         DeleteAccountForm form(tunnel);
@@ -585,7 +586,7 @@ private Q_SLOTS:
 
         form.deleteAccount();
         answer(form.confirmation(), true);
-        QVERIFY(form.busy());
+        QTRY_VERIFY(form.busy());
         QVERIFY(!form.canDelete());
         form.keepAccount(); // disabled while busy
         QTRY_VERIFY(!form.busy());
