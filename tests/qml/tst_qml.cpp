@@ -16,6 +16,7 @@
 #include "features/speed_test/presentation/speed_test_screen.h"
 #include "support/panel_fixture.h"
 #include "support/speed_test_fixture.h"
+#include "support/toast_lines.h"
 
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -73,13 +74,7 @@ public:
         panel->enqueue(method, path, FakeReply::json(status, Json::parse(body.toStdString())).after(delayMs));
     }
     /// The toasts on screen, as "title: message".
-    Q_INVOKABLE QStringList toasts() const
-    {
-        QStringList lines;
-        for (const Toast &toast : ToastModel::instance().toasts())
-            lines << toast.title + QStringLiteral(": ") + toast.message;
-        return lines;
-    }
+    Q_INVOKABLE QStringList toasts() const { return toastLines(); }
     Q_INVOKABLE void clearToasts() { ToastModel::instance().clear(); }
 
     /// Fresh shared controllers for the speed test and network pages, talking to the fake panel's

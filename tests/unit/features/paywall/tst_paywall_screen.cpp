@@ -20,6 +20,7 @@
 #include "support/fake_browser.h"
 #include "support/panel_fixture.h"
 #include "support/recording_navigator.h"
+#include "support/toast_lines.h"
 #include "widgets/brand_style.h"
 #include "widgets/confirmation.h"
 
@@ -40,14 +41,6 @@ Json threePlans()
     plans[1]["name"] = "Yearly";
     plans[2]["name"] = "Lifetime";
     return plans;
-}
-
-QStringList toasts()
-{
-    QStringList lines;
-    for (const Toast &toast : ToastModel::instance().toasts())
-        lines << toast.title + u": "_s + toast.message;
-    return lines;
 }
 
 } // namespace
@@ -314,7 +307,7 @@ private Q_SLOTS:
         QTRY_VERIFY(button.working());
         QCOMPARE(button.label(), u"Cancelling…"_s);
         QTRY_VERIFY(!button.working());
-        QVERIFY(toasts().contains(u"Could not cancel: Already cancelled"_s));
+        QVERIFY(toastLines().contains(u"Could not cancel: Already cancelled"_s));
         QCOMPARE(panel().count(u"GET"_s, u"/api/v1/me"_s), 0);
         ToastModel::instance().clear();
 
@@ -324,7 +317,7 @@ private Q_SLOTS:
         QTRY_COMPARE(panel().count(u"POST"_s, cancel), 2);
         QTRY_VERIFY(!button.working());
         QCOMPARE(panel().count(u"GET"_s, u"/api/v1/me/entitlements"_s), 1);
-        QCOMPARE(toasts(), QStringList{u"Done: Renewal is off — premium runs until the end of the paid period."_s});
+        QCOMPARE(toastLines(), QStringList{u"Done: Renewal is off — premium runs until the end of the paid period."_s});
     }
 };
 

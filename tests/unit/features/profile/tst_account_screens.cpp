@@ -16,6 +16,7 @@
 #include "features/profile/presentation/profile_texts.h"
 #include "support/panel_fixture.h"
 #include "support/recording_navigator.h"
+#include "support/toast_lines.h"
 #include "widgets/confirmation.h"
 
 #include <QTest>
@@ -36,16 +37,6 @@ const bool zoneSet = [] {
 const QString Me = u"/api/v1/me"_s;
 const QString Entitlements = u"/api/v1/me/entitlements"_s;
 const QString Devices = u"/api/v1/devices"_s;
-
-QString toastLine(const Toast &toast) { return toast.title + u": "_s + toast.message; }
-
-QStringList toasts()
-{
-    QStringList lines;
-    for (const Toast &toast : ToastModel::instance().toasts())
-        lines << toastLine(toast);
-    return lines;
-}
 
 QString rows(const PlanCard &card)
 {
@@ -271,7 +262,7 @@ private Q_SLOTS:
         QVERIFY(screen.busy());
         QTRY_VERIFY(!screen.busy());
         QTest::qWait(50);
-        QTEST(toasts(), "toasts");
+        QTEST(toastLines(), "toasts");
         QTEST(navigation(), "navigation");
         QTEST(panel().count(u"GET"_s, Me) - 1, "syncs");
     }
@@ -281,7 +272,7 @@ private Q_SLOTS:
         signIn(Json{{"email", "   "}});
         ProfileScreen screen;
         screen.changePassword();
-        QCOMPARE(toasts(), QStringList{u"No email on file: Add an email address before changing your password."_s});
+        QCOMPARE(toastLines(), QStringList{u"No email on file: Add an email address before changing your password."_s});
         QVERIFY(!screen.confirmation()->isOpen());
 
         signIn(Json{{"email", " ada@example.com "}});
@@ -300,7 +291,7 @@ private Q_SLOTS:
 
         screen.changePassword();
         answer(question, true);
-        QTRY_COMPARE(toasts(), QStringList{u"Done: Reset link sent. Check your inbox."_s});
+        QTRY_COMPARE(toastLines(), QStringList{u"Done: Reset link sent. Check your inbox."_s});
         QCOMPARE(panel().requests(u"POST"_s, u"/api/v1/auth/password/forgot"_s).first().json()["email"].dump(),
                  R"("ada@example.com")");
         QVERIFY(!screen.busy());
@@ -414,7 +405,7 @@ private Q_SLOTS:
         QTEST(QString::fromStdString(sent["country"].dump()), "sentCountry");
         QTEST(form.nameError(), "nameError");
         QTEST(form.countryError(), "countryError");
-        QTEST(toasts(), "toasts");
+        QTEST(toastLines(), "toasts");
         QTEST(navigation(), "navigation");
     }
 
@@ -485,7 +476,7 @@ private Q_SLOTS:
         QTRY_COMPARE(panel().count(u"DELETE"_s, Devices + u"/2"_s), 1);
         QTRY_VERIFY(!screen.removing());
         QCOMPARE(screen.devices()->count(), 2);
-        QCOMPARE(toasts(), QStringList{u"Request failed (500): busy"_s});
+        QCOMPARE(toastLines(), QStringList{u"Request failed (500): busy"_s});
         ToastModel::instance().clear();
 
         screen.remove(u"2"_s);
@@ -503,7 +494,7 @@ private Q_SLOTS:
 
         QTRY_VERIFY(!screen.removing());
         QCOMPARE(screen.devices()->count(), 1);
-        QCOMPARE(toasts(), QStringList{u"Done: Pixel 8 removed."_s});
+        QCOMPARE(toastLines(), QStringList{u"Done: Pixel 8 removed."_s});
         QCOMPARE(panel().count(u"DELETE"_s, Devices + u"/2"_s), 2);
         QCOMPARE(panel().count(u"DELETE"_s, Devices + u"/1"_s), 0);
         QVERIFY(SessionStore::instance().isLoggedIn());
@@ -524,7 +515,7 @@ private Q_SLOTS:
         screen.confirmation()->answer(true);
         QTRY_COMPARE(navigation(), QStringList{u"go /login"_s});
         QVERIFY(!SessionStore::instance().isLoggedIn());
-        QCOMPARE(toasts(), QStringList{});
+        QCOMPARE(toastLines(), QStringList{});
     }
 
     void deleteAccountIsArmedByTheWord_data()
@@ -592,7 +583,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!form.busy());
         QCOMPARE(tunnel->disconnects, 1);
         QCOMPARE(panel().count(u"DELETE"_s, Me), 1);
-        QTEST(toasts(), "toasts");
+        QTEST(toastLines(), "toasts");
         QTEST(navigation(), "navigation");
         QTEST(SessionStore::instance().isLoggedIn(), "signedIn");
     }
