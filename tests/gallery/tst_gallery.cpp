@@ -142,23 +142,16 @@ private Q_SLOTS:
         row("verify-email-error", "VerifyEmailPage", none, "error", open);
         row("verify-email-busy", "VerifyEmailPage", none, "busy", open);
 
-        const QByteArray freeUser(R"({"name":"Ada Lovelace","email":"ada@example.com","emailVerified":true,"tier":"FREE",
-            "createdAt":"2024-03-10T09:00:00Z","entitlements":{"premium":false,"maxDevices":1,"noAds":false,"protocols":["wireguard"]}})");
-        const QByteArray premiumUser(R"({"name":"Ada Lovelace","email":"ada@example.com","emailVerified":true,"tier":"PREMIUM",
-            "createdAt":"2024-03-10T09:00:00Z","entitlements":{"premium":true,"maxDevices":5,"noAds":true,
-            "protocols":["wireguard","ikev2"],"subscription":{"planName":"Premium Yearly","expiresAt":"2026-03-05T17:00:00Z",
-            "autoRenew":true,"platform":"STRIPE"}}})");
-        const QByteArray unverifiedUser(R"({"email":"grace.hopper@example.com","emailVerified":false,"tier":"FREE"})");
+        const QByteArray freeUser("{\"name\":\"Ada Lovelace\",\"email\":\"ada@example.com\",\"emailVerified\":true,\"tier\":\"FREE\", \"createdAt\":\"2024-03-10T09:00:00Z\",\"entitlements\":{\"premium\":false,\"maxDevices\":1,\"noAds\":false,\"protocols\":[\"wireguard\"]}}");
+        const QByteArray premiumUser("{\"name\":\"Ada Lovelace\",\"email\":\"ada@example.com\",\"emailVerified\":true,\"tier\":\"PREMIUM\", \"createdAt\":\"2024-03-10T09:00:00Z\",\"entitlements\":{\"premium\":true,\"maxDevices\":5,\"noAds\":true, \"protocols\":[\"wireguard\",\"ikev2\"],\"subscription\":{\"planName\":\"Premium Yearly\",\"expiresAt\":\"2026-03-05T17:00:00Z\", \"autoRenew\":true,\"platform\":\"STRIPE\"}}}");
+        const QByteArray unverifiedUser("{\"email\":\"grace.hopper@example.com\",\"emailVerified\":false,\"tier\":\"FREE\"}");
         const QString unchanged = u"GET /api/v1/me 200 0 {\"data\":{}}"_s;
         signedInRow("profile-free", "ProfilePage", none, "idle", selling, freeUser, {unchanged});
         signedInRow("profile-premium", "ProfilePage", none, "idle", selling, premiumUser, {unchanged});
         signedInRow("profile-unverified", "ProfilePage", none, "idle", selling, unverifiedUser, {unchanged});
         signedInRow("edit-profile-field-error", "EditProfilePage", none, "field-error", open, freeUser,
-                    {QStringLiteral(R"(PATCH /api/v1/me 422 0 {"message":"Invalid input","code":"VALIDATION_FAILED","errors":{"name":["Display names cannot contain links."]}})")});
-        const QString deviceList = QStringLiteral(R"(GET /api/v1/devices 200 0 {"data":[
-            {"id":"d1","current":true,"model":"linux","platform":"LINUX","osVersion":"Debian 12","appVersion":"1.4.2","lastSeenAt":"2025-03-05T21:07:00Z"},
-            {"id":"d2","model":"Pixel 8","platform":"ANDROID","osVersion":"14","appVersion":"1.4.0","lastSeenAt":"2025-02-27T08:15:00Z"},
-            {"id":"d3","model":"Living room","platform":"ANDROID_TV","appVersion":"1.3.9"}]})");
+                    {QStringLiteral("PATCH /api/v1/me 422 0 {\"message\":\"Invalid input\",\"code\":\"VALIDATION_FAILED\",\"errors\":{\"name\":[\"Display names cannot contain links.\"]}}")});
+        const QString deviceList = QStringLiteral("GET /api/v1/devices 200 0 {\"data\":[ {\"id\":\"d1\",\"current\":true,\"model\":\"linux\",\"platform\":\"LINUX\",\"osVersion\":\"Debian 12\",\"appVersion\":\"1.4.2\",\"lastSeenAt\":\"2025-03-05T21:07:00Z\"}, {\"id\":\"d2\",\"model\":\"Pixel 8\",\"platform\":\"ANDROID\",\"osVersion\":\"14\",\"appVersion\":\"1.4.0\",\"lastSeenAt\":\"2025-02-27T08:15:00Z\"}, {\"id\":\"d3\",\"model\":\"Living room\",\"platform\":\"ANDROID_TV\",\"appVersion\":\"1.3.9\"}]}");
         signedInRow("devices-list", "DevicesPage", none, "devices", open, freeUser, {deviceList});
         signedInRow("devices-empty", "DevicesPage", none, "devices", open, freeUser,
                     {u"GET /api/v1/devices 200 0 {\"data\":[]}"_s});
@@ -173,19 +166,17 @@ private Q_SLOTS:
                     {u"GET /api/v1/plans 200 0 {\"data\":[]}"_s});
         signedInRow("paywall-plans", "PaywallPage", fromProfile, "paywall", selling, freeUser, {plans});
         signedInRow("paywall-coupon", "PaywallPage", fromProfile, "coupon", selling, freeUser,
-                    {plans, QStringLiteral(R"(POST /api/v1/billing/quote 200 0 {"data":{"planCode":"y","coupon":{"code":"SPRING20"},
-                        "amount":{"totalMinor":4799,"discountMinor":1200,"currency":"USD"}}})")});
+                    {plans, QStringLiteral("POST /api/v1/billing/quote 200 0 {\"data\":{\"planCode\":\"y\",\"coupon\":{\"code\":\"SPRING20\"}, \"amount\":{\"totalMinor\":4799,\"discountMinor\":1200,\"currency\":\"USD\"}}}")});
         signedInRow("paywall-waiting", "PaywallPage", fromProfile, "waiting", selling, freeUser,
-                    {plans, QStringLiteral(R"(POST /api/v1/billing/checkout 201 0 {"data":{"order":{"number":"G-1"},"redirectUrl":"https://pay.example/g1"}})"),
-                     QStringLiteral(R"(GET /api/v1/billing/orders/G-1 200 0 {"data":{"status":"open"}})")});
+                    {plans, QStringLiteral("POST /api/v1/billing/checkout 201 0 {\"data\":{\"order\":{\"number\":\"G-1\"},\"redirectUrl\":\"https://pay.example/g1\"}}"),
+                     QStringLiteral("GET /api/v1/billing/orders/G-1 200 0 {\"data\":{\"status\":\"open\"}}")});
         signedInRow("paywall-premium", "PaywallPage", fromProfile, "paywall", selling, premiumUser, {plans});
 
         signedInRow("speed-test-before", "SpeedTestPage", {{u"startOnOpen"_s, false}}, "speed-before", open, freeUser, {});
         signedInRow("speed-test-running", "SpeedTestPage", none, "speed-running", open, freeUser, {});
         signedInRow("speed-test-done", "SpeedTestPage", none, "speed-done", open, freeUser, {});
         signedInRow("network-loaded", "NetworkInfoPage", none, "network", open, freeUser,
-                    {QStringLiteral(R"(GET / 200 0 {"success":true,"ip":"203.0.113.7","country":"Germany","region":"Hesse","city":"Frankfurt",
-                        "postal":"60311","connection":{"asn":13335,"isp":"Example Fibre GmbH"},"timezone":{"id":"Europe/Berlin"}})")});
+                    {QStringLiteral("GET / 200 0 {\"success\":true,\"ip\":\"203.0.113.7\",\"country\":\"Germany\",\"region\":\"Hesse\",\"city\":\"Frankfurt\", \"postal\":\"60311\",\"connection\":{\"asn\":13335,\"isp\":\"Example Fibre GmbH\"},\"timezone\":{\"id\":\"Europe/Berlin\"}}")});
         signedInRow("network-error", "NetworkInfoPage", none, "network", open, freeUser,
                     {u"GET / 504 0 {\"message\":\"Request timeout, please try again.\"}"_s});
     }
