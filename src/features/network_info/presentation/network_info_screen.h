@@ -43,7 +43,11 @@ public:
     /// Starts a lookup once the page is built.
     void componentComplete() override;
 
-    bool loading() const { return m_bloc.state().status == Status::Loading; }
+    /// A lookup runs, or is about to: before the first one the page shows the skeleton, not an error.
+    bool loading() const
+    {
+        return m_bloc.state().status == Status::Loading || m_bloc.state().status == Status::Initial;
+    }
     bool showError() const { return !loading() && !m_bloc.state().networkInfoEntity; }
     QString errorMessage() const;
     QString address() const { return field(&NetworkInfoEntity::query); }

@@ -118,7 +118,9 @@ private Q_SLOTS:
         panel().enqueue(u"GET"_s, u"/"_s, FakeReply::json(500, Json{{"message", "down"}}).after(100));
         NetworkInfoBloc bloc;
         NetworkInfoScreen screen(bloc);
-        QVERIFY(!screen.loading());
+        // Before the first lookup has started: the skeleton, not the error view.
+        QVERIFY(screen.loading());
+        QVERIFY(!screen.showError());
         screen.componentComplete();
         QTRY_VERIFY(screen.loading());
         QVERIFY(!screen.showError());
