@@ -243,6 +243,13 @@ private Q_SLOTS:
 
         if (state != u"idle"_s)
             QVERIFY(enterState(view.rootObject(), state));
+        // States whose point lies at the foot of a long page are shown scrolled to the end.
+        if (state == u"coupon"_s || state == u"waiting"_s || state == u"armed"_s) {
+            QTest::qWait(100);
+            if (auto *flickable = view.rootObject()->findChild<QObject *>(u"pullFlickable"_s))
+                flickable->setProperty("contentY", std::max(0.0, flickable->property("contentHeight").toDouble()
+                                                                      - flickable->property("height").toDouble()));
+        }
         QTest::qWait(350);
 
         const QImage image = view.grabWindow();
