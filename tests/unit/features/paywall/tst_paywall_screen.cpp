@@ -315,7 +315,10 @@ private Q_SLOTS:
         QTRY_VERIFY(button.confirmation()->isOpen());
         button.confirmation()->answer(true);
         QTRY_COMPARE(panel().count(u"POST"_s, cancel), 2);
-        QTRY_VERIFY(!button.working());
+        QTRY_VERIFY2(!button.working(), qPrintable(u"me %1, entitlements %2, toasts %3"_s
+                                                       .arg(panel().count(u"GET"_s, u"/api/v1/me"_s))
+                                                       .arg(panel().count(u"GET"_s, u"/api/v1/me/entitlements"_s))
+                                                       .arg(toastLines().join(u" / "_s))));
         QCOMPARE(panel().count(u"GET"_s, u"/api/v1/me/entitlements"_s), 1);
         QCOMPARE(toastLines(), QStringList{u"Done: Renewal is off — premium runs until the end of the paid period."_s});
     }
