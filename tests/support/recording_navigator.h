@@ -5,10 +5,10 @@
 #include <QStringList>
 #include <QUrlQuery>
 
-/// Stands in for the router as the root navigator while it exists and writes down every call, one line
-/// each: "go /path", "push /path", "pushNamed name key=value&…" (keys sorted), "pushReplacementNamed …",
-/// "pop".
-class RecordingNavigator : public Navigator
+/// Stands in for the router while it is installed as the root navigator: records every navigation as
+/// one line ("go /login", "push /profile/edit", "pushNamed webview?title=…&url=…", "pop") and moves
+/// nothing. Installs itself on construction and uninstalls on destruction.
+class RecordingNavigator final : public Navigator
 {
 public:
     RecordingNavigator() { installRootNavigator(this); }
@@ -18,22 +18,24 @@ public:
     void push(const QString &location) override { calls << QStringLiteral("push ") + location; }
     void pushNamed(const QString &name, const QVariantMap &query) override
     {
-        calls << describe(QStringLiteral("pushNamed "), name, query);
+        calls << QStringLiteral("pushNamed ") + withQuery(name, query);
     }
     void pushReplacementNamed(const QString &name, const QVariantMap &query) override
     {
-        calls << describe(QStringLiteral("pushReplacementNamed "), name, query);
+        calls << QStringLiteral("pushReplacementNamed ") + withQuery(name, query);
     }
     void pop() override { calls << QStringLiteral("pop"); }
 
     QStringList calls;
 
 private:
-    static QString describe(const QString &operation, const QString &name, const QVariantMap &query)
+    static QString withQuery(const QString &name, const QVariantMap &query)
     {
-        QStringList pairs;
-        for (auto it = query.cbegin(); it != query.cend(); ++it)
-            pairs << it.key() + QLatin1Char('=') + it.value().toString();
-        return (operation + name + QLatin1Char(' ') + pairs.join(QLatin1Char('&'))).trimmed();
+        if (query.isEmpty())
+            return name;
+        QUrlQuery encoded;
+        for (auto it = query.begin(); it != query.end(); ++it)
+            encoded.addQueryItem(it.key(), it.value().toString());
+        return name + QLatin1Char('?') + encoded.toString(QUrl::FullyDecoded);
     }
 };

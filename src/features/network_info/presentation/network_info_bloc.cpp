@@ -35,6 +35,12 @@ void NetworkInfoBloc::emitState(NetworkInfoState next)
     Q_EMIT stateChanged();
 }
 
+void NetworkInfoBloc::clear()
+{
+    ++m_requests;
+    emitState(NetworkInfoState{});
+}
+
 void NetworkInfoBloc::add(GetNetworkInfo)
 {
     // The lookup runs on; its task frees itself when it finishes.

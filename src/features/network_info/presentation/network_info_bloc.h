@@ -50,6 +50,8 @@ public:
     const NetworkInfoState &state() const { return m_state; }
     void add(GetNetworkInfo event);
     Q_INVOKABLE void getNetworkInfo() { add(GetNetworkInfo{}); }
+    /// Forgets the last result, as if no lookup had run; a lookup still under way is dropped when it lands.
+    void clear();
 
     Status status() const { return m_state.status; }
     QString message() const { return m_state.message.value_or(QString()); }

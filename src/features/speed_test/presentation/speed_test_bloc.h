@@ -55,6 +55,12 @@ public:
     const SpeedTestState &state() const { return m_state; }
     void add(SpeedTestEvent event);
 
+    /// Points the tests that start from now on at other services (a local lab, the tests' loopback
+    /// stand-ins); a test already running keeps the ones it started with.
+    void setServiceUrls(QString downloadBaseUrl, QString uploadBaseUrl);
+    /// Forgets the last results, as if no test had run; ignored while a test runs.
+    void clear();
+
 Q_SIGNALS:
     void stateChanged();
 

@@ -236,7 +236,7 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("calls");
         QTest::addColumn<int>("toasts");
         QTest::newRow("free") << "free"_ba << QStringList{} << 1;
-        QTest::newRow("subscription") << "subscription"_ba << QStringList{u"pushNamed paywall source=server_lock"_s} << 0;
+        QTest::newRow("subscription") << "subscription"_ba << QStringList{u"pushNamed paywall?source=server_lock"_s} << 0;
     }
 
     void lockedLocationOnlyOpensTheGate()
@@ -268,7 +268,7 @@ private Q_SLOTS:
         QTest::newRow("I agree, connect") << u"agree"_s << true << QStringList{};
         QTest::newRow("Read the full Privacy Policy")
             << u"policy"_s << false
-            << QStringList{u"pushNamed webview title=Privacy Policy&url=https://example.test/privacy"_s};
+            << QStringList{u"pushNamed webview?title=Privacy Policy&url=https://example.test/privacy"_s};
         QTest::newRow("Not now") << u"notNow"_s << false << QStringList{};
     }
 
@@ -367,7 +367,7 @@ private Q_SLOTS:
                    FakeReply::json(403, Json{{"message", "Premium only."}, {"code", "PREMIUM_REQUIRED"}}));
         auto button = connector();
         button->press();
-        QTRY_COMPARE(navigation(), QStringList{u"pushNamed paywall source=connect_denied"_s});
+        QTRY_COMPARE(navigation(), QStringList{u"pushNamed paywall?source=connect_denied"_s});
         QCOMPARE(toastsTitled(u"Couldn't connect"_s), 0);
     }
 
