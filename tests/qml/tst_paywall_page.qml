@@ -66,6 +66,9 @@ Item {
             tryCompare(main, "label", "Waiting for payment…")
             compare(main.interactive, false)
             compare(tiles.itemAt(0).action, null)
+            // The page lays itself out again for the waiting state (the "Cancel" link shows) before the
+            // pointer reaches it, or the click lands on a link that has not moved to its place yet.
+            waitForRendering(paywall)
             mouseClick(tiles.itemAt(0))
             compare(tiles.itemAt(2).selected, true)
             compare(field.enabled, false)

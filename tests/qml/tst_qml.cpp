@@ -104,7 +104,7 @@ public:
     {
         SpeedTestBloc &speedTest = SpeedTestBloc::instance();
         // A test left running by an earlier page ends before the next one starts.
-        QTest::qWaitFor([&speedTest] { return !speedTest.state().isRunning(); }, 20000);
+        (void)QTest::qWaitFor([&speedTest] { return !speedTest.state().isRunning(); }, 20000);
         serveSpeedTest(*panel, delayMs);
         speedTest.setServiceUrls(panel->baseUrl(), panel->baseUrl());
         speedTest.clear();
