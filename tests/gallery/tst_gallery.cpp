@@ -373,16 +373,8 @@ private:
         // A busy stage first, so the home page's own connection check is seen to land (as disconnected).
         waitForTask(HomeBloc::instance().handle(TrackVpnStage{VpnStage::preparing}));
         waitForTask(HomeBloc::instance().handle(TrackVpnStatus{VpnStatus()}));
-        // The address lookup shares the fake panel with the slow answers the sign-in scenes leave
-        // pending, and can fail while they are; the pictures want an address, so it runs again (a few
-        // times at most, a little apart).
-        NetworkInfoBloc &network = NetworkInfoBloc::instance();
-        for (int attempt = 0; attempt < 4 && !network.state().networkInfoEntity; ++attempt) {
-            if (attempt > 0)
-                QTest::qWait(1500);
-            network.add(GetNetworkInfo{});
-            (void)QTest::qWaitFor([&network] { return network.state().status != Status::Loading; }, 5000);
-        }
+        NetworkInfoBloc::instance().add(GetNetworkInfo{});
+        (void)QTest::qWaitFor([] { return NetworkInfoBloc::instance().state().status == Status::Success; }, 5000);
         const bool failing = state == u"locations-error"_s || state == u"servers-error"_s;
         if (failing)
             waitForTask(Store::box().remove(QString::fromLatin1(StoreKeys::Servers)));
