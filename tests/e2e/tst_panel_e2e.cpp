@@ -341,7 +341,7 @@ private Q_SLOTS:
         waitForTask(m_vpn->initialize());
         m_home = std::make_unique<HomeBloc>(*m_vpn);
         m_servers = std::make_unique<ServersBloc>(*m_vpn);
-        m_networkInfo = std::make_unique<NetworkInfoBloc>();
+        m_networkInfo = std::make_unique<NetworkInfoBloc>(nullptr);
         waitForTask(m_home->handle(StartVpnTracking{}));
     }
 

@@ -13,13 +13,6 @@ Route page(const QString &path, const QString &name, const char *component)
     return route;
 }
 
-Route placeholder(const QString &path, const QString &name, const char *title)
-{
-    Route route = page(path, name, "PlaceholderPage");
-    route.title = QString::fromUtf8(title);
-    return route;
-}
-
 Route tab(Route route, const char *railIcon, const char *railLabel, bool fillsShell = false)
 {
     route.inShell = true;
@@ -48,21 +41,21 @@ QList<Route> OnboardingRouter::routes() { return {page(Onboarding, Name::Onboard
 
 QList<Route> BottomNavigationRouter::routes()
 {
-    return {tab(placeholder(Home, Name::Home, "Home"), "shield", "VPN", true),
-            tab(placeholder(NetworkInfo, Name::NetworkInfo, "Network information"), "signal_cellular_alt", "Network"),
-            tab(placeholder(SpeedTest, Name::SpeedTest, "Speed test"), "speed", "Speed")};
+    return {tab(page(Home, Name::Home, "HomePage"), "shield", "VPN", true),
+            tab(page(NetworkInfo, Name::NetworkInfo, "NetworkInfoPage"), "signal_cellular_alt", "Network"),
+            tab(page(SpeedTest, Name::SpeedTest, "SpeedTestPage"), "speed", "Speed")};
 }
 
-QList<Route> ServersRouter::routes() { return {placeholder(Servers, Name::Servers, "Locations")}; }
+QList<Route> ServersRouter::routes() { return {page(Servers, Name::Servers, "ServersPage")}; }
 
 QList<Route> ProfileRouter::routes()
 {
-    return {placeholder(Profile, Name::Profile, "Profile"), placeholder(ProfileEdit, Name::ProfileEdit, "Edit profile"),
-            placeholder(ProfileDevices, Name::ProfileDevices, "Devices"),
-            placeholder(ProfileDeleteAccount, Name::ProfileDeleteAccount, "Delete account")};
+    return {page(Profile, Name::Profile, "ProfilePage"), page(ProfileEdit, Name::ProfileEdit, "EditProfilePage"),
+            page(ProfileDevices, Name::ProfileDevices, "DevicesPage"),
+            page(ProfileDeleteAccount, Name::ProfileDeleteAccount, "DeleteAccountPage")};
 }
 
-QList<Route> PaywallRouter::routes() { return {placeholder(Paywall, Name::Paywall, "Premium")}; }
+QList<Route> PaywallRouter::routes() { return {page(Paywall, Name::Paywall, "PaywallPage")}; }
 
 QList<Route> CommonRouter::routes() { return {page(WebView, Name::WebView, "WebViewPage")}; }
 

@@ -11,7 +11,7 @@ struct Route
     QString name;
     /// The QML component of the page, a file of the `Quorvel` module without ".qml".
     QString page;
-    /// The page's title where the page shows one it is not given otherwise (the placeholders).
+    /// The page's title where the page shows one it is not given otherwise.
     QString title;
     /// A child of the tab shell rather than a page of the root navigator.
     bool inShell = false;
@@ -22,7 +22,7 @@ struct Route
     bool fillsShell = false;
 };
 
-// The route groups, registered in this order. Screens not built yet route to a titled placeholder.
+// The route groups, registered in this order.
 struct SplashRouter { static QList<Route> routes(); };
 struct AppGateRouter { static QList<Route> routes(); };
 struct AuthRouter { static QList<Route> routes(); };

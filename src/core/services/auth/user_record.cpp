@@ -1,18 +1,145 @@
 #include "core/services/auth/user_record.h"
 
-namespace UserRecord {
+#include "core/helpers/date_format.h"
 
-bool isPremium(const std::optional<Json> &user)
+#include <cmath>
+
+namespace {
+
+const Json &emptyObject()
+{
+    static const Json empty = Json::object();
+    return empty;
+}
+
+const Json &member(const Json &object, const char *key)
+{
+    static const Json absent;
+    if (!object.is_object())
+        return absent;
+    const auto it = object.find(key);
+    return it == object.end() ? absent : *it;
+}
+
+bool isTrue(const Json &value) { return value.is_boolean() && value.get<bool>(); }
+
+} // namespace
+
+UserRecord::UserRecord(std::optional<Json> record)
+{
+    if (record && record->is_object()) {
+        m_record = std::move(*record);
+        m_present = true;
+    } else {
+        m_record = Json::object();
+    }
+}
+
+bool UserRecord::isPremium(const std::optional<Json> &user)
 {
     if (!user || !user->is_object())
         return false;
-    if (auto tier = user->find("tier"); tier != user->end() && tier->is_string() && *tier == "PREMIUM")
-        return true;
-    auto entitlements = user->find("entitlements");
-    if (entitlements == user->end() || !entitlements->is_object())
-        return false;
-    auto premium = entitlements->find("premium");
-    return premium != entitlements->end() && premium->is_boolean() && premium->get<bool>();
+    const Json &tier = member(*user, "tier");
+    return (tier.is_string() && tier == "PREMIUM") || isTrue(member(member(*user, "entitlements"), "premium"));
 }
 
-} // namespace UserRecord
+QString UserRecord::textOf(const Json &object, const char *key)
+{
+    const Json &value = member(object, key);
+    if (value.is_string())
+        return toQString(value.get_ref<const std::string &>());
+    if (value.is_number() || value.is_boolean())
+        return toQString(value.dump());
+    return {};
+}
+
+QString UserRecord::name() const { return textOf(m_record, "name").trimmed(); }
+
+QString UserRecord::email() const { return textOf(m_record, "email").trimmed(); }
+
+QString UserRecord::country() const { return textOf(m_record, "country").trimmed(); }
+
+QString UserRecord::avatarUrl() const { return textOf(m_record, "avatarUrl").trimmed(); }
+
+QString UserRecord::tier() const
+{
+    const Json &value = member(m_record, "tier");
+    return value.is_null() ? QStringLiteral("FREE") : textOf(m_record, "tier");
+}
+
+bool UserRecord::emailVerified() const
+{
+    const Json &value = member(m_record, "emailVerified");
+    return value.is_null() || isTrue(value);
+}
+
+bool UserRecord::emailVerifiedExactly() const { return isTrue(member(m_record, "emailVerified")); }
+
+std::optional<QDateTime> UserRecord::createdAt() const
+{
+    return Helpers::parseIsoDateTime(textOf(m_record, "createdAt"));
+}
+
+const Json &UserRecord::entitlements() const
+{
+    const Json &value = member(m_record, "entitlements");
+    return value.is_object() ? value : emptyObject();
+}
+
+bool UserRecord::entitledPremium() const { return isTrue(member(entitlements(), "premium")); }
+
+std::optional<int> UserRecord::maxDevices() const
+{
+    const Json &value = member(entitlements(), "maxDevices");
+    if (value.is_number_integer())
+        return int(value.get<std::int64_t>());
+    if (value.is_number_float() && std::isfinite(value.get<double>()))
+        return int(std::trunc(value.get<double>()));
+    if (value.is_string()) {
+        bool ok = false;
+        const int parsed = toQString(value.get_ref<const std::string &>()).trimmed().toInt(&ok);
+        if (ok)
+            return parsed;
+    }
+    return std::nullopt;
+}
+
+QStringList UserRecord::protocols() const
+{
+    const Json &value = member(entitlements(), "protocols");
+    QStringList list;
+    if (!value.is_array())
+        return list;
+    for (const Json &item : value) {
+        if (item.is_string())
+            list << toQString(item.get_ref<const std::string &>());
+        else if (!item.is_null())
+            list << toQString(item.dump());
+    }
+    return list;
+}
+
+bool UserRecord::noAds() const { return isTrue(member(entitlements(), "noAds")); }
+
+const Json &UserRecord::subscription() const
+{
+    const Json &value = member(entitlements(), "subscription");
+    return value.is_object() ? value : emptyObject();
+}
+
+QString UserRecord::planName() const { return textOf(subscription(), "planName").trimmed(); }
+
+std::optional<QDateTime> UserRecord::expiresAt() const
+{
+    return Helpers::parseIsoDateTime(textOf(subscription(), "expiresAt"));
+}
+
+bool UserRecord::autoRenew() const { return isTrue(member(subscription(), "autoRenew")); }
+
+std::optional<QString> UserRecord::platform() const
+{
+    const Json &value = member(subscription(), "platform");
+    if (value.is_null())
+        return std::nullopt;
+    return textOf(subscription(), "platform");
+}

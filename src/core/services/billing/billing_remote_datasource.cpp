@@ -145,7 +145,10 @@ QCoro::Task<Result<std::monostate>> BillingRemoteDatasourceImpl::cancelRenewal()
     try {
         const QString path = QString::fromLatin1(ApiUrls::SubscriptionCancel);
         co_await sl<ApiClient>().post(path);
-        co_return std::monostate{};
+        // Spelled out: QCoro keeps a coroutine's result in a variant whose empty alternative is
+        // std::monostate, so a bare `co_return std::monostate{}` would leave that slot empty rather than
+        // build a Result, and the caller's co_await would throw std::bad_variant_access.
+        co_return Result<std::monostate>(std::monostate{});
     } catch (const Failure &failure) {
         co_return failure;
     } catch (const std::exception &error) {

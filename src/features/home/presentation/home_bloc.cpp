@@ -1,8 +1,10 @@
 #include "features/home/presentation/home_bloc.h"
 
+#include "core/helpers/bytes.h"
 #include "core/services/analytics/telemetry_service.h"
 #include "core/services/vpn/vpn_service.h"
 #include "features/home/presentation/home_log.h"
+#include "widgets/brand_style.h"
 
 #include <QJSEngine>
 #include <QQmlEngine>
@@ -16,6 +18,13 @@ QVariant figure(const std::optional<VpnStatus> &status, const std::optional<qint
     if (!status || !((*status).*field)())
         return {};
     return QVariant::fromValue(*((*status).*field)());
+}
+
+QString rateText(const std::optional<VpnStatus> &status, const std::optional<qint64> &(VpnStatus::*field)() const)
+{
+    if (!status || !((*status).*field)())
+        return QStringLiteral("—");
+    return Helpers::bytes(double(*((*status).*field)())) + QStringLiteral("/s");
 }
 
 } // namespace
@@ -34,6 +43,25 @@ HomeBloc *HomeBloc::create(QQmlEngine *, QJSEngine *)
     HomeBloc &bloc = instance();
     QJSEngine::setObjectOwnership(&bloc, QJSEngine::CppOwnership);
     return &bloc;
+}
+
+void HomeBloc::connectVpn(const QVariant &server)
+{
+    if (server.metaType() == QMetaType::fromType<VpnServerEntity>())
+        add(ConnectVpn{server.value<VpnServerEntity>()});
+    else
+        add(ConnectVpn{});
+}
+
+int HomeBloc::toneOf(VpnStage stage)
+{
+    if (stage == VpnStage::connected)
+        return ChipTone::Accent;
+    if (isBusy(stage))
+        return ChipTone::Warn;
+    if (stage == VpnStage::error || stage == VpnStage::denied)
+        return ChipTone::Danger;
+    return ChipTone::Neutral;
 }
 
 HomeBloc::HomeBloc(VpnService &vpn, QObject *parent)
@@ -225,4 +253,14 @@ QVariant HomeBloc::rxRate() const
 QVariant HomeBloc::txRate() const
 {
     return figure(m_state.vpnStatus, &VpnStatus::txRate);
+}
+
+QString HomeBloc::downloadText() const
+{
+    return rateText(m_state.vpnStatus, &VpnStatus::rxRate);
+}
+
+QString HomeBloc::uploadText() const
+{
+    return rateText(m_state.vpnStatus, &VpnStatus::txRate);
 }

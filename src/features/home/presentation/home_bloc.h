@@ -40,12 +40,18 @@ class HomeBloc : public QObject
     Q_PROPERTY(bool vpnIsConnected READ vpnIsConnected NOTIFY stateChanged)
     Q_PROPERTY(VpnStageNs::VpnStage vpnStage READ stage NOTIFY stateChanged)
     Q_PROPERTY(QString stageLabel READ stageLabel NOTIFY stateChanged)
+    /// The stage chip's tone (a `ChipTone` value): connected accent, busy warn, error or denied danger,
+    /// otherwise neutral.
+    Q_PROPERTY(int stageTone READ stageTone NOTIFY stateChanged)
     Q_PROPERTY(bool busy READ busy NOTIFY stateChanged)
     Q_PROPERTY(QString duration READ duration NOTIFY stateChanged)
     Q_PROPERTY(QVariant rxBytes READ rxBytes NOTIFY stateChanged)
     Q_PROPERTY(QVariant txBytes READ txBytes NOTIFY stateChanged)
     Q_PROPERTY(QVariant rxRate READ rxRate NOTIFY stateChanged)
     Q_PROPERTY(QVariant txRate READ txRate NOTIFY stateChanged)
+    /// The rates as the live figures show them: `Helpers::bytes(rate)` + "/s", or "—" without one.
+    Q_PROPERTY(QString downloadText READ downloadText NOTIFY stateChanged)
+    Q_PROPERTY(QString uploadText READ uploadText NOTIFY stateChanged)
 
 public:
     /// The message of a connect that failed with an error other than a `VpnConnectionException`.
@@ -66,7 +72,9 @@ public:
     QCoro::Task<> handle(HomeEvent event);
 
     Q_INVOKABLE void startVpnTracking() { add(StartVpnTracking{}); }
-    Q_INVOKABLE void connectVpn() { add(ConnectVpn{}); }
+    /// `ConnectVpn` with a location as the servers controller and the list models hand it out (a
+    /// `VpnServerEntity` in a QVariant), or with none (the panel's choice) for anything else.
+    Q_INVOKABLE void connectVpn(const QVariant &server = QVariant());
     Q_INVOKABLE void disconnectVpn() { add(DisconnectVpn{}); }
 
     /// Telemetry properties of a location: {"serverId", "country"}, or {} without one.
@@ -77,18 +85,24 @@ public:
     QString errorCode() const { return m_state.errorCode.value_or(QString()); }
     bool vpnIsConnected() const { return m_state.vpnIsConnected; }
     QString stageLabel() const { return vpnStageLabel(stage()); }
+    int stageTone() const { return toneOf(stage()); }
+    /// The chip tone of a stage.
+    static int toneOf(VpnStage stage);
     bool busy() const { return isBusy(stage()); }
     QString duration() const;
     QVariant rxBytes() const;
     QVariant txBytes() const;
     QVariant rxRate() const;
     QVariant txRate() const;
+    QString downloadText() const;
+    QString uploadText() const;
+    /// The stage the screens show: an absent one reads as `disconnected`.
+    VpnStage stage() const { return m_state.vpnStage.value_or(VpnStage::disconnected); }
 
 Q_SIGNALS:
     void stateChanged();
 
 private:
-    VpnStage stage() const { return m_state.vpnStage.value_or(VpnStage::disconnected); }
     void emitState(const HomeState::Changes &changes);
     Json sessionServerProperties() const;
     void track(const QString &name, const Json &properties);

@@ -3,9 +3,29 @@
 #include "core/registry/service_locator.h"
 #include "features/network_info/domain/usecases/get_network_info_usecase.h"
 
+#include <QJSEngine>
 #include <QPointer>
+#include <QQmlEngine>
+
+NetworkInfoBloc &NetworkInfoBloc::instance()
+{
+    static NetworkInfoBloc bloc(nullptr);
+    return bloc;
+}
+
+NetworkInfoBloc *NetworkInfoBloc::create(QQmlEngine *, QJSEngine *)
+{
+    NetworkInfoBloc &bloc = instance();
+    QJSEngine::setObjectOwnership(&bloc, QJSEngine::CppOwnership);
+    return &bloc;
+}
 
 NetworkInfoBloc::NetworkInfoBloc(QObject *parent) : QObject(parent) {}
+
+QString NetworkInfoBloc::field(std::optional<QString> NetworkInfoEntity::*member) const
+{
+    return m_state.networkInfoEntity ? ((*m_state.networkInfoEntity).*member).value_or(QString()) : QString();
+}
 
 void NetworkInfoBloc::emitState(NetworkInfoState next)
 {
@@ -13,6 +33,12 @@ void NetworkInfoBloc::emitState(NetworkInfoState next)
         return;
     m_state = std::move(next);
     Q_EMIT stateChanged();
+}
+
+void NetworkInfoBloc::clear()
+{
+    ++m_requests;
+    emitState(NetworkInfoState{});
 }
 
 void NetworkInfoBloc::add(GetNetworkInfo)

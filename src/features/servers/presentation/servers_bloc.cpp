@@ -11,6 +11,7 @@
 #include "features/servers/domain/usecases/save_connected_server_usecase.h"
 
 #include <QJSEngine>
+#include <QPointer>
 #include <QQmlEngine>
 
 ServersBloc &ServersBloc::instance()
@@ -35,6 +36,32 @@ ServersBloc::ServersBloc(VpnService &vpn, QObject *parent)
     , m_vpn(vpn)
 {
 }
+
+std::optional<VpnServerEntity> ServersBloc::serverOf(const QVariant &value)
+{
+    if (value.metaType() != QMetaType::fromType<VpnServerEntity>())
+        return std::nullopt;
+    return value.value<VpnServerEntity>();
+}
+
+QVariant ServersBloc::selectedServerValue() const
+{
+    return m_state.selectedServer ? QVariant::fromValue(*m_state.selectedServer) : QVariant();
+}
+
+void ServersBloc::selectServer(const QVariant &server)
+{
+    if (std::optional<VpnServerEntity> entity = serverOf(server))
+        add(SelectServer{*entity});
+}
+
+void ServersBloc::saveConnectedServer(const QVariant &server)
+{
+    if (std::optional<VpnServerEntity> entity = serverOf(server))
+        add(SaveConnectedServer{*entity});
+}
+
+void ServersBloc::defaultServer() { add(DefaultServer{m_state.vpnServers.value_or(QList<VpnServerEntity>())}); }
 
 void ServersBloc::emitState(const ServersState::Changes &changes)
 {
@@ -66,8 +93,11 @@ QCoro::Task<> ServersBloc::handle(ServersEvent event)
 
 QCoro::Task<> ServersBloc::onGetVpnServers()
 {
+    QPointer<ServersBloc> self(this);
     emitState({.status = Status::Loading});
     const Result<QList<VpnServerEntity>> result = co_await sl<GetVpnServersUseCase>().call(NoParams{});
+    if (!self)
+        co_return;
     if (result.isFailure()) {
         emitState({.message = result.failure().message(), .status = Status::Error});
         co_return;
@@ -77,8 +107,11 @@ QCoro::Task<> ServersBloc::onGetVpnServers()
 
 QCoro::Task<> ServersBloc::onDefaultServer(QList<VpnServerEntity> servers)
 {
+    QPointer<ServersBloc> self(this);
     const Result<std::optional<VpnServerEntity>> recommended =
         co_await sl<GetRecommendedServerUseCase>().call(NoParams{});
+    if (!self)
+        co_return;
     // The panel's choice wins as it was sent, locked or not; a failed recommendation counts as none.
     if (!recommended.isFailure() && recommended.value()) {
         emitState({.selectedServer = *recommended.value()});
@@ -102,7 +135,10 @@ QCoro::Task<> ServersBloc::onSelectServer(VpnServerEntity server)
 
 QCoro::Task<> ServersBloc::onSaveConnectedServer(VpnServerEntity server)
 {
+    QPointer<ServersBloc> self(this);
     const Result<bool> result = co_await sl<SaveConnectedServerUseCase>().call(server);
+    if (!self)
+        co_return;
     if (result.isFailure()) {
         emitState({.message = result.failure().message(), .status = Status::Error});
         co_return;
@@ -112,6 +148,7 @@ QCoro::Task<> ServersBloc::onSaveConnectedServer(VpnServerEntity server)
 
 QCoro::Task<> ServersBloc::onGetConnectedServer()
 {
+    QPointer<ServersBloc> self(this);
     bool up = false;
     try {
         up = co_await m_vpn.isConnected();
@@ -122,10 +159,12 @@ QCoro::Task<> ServersBloc::onGetConnectedServer()
         qCWarning(lcServers) << "Servers: connection check failed";
         co_return;
     }
-    if (!up)
+    if (!self || !up)
         co_return;
     const Result<std::optional<VpnServerEntity>> remembered =
         co_await sl<GetConnectedServerUseCase>().call(NoParams{});
+    if (!self)
+        co_return;
     if (remembered.isFailure()) {
         emitState({.message = remembered.failure().message(), .status = Status::Error});
         co_return;

@@ -5,6 +5,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QObject>
+#include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
 class QJSEngine;
@@ -28,6 +29,11 @@ class ServersBloc : public QObject
     Q_PROPERTY(StatusNs::Status status READ status NOTIFY stateChanged)
     Q_PROPERTY(QString message READ message NOTIFY stateChanged)
     Q_PROPERTY(bool hasSelectedServer READ hasSelectedServer NOTIFY stateChanged)
+    /// The location of the next connect as an opaque value that QML hands back to the controllers (a
+    /// `VpnServerEntity` in a QVariant), or an invalid QVariant when none is selected.
+    Q_PROPERTY(QVariant selectedServer READ selectedServerValue NOTIFY stateChanged)
+    /// Whether a catalogue has been loaded (it may be empty).
+    Q_PROPERTY(bool hasCatalogue READ hasCatalogue NOTIFY stateChanged)
 
 public:
     /// The application's controller, created on first use and sent `GetConnectedServer` at once.
@@ -44,10 +50,28 @@ public:
     QCoro::Task<> handle(ServersEvent event);
 
     Q_INVOKABLE void getVpnServers() { add(GetVpnServers{}); }
+    /// `SelectServer` with a location value; anything else is ignored.
+    Q_INVOKABLE void selectServer(const QVariant &server);
+    /// `SaveConnectedServer` with a location value; anything else is ignored.
+    Q_INVOKABLE void saveConnectedServer(const QVariant &server);
+    /// `DefaultServer` with the loaded catalogue, or an empty list when none is loaded.
+    Q_INVOKABLE void defaultServer();
+
+    /// The location in a value from QML, or nothing when it holds none.
+    static std::optional<VpnServerEntity> serverOf(const QVariant &value);
 
     Status status() const { return m_state.status; }
     QString message() const { return m_state.message.value_or(QString()); }
     bool hasSelectedServer() const { return m_state.selectedServer.has_value(); }
+    QVariant selectedServerValue() const;
+    bool hasCatalogue() const { return m_state.vpnServers.has_value(); }
+
+    // What the location lists show for the status: a loading view while the list is fetched, the list
+    // once loaded, and for any other status (nothing asked yet, a failure) the error view with
+    // `errorText`: the last failure's message, or "Something went wrong" without one.
+    bool listLoading() const { return m_state.status == Status::Loading; }
+    bool listFailed() const { return m_state.status != Status::Loading && m_state.status != Status::Success; }
+    QString errorText() const { return m_state.message.value_or(QStringLiteral("Something went wrong")); }
 
 Q_SIGNALS:
     void stateChanged();

@@ -7,7 +7,9 @@
 
 #include "quorvel/settings.h"
 
+#include <QJSEngine>
 #include <QPointer>
+#include <QQmlEngine>
 #include <QUrl>
 
 namespace {
@@ -20,6 +22,19 @@ QUrl serviceUrl(QString base, const char *pathAndQuery)
 }
 
 } // namespace
+
+SpeedTestBloc &SpeedTestBloc::instance()
+{
+    static SpeedTestBloc bloc(defaultDownloadBaseUrl(), defaultUploadBaseUrl());
+    return bloc;
+}
+
+SpeedTestBloc *SpeedTestBloc::create(QQmlEngine *, QJSEngine *)
+{
+    SpeedTestBloc &bloc = instance();
+    QJSEngine::setObjectOwnership(&bloc, QJSEngine::CppOwnership);
+    return &bloc;
+}
 
 SpeedTestBloc::SpeedTestBloc(QString downloadBaseUrl, QString uploadBaseUrl, SpeedMeter::Clock clock, QObject *parent)
     : QObject(parent), m_downloadBaseUrl(std::move(downloadBaseUrl)), m_uploadBaseUrl(std::move(uploadBaseUrl)),
@@ -35,6 +50,18 @@ QString SpeedTestBloc::defaultDownloadBaseUrl()
 QString SpeedTestBloc::defaultUploadBaseUrl()
 {
     return QString::fromUtf8(Settings::speedTestUploadUrl);
+}
+
+void SpeedTestBloc::setServiceUrls(QString downloadBaseUrl, QString uploadBaseUrl)
+{
+    m_downloadBaseUrl = std::move(downloadBaseUrl);
+    m_uploadBaseUrl = std::move(uploadBaseUrl);
+}
+
+void SpeedTestBloc::clear()
+{
+    if (!m_state.isRunning())
+        emitState(SpeedTestState{});
 }
 
 void SpeedTestBloc::emitState(SpeedTestState next)
@@ -58,6 +85,8 @@ void SpeedTestBloc::add(SpeedTestEvent event)
 QCoro::Task<> SpeedTestBloc::onStart()
 {
     QPointer<SpeedTestBloc> self(this);
+    const QString downloadBaseUrl = m_downloadBaseUrl;
+    const QString uploadBaseUrl = m_uploadBaseUrl;
     emitState(SpeedTestState{});
     emitState(m_state.copyWith({.status = Status::Loading}));
     try {
@@ -65,7 +94,7 @@ QCoro::Task<> SpeedTestBloc::onStart()
         SpeedMeter meter(m_clock);
 
         // Download: running readings at most every 100 ms, then the nominal size over the whole time.
-        const QUrl downloadUrl = serviceUrl(m_downloadBaseUrl, "/__down?bytes=20000000");
+        const QUrl downloadUrl = serviceUrl(downloadBaseUrl, "/__down?bytes=20000000");
         const SpeedTestHttpClient::Progress onDownload = [this, self, &meter](qint64 bytes) {
             if (!self)
                 return;
@@ -84,7 +113,7 @@ QCoro::Task<> SpeedTestBloc::onStart()
                                     .downloadSpeed = download}));
 
         // Upload, by the same rules.
-        const QUrl uploadUrl = serviceUrl(m_uploadBaseUrl, "/__up");
+        const QUrl uploadUrl = serviceUrl(uploadBaseUrl, "/__up");
         const SpeedTestHttpClient::Progress onUpload = [this, self, &meter](qint64 bytes) {
             if (!self)
                 return;

@@ -6,8 +6,12 @@
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QString>
+#include <QtQml/qqmlregistration.h>
 
 #include <variant>
+
+class QJSEngine;
+class QQmlEngine;
 
 /// The screen asks for a test.
 struct StartSpeedTest
@@ -27,22 +31,35 @@ using SpeedTestEvent = std::variant<StartSpeedTest, GetPing>;
 class SpeedTestBloc : public QObject
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
 
 public:
     static constexpr qint64 DownloadBytes = 20000000;
     static constexpr qint64 UploadBytes = 10000000;
 
+    /// The application's controller over the built-in service addresses, created on first use.
+    static SpeedTestBloc &instance();
+    static SpeedTestBloc *create(QQmlEngine *, QJSEngine *);
+
     /// The download is GET "<downloadBaseUrl>/__down?bytes=20000000", the upload POST
-    /// "<uploadBaseUrl>/__up"; the defaults are the built-in settings. `clock` times the phases.
-    explicit SpeedTestBloc(QString downloadBaseUrl = defaultDownloadBaseUrl(),
-                           QString uploadBaseUrl = defaultUploadBaseUrl(),
-                           SpeedMeter::Clock clock = SpeedMeter::systemClock(), QObject *parent = nullptr);
+    /// "<uploadBaseUrl>/__up" (`instance` uses the built-in settings). `clock` times the phases.
+    /// The addresses have no defaults on purpose: Qt 6.4 builds its own copy of a default-constructible
+    /// singleton type instead of asking `create`, and QML must see the process's one.
+    SpeedTestBloc(QString downloadBaseUrl, QString uploadBaseUrl, SpeedMeter::Clock clock = SpeedMeter::systemClock(),
+                  QObject *parent = nullptr);
 
     static QString defaultDownloadBaseUrl();
     static QString defaultUploadBaseUrl();
 
     const SpeedTestState &state() const { return m_state; }
     void add(SpeedTestEvent event);
+
+    /// Points the tests that start from now on at other services (a local lab, the tests' loopback
+    /// stand-ins); a test already running keeps the ones it started with.
+    void setServiceUrls(QString downloadBaseUrl, QString uploadBaseUrl);
+    /// Forgets the last results, as if no test had run; ignored while a test runs.
+    void clear();
 
 Q_SIGNALS:
     void stateChanged();

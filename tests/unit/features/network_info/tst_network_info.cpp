@@ -108,7 +108,7 @@ private Q_SLOTS:
         panel().enqueue(u"GET"_s, u"/"_s, FakeReply::json(200, wrong));
         panel().enqueue(u"GET"_s, u"/"_s, FakeReply::json(200, answer()).after(3000));
 
-        NetworkInfoBloc bloc;
+        NetworkInfoBloc bloc(nullptr);
         bloc.add(GetNetworkInfo{});
         QCOMPARE(bloc.state().status, Status::Loading);
         QTRY_COMPARE(bloc.state().status, Status::Success);
@@ -139,7 +139,7 @@ private Q_SLOTS:
     {
         panel().enqueue(u"GET"_s, u"/"_s, FakeReply::json(200, answer("198.51.100.1")).after(300));
         panel().enqueue(u"GET"_s, u"/"_s, FakeReply::json(200, answer("198.51.100.2")));
-        NetworkInfoBloc bloc;
+        NetworkInfoBloc bloc(nullptr);
         QList<NetworkInfoState> states;
         connect(&bloc, &NetworkInfoBloc::stateChanged, this, [&] { states << bloc.state(); });
         bloc.add(GetNetworkInfo{});

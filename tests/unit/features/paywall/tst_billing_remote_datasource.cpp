@@ -149,6 +149,10 @@ private Q_SLOTS:
         QCOMPARE(refused.failure(), Failure(ApiFailure(422, u"Coupon expired"_s, u"COUPON_EXPIRED"_s)));
         QCOMPARE(ToastModel::instance().count(), 0);
 
+        // An accepted cancel is a value, not the empty result a coroutine has before it returns.
+        panel().enqueue(u"POST"_s, u"/api/v1/subscription/cancel"_s, FakeReply::json(200, Json::object()));
+        QVERIFY(waitForTask(m_remote.cancelRenewal()).isValue());
+
         panel().on(u"POST"_s, u"/api/v1/subscription/cancel"_s, FakeReply::json(409, {{"message", "Nothing to cancel"}}));
         const auto cancelled = waitForTask(m_remote.cancelRenewal());
         QCOMPARE(cancelled.failure().statusCode(), 409);

@@ -30,19 +30,6 @@ namespace {
 
 using namespace PaywallTestData;
 
-FakeReply plansReply(Json plans)
-{
-    return FakeReply::json(200, {{"data", std::move(plans)}});
-}
-
-FakeReply quoteReply(const char *planCode, int total, int discount, const char *coupon)
-{
-    return FakeReply::json(200, {{"data",
-                                  {{"planCode", planCode},
-                                   {"coupon", {{"code", coupon}}},
-                                   {"amount", {{"totalMinor", total}, {"discountMinor", discount}, {"currency", "USD"}}}}}});
-}
-
 Json lastEvent(const char *name)
 {
     Json found;

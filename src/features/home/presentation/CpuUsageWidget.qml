@@ -1,0 +1,15 @@
+import QtQuick
+import Quorvel
+
+// The CPU figure, sampled once a second while the tile is on screen.
+ConnectionStatisticWidget {
+    id: tile
+    icon: "memory"
+    label: sampler.label
+    value: sampler.value
+
+    CpuSampler {
+        id: sampler
+        running: tile.visible && DesktopSettings.windowShown
+    }
+}

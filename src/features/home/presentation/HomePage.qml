@@ -1,0 +1,9 @@
+import QtQuick
+import Quorvel
+
+// The home route: where the user connects and disconnects, laid out for the desktop.
+RoutePage {
+    DesktopHomePage {
+        anchors.fill: parent
+    }
+}

@@ -1,0 +1,39 @@
+import QtQuick
+import Quorvel
+
+// The location the next connect uses, in a fully rounded card that does not react to the pointer.
+GlassCard {
+    id: pill
+    radius: height / 2
+    implicitWidth: row.implicitWidth + 6 + 16
+    implicitHeight: row.implicitHeight + 12
+
+    SelectedLocation { id: selection }
+
+    Row {
+        id: row
+        x: 6
+        y: 6
+        spacing: 10
+
+        FlagTile {
+            objectName: "selectedFlag"
+            size: 34
+            asset: selection.flagAsset
+            fallback: selection.flagFallback
+        }
+        BrandText {
+            objectName: "selectedName"
+            anchors.verticalCenter: parent.verticalCenter
+            textStyle: AppTextStyles.titleSmall
+            text: selection.title
+        }
+        BrandChip {
+            objectName: "selectedPremium"
+            visible: selection.locked
+            anchors.verticalCenter: parent.verticalCenter
+            label: "Premium"
+            tone: ChipTone.Warn
+        }
+    }
+}
