@@ -31,7 +31,7 @@
 
 namespace {
 
-const QStringList AllCases{QStringLiteral("signin"), QStringLiteral("onboarding")};
+const QStringList AllCases{QStringLiteral("signin"), QStringLiteral("onboarding"), QStringLiteral("home")};
 
 // Variables that would steer Qt's choice of platform or renderer: the client runs without them.
 const QStringList Hints{
@@ -118,13 +118,19 @@ private:
 
 // Puts into HOME's store what the case's page needs.
 bool prepareHome(const QString &caseName, const QString &home) {
-    if (caseName != QLatin1String("signin"))
+    const auto put = [&home](const QString &key, const QString &value) {
+        QProcess tool;
+        tool.start(QStringLiteral(QUORVEL_STORE_TOOL),
+                   {QStringLiteral("--dir"), home, QStringLiteral("put"), key, value});
+        return tool.waitForFinished(10000) && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
+    };
+    if (caseName == QLatin1String("onboarding"))
         return true;
-    // The onboarding was seen on an earlier start: the splash leads to the sign-in page.
-    QProcess tool;
-    tool.start(QStringLiteral(QUORVEL_STORE_TOOL), {QStringLiteral("--dir"), home, QStringLiteral("put"),
-                                                    QStringLiteral("onboard"), QStringLiteral("true")});
-    return tool.waitForFinished(10000) && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
+    // The onboarding was seen on an earlier start: the splash leads to the sign-in page, or with a
+    // session to the home screen (whose panel calls fail quietly: no panel answers the bench).
+    if (!put(QStringLiteral("onboard"), QStringLiteral("true")))
+        return false;
+    return caseName != QLatin1String("home") || put(QStringLiteral("apiToken"), QStringLiteral("\"bench-session\""));
 }
 
 using Figures = std::map<QString, QString>;

@@ -6,6 +6,7 @@
 // object whose appearance shows it is there:
 //   signin      the store says the onboarding was seen: splash, then the sign-in page by itself
 //   onboarding  an empty store: splash, then the onboarding page with its decorative orbit
+//   home        a session in the store: splash, then the home screen with the connect button's idle orbit
 // A case for another screen is one more row in `cases()` (and, for a signed-in screen, a store prepared
 // by the driver).
 //
@@ -51,6 +52,7 @@ const std::vector<Case> &cases() {
     static const std::vector<Case> all{
         {"signin", "signInButton"},
         {"onboarding", "getStartedButton"},
+        {"home", "vpnConnector"},
     };
     return all;
 }
