@@ -208,6 +208,9 @@ bool runCase(const Xvfb &x, const QString &caseName, int seconds, const QStringL
         env.remove(hint);
     env.insert(QStringLiteral("DISPLAY"), x.display());
     env.insert(QStringLiteral("HOME"), home.path());
+    // With no session bus, D-Bus would autolaunch one on the X server and GNOME Keyring would ask for a
+    // password for a new keyring, which no one answers here; a user's desktop has its keyring unlocked.
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent/quorvel-bench-bus"));
     env.insert(QStringLiteral("QUORVEL_BENCH_CASE"), caseName);
     env.insert(QStringLiteral("QUORVEL_BENCH_SECONDS"), QString::number(seconds));
     for (const QString &pair : extraEnv)
