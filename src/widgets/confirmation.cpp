@@ -1,5 +1,7 @@
 #include "widgets/confirmation.h"
 
+#include "core/utils/pending_answer.h"
+
 #include <QCoro/QCoroSignal>
 
 Confirmation::Confirmation(QObject *parent) : QObject(parent) {}
@@ -17,11 +19,17 @@ QCoro::Task<bool> Confirmation::ask(QString title, QString message, QString conf
     m_message = std::move(message);
     m_confirmLabel = std::move(confirmLabel);
     m_cancelLabel = std::move(cancelLabel);
-    // Listening before the dialog can see the question, so even an answer given at once is heard.
-    QCoro::Task<bool> reply = qCoro(this, &Confirmation::answered);
+    // The answer travels through an object this task owns: QCoro delivers a signal queued to its
+    // sender, so a "no" sent by this confirmation as it is destroyed would never arrive. It is listened
+    // to before the dialog can see the question, so even an answer given at once is heard.
+    auto *pending = new PendingAnswer;
+    m_pending = pending;
+    QCoro::Task<bool> reply = qCoro(pending, &PendingAnswer::given);
     m_open = true;
     Q_EMIT changed();
     const bool confirmed = co_await std::move(reply);
+    // Later: this task resumes from inside the answer's own signal delivery.
+    pending->deleteLater();
     co_return confirmed;
 }
 
@@ -31,5 +39,7 @@ void Confirmation::answer(bool confirmed)
         return;
     m_open = false;
     Q_EMIT changed();
-    Q_EMIT answered(confirmed);
+    if (m_pending)
+        m_pending->give(confirmed);
+    m_pending = nullptr;
 }

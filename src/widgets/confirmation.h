@@ -2,6 +2,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
@@ -13,6 +14,8 @@
 /// One question at a time: asking while another is open answers the open one false first. A question
 /// still open when this object goes (its screen closed) is answered false, so no caller waits forever;
 /// an awaiting caller must therefore check that its screen still exists before touching it.
+class PendingAnswer;
+
 class Confirmation : public QObject
 {
     Q_OBJECT
@@ -44,7 +47,6 @@ public:
 
 Q_SIGNALS:
     void changed();
-    void answered(bool confirmed);
 
 private:
     bool m_open = false;
@@ -52,4 +54,6 @@ private:
     QString m_message;
     QString m_confirmLabel;
     QString m_cancelLabel;
+    /// Where the open question's answer goes; the asking task owns it.
+    QPointer<PendingAnswer> m_pending;
 };
