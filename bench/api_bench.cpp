@@ -2,9 +2,9 @@
 // failure mapping (no network), parsing a 50 KB bootstrap document, and one telemetry track with a
 // full queue of 500 events.
 
-#include "core/registry/service_locator.h"
 #include "core/network/api_client.h"
 #include "core/network/logger_interceptor.h"
+#include "core/registry/service_locator.h"
 #include "core/services/analytics/telemetry_service.h"
 #include "core/services/bootstrap/bootstrap.h"
 #include "core/store/store.h"
@@ -41,10 +41,11 @@ void BM_RequestOverheadWithFailureMapping(benchmark::State &state)
     answer.statusMessage = QStringLiteral("Unprocessable Entity");
     answer.headers = {{"Content-Type", "application/json"}};
     answer.body = Json::parse(R"({"message":"Invalid input","code":"VALIDATION",)"
-R"("errors":{"email":["taken","invalid"],"password":"too short"}})");
+                              R"("errors":{"email":["taken","invalid"],"password":"too short"}})");
     const Json body = Json::parse(R"({"email":"a@b.c","password":"secret","name":"Ann"})");
     for (auto _ : state) {
-        ApiRequest request = client.buildRequest("POST", QStringLiteral("/api/v1/me"), {}, body, ApiClient::silent());
+        ApiRequest request =
+            client.buildRequest("POST", QStringLiteral("/api/v1/me"), {}, body, ApiClient::silent());
         client.runRequestHooks(request);
         const ApiError error{ApiError::Type::BadResponse, QStringLiteral("422"), answer};
         client.runErrorHooks(request, error);
@@ -52,7 +53,11 @@ R"("errors":{"email":["taken","invalid"],"password":"too short"}})");
         benchmark::DoNotOptimize(failure);
     }
 }
-BENCHMARK(BM_RequestOverheadWithFailureMapping)->Arg(0)->Arg(1)->ArgNames({"devLog"})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RequestOverheadWithFailureMapping)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgNames({"devLog"})
+    ->Unit(benchmark::kMicrosecond);
 
 /// The success path: build, request hooks, decoding a 1 KB JSON body, response hooks.
 void BM_RequestOverheadSuccess(benchmark::State &state)
@@ -65,9 +70,10 @@ void BM_RequestOverheadSuccess(benchmark::State &state)
         raw += (i ? "," : "") + QByteArray(R"({"id":"server-)") + QByteArray::number(i) + R"(","load":42})";
     raw += "]}}";
     for (auto _ : state) {
-        ApiRequest request = client.buildRequest("GET", QStringLiteral("/api/v1/servers"),
-                                                  {{QStringLiteral("protocol"), QStringLiteral("wireguard")}},
-                                                  std::nullopt, ApiClient::conditional(QStringLiteral("\"e\"")));
+        ApiRequest request =
+            client.buildRequest("GET", QStringLiteral("/api/v1/servers"),
+                                {{QStringLiteral("protocol"), QStringLiteral("wireguard")}}, std::nullopt,
+                                ApiClient::conditional(QStringLiteral("\"e\"")));
         client.runRequestHooks(request);
         ApiResponse response;
         response.statusCode = 200;
@@ -92,9 +98,10 @@ QByteArray bootstrapDocument()
                              {"protocols", {"wireguard"}},
                              {"limits", {{"maxDevices", 10}, {"maxSpeedMbps", 1000}}}});
     }
-    Json document = Json::parse(R"({"monetization":{"mode":"subscription"},"update":{"required":false},)"
-R"("maintenance":{"enabled":false},"legal":{"privacyUrl":"https://example.test/privacy"},)"
-R"("security":{"attestation":{"required":true,"method":"turnstile"}},"updatedAt":"2026-12-01T10:00:00Z"})");
+    Json document = Json::parse(
+        R"({"monetization":{"mode":"subscription"},"update":{"required":false},)"
+        R"("maintenance":{"enabled":false},"legal":{"privacyUrl":"https://example.test/privacy"},)"
+        R"("security":{"attestation":{"required":true,"method":"turnstile"}},"updatedAt":"2026-12-01T10:00:00Z"})");
     document["subscription"] = Json{{"enabled", true}, {"plans", plans}};
     return QByteArray::fromStdString(Json{{"data", document}}.dump());
 }
@@ -122,7 +129,8 @@ void BM_TrackWithFullQueue(benchmark::State &state)
         waitForTask(telemetry.track(QStringLiteral("servers.selected"),
                                     Json{{"serverId", "server-" + std::to_string(i)}, {"country", "de"}}));
     for (auto _ : state) {
-        auto task = telemetry.track(QStringLiteral("vpn.connected"), Json{{"serverId", "s-1"}, {"country", "nl"}});
+        auto task =
+            telemetry.track(QStringLiteral("vpn.connected"), Json{{"serverId", "s-1"}, {"country", "nl"}});
         benchmark::DoNotOptimize(task);
         state.PauseTiming();
         waitForTask(std::move(task)); // the durable write is the store writer's, not the caller's

@@ -1,10 +1,10 @@
 // The entry point the benchmark programs share: the Qt event loop's application object (services and
 // tasks need one), quiet log categories, then Google Benchmark.
 
-#include <benchmark/benchmark.h>
-
 #include <QCoreApplication>
 #include <QLoggingCategory>
+
+#include <benchmark/benchmark.h>
 
 int main(int argc, char **argv)
 {

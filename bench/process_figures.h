@@ -2,17 +2,19 @@
 
 // Figures of the running process, for the probes linked into the client's start-up sequence.
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <ctime>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <sys/resource.h>
-#include <unistd.h>
 
 namespace ProcessFigures {
 
 /// Seconds since this process started (from /proc/self/stat).
-inline double secondsSinceStart() {
+inline double secondsSinceStart()
+{
     std::ifstream stat("/proc/self/stat");
     std::string line;
     std::getline(stat, line);
@@ -28,22 +30,25 @@ inline double secondsSinceStart() {
 }
 
 /// User and system CPU seconds used so far.
-inline double cpuSeconds() {
+inline double cpuSeconds()
+{
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec +
-           usage.ru_stime.tv_usec / 1e6;
+    return usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec
+           + usage.ru_stime.tv_usec / 1e6;
 }
 
 /// The peak resident set so far, KiB.
-inline long peakRssKib() {
+inline long peakRssKib()
+{
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss;
 }
 
 /// The resident set now, KiB (-1 when /proc cannot tell).
-inline long currentRssKib() {
+inline long currentRssKib()
+{
     std::ifstream status("/proc/self/status");
     std::string line;
     while (std::getline(status, line)) {

@@ -22,8 +22,8 @@ std::string catalogueAnswer()
 {
     std::mt19937 random(42);
     std::uniform_int_distribution<int> load(0, 100);
-    static const char *countries[][2] = {{"DE", "Germany"}, {"US", "United States"}, {"JP", "Japan"},
-                                         {"AU", "Australia"}, {"BR", "Brazil"}, {"NL", "Netherlands"}};
+    static const char *countries[][2] = {{"DE", "Germany"},   {"US", "United States"}, {"JP", "Japan"},
+                                         {"AU", "Australia"}, {"BR", "Brazil"},        {"NL", "Netherlands"}};
     Json list = Json::array();
     for (int i = 0; i < Locations; ++i) {
         const auto &country = countries[i % 6];

@@ -22,10 +22,13 @@ int main(int argc, char *argv[])
     // The request log would keep every 10 MB upload; the lab only needs the answers.
     QObject::connect(&server, &FakePanel::requestReceived, &server, [&server] {
         if (server.requests().size() > 4)
-            QMetaObject::invokeMethod(&server, [&server] {
-                server.reset();
-                serveSpeedTest(server);
-            }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                &server,
+                [&server] {
+                    server.reset();
+                    serveSpeedTest(server);
+                },
+                Qt::QueuedConnection);
     });
     std::printf("%s\n", qPrintable(server.baseUrl()));
     std::fflush(stdout);

@@ -4,9 +4,9 @@
 //
 // usage: bench_speed_test <base URL> [shaped down Mbit/s] [shaped up Mbit/s] [runs]
 
-#include "core/registry/service_locator.h"
 #include "core/network/api_client.h"
 #include "core/network/logger_interceptor.h"
+#include "core/registry/service_locator.h"
 #include "features/speed_test/data/datasources/speed_test_remote_datasource.h"
 #include "features/speed_test/data/repositories/speed_test_repositories_impl.h"
 #include "features/speed_test/domain/usecases/get_ping_usecase.h"
@@ -54,7 +54,8 @@ int main(int argc, char *argv[])
     client->logger().setEnabled(false);
     ServiceLocator &locator = ServiceLocator::instance();
     locator.registerEager<ApiClient>(std::move(client));
-    locator.registerLazy<SpeedTestRemoteDatasource>([url] { return std::make_unique<SpeedTestRemoteDatasourceImpl>(url); });
+    locator.registerLazy<SpeedTestRemoteDatasource>(
+        [url] { return std::make_unique<SpeedTestRemoteDatasourceImpl>(url); });
     locator.registerLazy<SpeedTestRepositories>([] { return std::make_unique<SpeedTestRepositoriesImpl>(); });
     locator.registerLazy<GetPingUseCase>([] { return std::make_unique<GetPingUseCase>(); });
 
@@ -90,8 +91,8 @@ int main(int argc, char *argv[])
         sumDown += state.downloadSpeed->value;
         sumUp += state.uploadSpeed->value;
         sumCpu += downloadCpu;
-        std::printf("%3d  %16.2f  %13.2f  %7d  %.3f\n", run, state.downloadSpeed->value, state.uploadSpeed->value,
-                    state.ping.value_or(-1), downloadCpu);
+        std::printf("%3d  %16.2f  %13.2f  %7d  %.3f\n", run, state.downloadSpeed->value,
+                    state.uploadSpeed->value, state.ping.value_or(-1), downloadCpu);
         std::fflush(stdout);
     }
     if (completed == 0)

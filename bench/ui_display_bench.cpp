@@ -25,9 +25,11 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
+
+#include <unistd.h>
+
 #include <cstdio>
 #include <map>
-#include <unistd.h>
 
 namespace {
 
@@ -42,7 +44,8 @@ const QStringList Hints{
     QStringLiteral("XDG_CONFIG_HOME"),
 };
 
-double processCpuSeconds(qint64 pid) {
+double processCpuSeconds(qint64 pid)
+{
     QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
     if (!stat.open(QIODevice::ReadOnly))
         return 0;
@@ -54,18 +57,21 @@ double processCpuSeconds(qint64 pid) {
     return (fields.at(11).toDouble() + fields.at(12).toDouble()) / double(sysconf(_SC_CLK_TCK));
 }
 
-QString loadAverage() {
+QString loadAverage()
+{
     QFile file(QStringLiteral("/proc/loadavg"));
     if (!file.open(QIODevice::ReadOnly))
         return QStringLiteral("?");
     return QString::fromLatin1(file.readAll()).section(QLatin1Char(' '), 0, 2);
 }
 
-class Xvfb {
+class Xvfb
+{
 public:
     ~Xvfb() { stop(); }
 
-    bool start() {
+    bool start()
+    {
         const QString binary = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
         if (binary.isEmpty()) {
             std::fprintf(stderr, "bench: Xvfb is not installed (Debian package xvfb)\n");
@@ -99,7 +105,8 @@ public:
         return false;
     }
 
-    void stop() {
+    void stop()
+    {
         if (m_server.state() == QProcess::NotRunning)
             return;
         m_server.terminate();
@@ -117,12 +124,14 @@ private:
 };
 
 // Puts into HOME's store what the case's page needs.
-bool prepareHome(const QString &caseName, const QString &home) {
+bool prepareHome(const QString &caseName, const QString &home)
+{
     const auto put = [&home](const QString &key, const QString &value) {
         QProcess tool;
         tool.start(QStringLiteral(QUORVEL_STORE_TOOL),
                    {QStringLiteral("--dir"), home, QStringLiteral("put"), key, value});
-        return tool.waitForFinished(10000) && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
+        return tool.waitForFinished(10000) && tool.exitStatus() == QProcess::NormalExit
+               && tool.exitCode() == 0;
     };
     if (caseName == QLatin1String("onboarding"))
         return true;
@@ -130,12 +139,14 @@ bool prepareHome(const QString &caseName, const QString &home) {
     // session to the home screen (whose panel calls fail quietly: no panel answers the bench).
     if (!put(QStringLiteral("onboard"), QStringLiteral("true")))
         return false;
-    return caseName != QLatin1String("home") || put(QStringLiteral("apiToken"), QStringLiteral("\"bench-session\""));
+    return caseName != QLatin1String("home")
+           || put(QStringLiteral("apiToken"), QStringLiteral("\"bench-session\""));
 }
 
 using Figures = std::map<QString, QString>;
 
-long procStatusKib(qint64 pid, const char *field) {
+long procStatusKib(qint64 pid, const char *field)
+{
     QFile status(QStringLiteral("/proc/%1/status").arg(pid));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
@@ -148,7 +159,8 @@ long procStatusKib(qint64 pid, const char *field) {
 
 // A plain client binary, measured from outside (see --client).
 bool runExternal(const Xvfb &x, const QString &client, const QString &caseName, int seconds,
-                 const QProcessEnvironment &env, Figures &out) {
+                 const QProcessEnvironment &env, Figures &out)
+{
     QProcessEnvironment withLog = env;
     // One debug line per frame rendered, from every render loop (basic, threaded, software).
     withLog.insert(QStringLiteral("QT_LOGGING_RULES"),
@@ -197,7 +209,8 @@ bool runExternal(const Xvfb &x, const QString &client, const QString &caseName, 
 }
 
 bool runCase(const Xvfb &x, const QString &caseName, int seconds, const QStringList &extraEnv,
-             const QString &client, Figures &out) {
+             const QString &client, Figures &out)
+{
     QTemporaryDir home;
     if (!home.isValid() || !prepareHome(caseName, home.path())) {
         std::fprintf(stderr, "bench: could not prepare the store for %s\n", qPrintable(caseName));
@@ -210,7 +223,8 @@ bool runCase(const Xvfb &x, const QString &caseName, int seconds, const QStringL
     env.insert(QStringLiteral("HOME"), home.path());
     // With no session bus, D-Bus would autolaunch one on the X server and GNOME Keyring would ask for a
     // password for a new keyring, which no one answers here; a user's desktop has its keyring unlocked.
-    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent/quorvel-bench-bus"));
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+               QStringLiteral("unix:path=/nonexistent/quorvel-bench-bus"));
     env.insert(QStringLiteral("QUORVEL_BENCH_CASE"), caseName);
     env.insert(QStringLiteral("QUORVEL_BENCH_SECONDS"), QString::number(seconds));
     for (const QString &pair : extraEnv)
@@ -266,19 +280,22 @@ bool runCase(const Xvfb &x, const QString &caseName, int seconds, const QStringL
     return probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0;
 }
 
-QString mib(const Figures &f, const char *key) {
+QString mib(const Figures &f, const char *key)
+{
     const auto it = f.find(QString::fromLatin1(key));
     return it == f.end() ? QStringLiteral("?") : QString::number(it->second.toDouble() / 1024.0, 'f', 1);
 }
 
-QString get(const Figures &f, const char *key) {
+QString get(const Figures &f, const char *key)
+{
     const auto it = f.find(QString::fromLatin1(key));
     return it == f.end() ? QStringLiteral("?") : it->second;
 }
 
 } // namespace
 
-int main(int argc, char *argv[]) {
+int main(int argc, char *argv[])
+{
     QCoreApplication app(argc, argv);
     QStringList chosen;
     QStringList extraEnv;

@@ -36,19 +36,22 @@
 #include <QQuickView>
 #include <QSGRendererInterface>
 #include <QTimer>
+
 #include <cstdio>
 #include <functional>
 #include <vector>
 
 namespace {
 
-struct Case {
+struct Case
+{
     const char *name;
     /// The object (by objectName) that is visible once the case's page is shown.
     const char *marker;
 };
 
-const std::vector<Case> &cases() {
+const std::vector<Case> &cases()
+{
     static const std::vector<Case> all{
         {"signin", "signInButton"},
         {"onboarding", "getStartedButton"},
@@ -59,23 +62,24 @@ const std::vector<Case> &cases() {
 
 int frames = 0;
 
-int envInt(const char *name, int fallback) {
+int envInt(const char *name, int fallback)
+{
     bool ok = false;
     const int value = qEnvironmentVariableIntValue(name, &ok);
     return ok && value >= 0 ? value : fallback;
 }
 
-void print(const char *key, const QString &value) {
+void print(const char *key, const QString &value)
+{
     std::printf("%s=%s\n", key, qPrintable(value));
     std::fflush(stdout);
 }
 
-void print(const char *key, double value) {
-    print(key, QString::number(value, 'f', 2));
-}
+void print(const char *key, double value) { print(key, QString::number(value, 'f', 2)); }
 
 // Measures CPU and frames over the window, then calls `next`.
-void measure(const char *label, std::function<void()> next) {
+void measure(const char *label, std::function<void()> next)
+{
     const int ms = envInt("QUORVEL_BENCH_SECONDS", 10) * 1000;
     print("window", QStringLiteral("start"));
     const double cpu0 = ProcessFigures::cpuSeconds();
@@ -92,7 +96,8 @@ void measure(const char *label, std::function<void()> next) {
     });
 }
 
-QString graphicsApiName(QQuickWindow *window) {
+QString graphicsApiName(QQuickWindow *window)
+{
     switch (window->rendererInterface()->graphicsApi()) {
     case QSGRendererInterface::Software:
         return QStringLiteral("software");
@@ -105,7 +110,8 @@ QString graphicsApiName(QQuickWindow *window) {
     }
 }
 
-void run(QQuickView *view, const Case &which) {
+void run(QQuickView *view, const Case &which)
+{
     const RenderBackend::Decision decision = RenderBackend::lastDecision();
     print("renderer", graphicsApiName(view));
     print("renderer_basis",
@@ -136,7 +142,8 @@ void run(QQuickView *view, const Case &which) {
     poll->start(20);
 }
 
-void start() {
+void start()
+{
     const QString wanted = qEnvironmentVariable("QUORVEL_BENCH_CASE");
     const Case *which = nullptr;
     for (const Case &c : cases()) {

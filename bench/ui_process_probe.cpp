@@ -74,7 +74,8 @@ void addHomeShell(QQuickView *view)
                 DesktopPanelBackground { globe: true }
                 OrbitConnectButton { anchors.centerIn: parent; size: 320; action: function() {} }
             }
-        })", QUrl(QStringLiteral("qrc:/bench/HomeShell.qml")));
+        })",
+                       QUrl(QStringLiteral("qrc:/bench/HomeShell.qml")));
     auto build = [component, page] {
         auto *shell = qobject_cast<QQuickItem *>(component->create());
         if (!shell) {
@@ -85,7 +86,8 @@ void addHomeShell(QQuickView *view)
         shell->setParentItem(page);
     };
     if (component->isLoading())
-        QObject::connect(component, &QQmlComponent::statusChanged, component, build, Qt::SingleShotConnection);
+        QObject::connect(component, &QQmlComponent::statusChanged, component, build,
+                         Qt::SingleShotConnection);
     else
         build();
 }
@@ -104,21 +106,23 @@ void start()
             poll->stop();
             addHomeShell(view);
             QObject::connect(view, &QQuickWindow::frameSwapped, qApp, [] { ++frames; });
-            QObject::connect(view, &QQuickWindow::frameSwapped, qApp, [view] {
-                std::printf("first_frame_ms=%.1f\n", ProcessFigures::secondsSinceStart() * 1000.0);
-                std::printf("peak_rss_kib=%ld\n", ProcessFigures::peakRssKib());
-                std::fflush(stdout);
-                // Let start-up settle, then measure shown, then hidden.
-                QTimer::singleShot(1000, qApp, [view] {
-                    std::printf("settled_peak_rss_kib=%ld\n", ProcessFigures::peakRssKib());
-                    measure("shown", [view] {
-                        DesktopWindowService::instance().hideToTray();
-                        QTimer::singleShot(500, qApp, [] {
-                            measure("hidden", [] { QCoreApplication::exit(0); });
+            QObject::connect(
+                view, &QQuickWindow::frameSwapped, qApp,
+                [view] {
+                    std::printf("first_frame_ms=%.1f\n", ProcessFigures::secondsSinceStart() * 1000.0);
+                    std::printf("peak_rss_kib=%ld\n", ProcessFigures::peakRssKib());
+                    std::fflush(stdout);
+                    // Let start-up settle, then measure shown, then hidden.
+                    QTimer::singleShot(1000, qApp, [view] {
+                        std::printf("settled_peak_rss_kib=%ld\n", ProcessFigures::peakRssKib());
+                        measure("shown", [view] {
+                            DesktopWindowService::instance().hideToTray();
+                            QTimer::singleShot(500, qApp,
+                                               [] { measure("hidden", [] { QCoreApplication::exit(0); }); });
                         });
                     });
-                });
-            }, Qt::SingleShotConnection);
+                },
+                Qt::SingleShotConnection);
             view->update();
             return;
         }

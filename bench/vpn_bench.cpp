@@ -6,9 +6,9 @@
 #include "core/services/vpn/vpn_service.h"
 #include "core/utils/wait_for.h"
 #include "features/home/presentation/home_bloc.h"
-#include "support/scratch_store.h"
 #include "support/fake_tunnel_backend.h"
 #include "support/manual_vpn_clock.h"
+#include "support/scratch_store.h"
 
 #include <benchmark/benchmark.h>
 
@@ -72,7 +72,7 @@ void BM_StatusTick(benchmark::State &state)
     qint64 delivered = 0;
     QObject::connect(&service, &VpnService::statusStream, &service,
                      [&delivered](const VpnStatus &status) { delivered += status.rxRate().value_or(0) > 0; });
-    instant.backend.linkUp = true; // each tick's link check finds it
+    instant.backend.linkUp = true;                     // each tick's link check finds it
     instant.backend.report(WireGuardStage::connected); // the clocks start
     for (auto _ : state)
         clock.advance(1s); // one tick timer firing
@@ -93,7 +93,8 @@ void BM_ConnectVpnToEngineStart(benchmark::State &state)
     VpnService service(instant.engine, api, stats, clock);
     HomeBloc bloc(service);
     waitForTask(bloc.handle(StartVpnTracking{}));
-    const VpnServerEntity server = VpnServerEntity::fromJson(Json{{"id", "de-1"}, {"country", {{"code", "DE"}}}});
+    const VpnServerEntity server =
+        VpnServerEntity::fromJson(Json{{"id", "de-1"}, {"country", {{"code", "DE"}}}});
     for (auto _ : state) {
         const auto sent = std::chrono::steady_clock::now();
         auto connecting = bloc.handle(ConnectVpn{server});

@@ -11,8 +11,8 @@
 #include "core/services/desktop/desktop_settings.h"
 #include "core/services/desktop/desktop_window_service.h"
 #include "core/services/desktop/qt_system_tray.h"
-#include "core/services/desktop/quit_request.h"
 #include "core/services/desktop/quick_window_manager.h"
+#include "core/services/desktop/quit_request.h"
 #include "core/services/desktop/render_backend.h"
 #include "core/services/device/device_info_service.h"
 #include "core/services/device/device_service.h"
@@ -116,7 +116,8 @@ int main(int argc, char *argv[])
 
     // The session token is a secret: it lives in the desktop's keyring where one answers (which may ask
     // the user to unlock it), never in a file that may be synced to a cloud.
-    if (!quit.awaitStep(SessionStore::instance().useSecretStore(std::make_shared<SecretServiceStore>(storeDirectory))))
+    if (!quit.awaitStep(
+            SessionStore::instance().useSecretStore(std::make_shared<SecretServiceStore>(storeDirectory))))
         return 0;
 
     // 7. The service registry.

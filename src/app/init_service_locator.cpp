@@ -2,13 +2,13 @@
 
 #include "core/network/api_client.h"
 #include "core/registry/service_locator.h"
+#include "core/services/billing/billing_remote_datasource.h"
 #include "features/network_info/data/datasources/network_info_remote_datasource.h"
 #include "features/network_info/data/repositories/network_info_repositories_impl.h"
 #include "features/network_info/domain/usecases/get_network_info_usecase.h"
 #include "features/onboarding/data/datasources/onboarding_local_datasource.h"
 #include "features/onboarding/data/repositories/onboarding_repositories_impl.h"
 #include "features/onboarding/domain/usecases/onboarding_usecases.h"
-#include "core/services/billing/billing_remote_datasource.h"
 #include "features/paywall/data/repositories/paywall_repositories_impl.h"
 #include "features/paywall/domain/usecases/load_paywall_usecase.h"
 #include "features/paywall/domain/usecases/purchase_plan_usecase.h"
@@ -33,20 +33,26 @@ void initServiceLocator()
     // 1. The one HTTP client, with its interceptors.
     locator.registerEager<ApiClient>(std::make_unique<ApiClient>());
     // 2.
-    locator.registerLazy<NetworkInfoRemoteDatasource>([] { return std::make_unique<NetworkInfoRemoteDatasourceImpl>(); });
+    locator.registerLazy<NetworkInfoRemoteDatasource>(
+        [] { return std::make_unique<NetworkInfoRemoteDatasourceImpl>(); });
     // 3.
-    locator.registerLazy<ServersRemoteDatasource>([] { return std::make_unique<ServersRemoteDatasourceImpl>(); });
+    locator.registerLazy<ServersRemoteDatasource>(
+        [] { return std::make_unique<ServersRemoteDatasourceImpl>(); });
     // 4–5.
-    locator.registerLazy<SpeedTestRemoteDatasource>([] { return std::make_unique<SpeedTestRemoteDatasourceImpl>(); });
-    locator.registerLazy<BillingRemoteDatasource>([] { return std::make_unique<BillingRemoteDatasourceImpl>(); });
+    locator.registerLazy<SpeedTestRemoteDatasource>(
+        [] { return std::make_unique<SpeedTestRemoteDatasourceImpl>(); });
+    locator.registerLazy<BillingRemoteDatasource>(
+        [] { return std::make_unique<BillingRemoteDatasourceImpl>(); });
     // 7.
     locator.registerEager<OnboardingLocalDatasource>(std::make_unique<OnboardingLocalDatasourceImpl>());
     // 8.
     locator.registerEager<ServersLocalDatasource>(std::make_unique<ServersLocalDatasourceImpl>());
     // 9.
-    locator.registerLazy<OnboardingRepositories>([] { return std::make_unique<OnboardingRepositoriesImpl>(); });
+    locator.registerLazy<OnboardingRepositories>(
+        [] { return std::make_unique<OnboardingRepositoriesImpl>(); });
     // 10.
-    locator.registerLazy<NetworkInfoRepositories>([] { return std::make_unique<NetworkInfoRepositoriesImpl>(); });
+    locator.registerLazy<NetworkInfoRepositories>(
+        [] { return std::make_unique<NetworkInfoRepositoriesImpl>(); });
     // 11.
     locator.registerLazy<ServersRepositories>([] { return std::make_unique<ServersRepositoriesImpl>(); });
     // 12–13.
@@ -57,9 +63,12 @@ void initServiceLocator()
     locator.registerLazy<UserOnboardedUseCase>([] { return std::make_unique<UserOnboardedUseCase>(); });
     // 16–19.
     locator.registerLazy<GetVpnServersUseCase>([] { return std::make_unique<GetVpnServersUseCase>(); });
-    locator.registerLazy<GetRecommendedServerUseCase>([] { return std::make_unique<GetRecommendedServerUseCase>(); });
-    locator.registerLazy<GetConnectedServerUseCase>([] { return std::make_unique<GetConnectedServerUseCase>(); });
-    locator.registerLazy<SaveConnectedServerUseCase>([] { return std::make_unique<SaveConnectedServerUseCase>(); });
+    locator.registerLazy<GetRecommendedServerUseCase>(
+        [] { return std::make_unique<GetRecommendedServerUseCase>(); });
+    locator.registerLazy<GetConnectedServerUseCase>(
+        [] { return std::make_unique<GetConnectedServerUseCase>(); });
+    locator.registerLazy<SaveConnectedServerUseCase>(
+        [] { return std::make_unique<SaveConnectedServerUseCase>(); });
     // 20–25.
     locator.registerLazy<GetNetworkInfoUseCase>([] { return std::make_unique<GetNetworkInfoUseCase>(); });
     locator.registerLazy<GetPingUseCase>([] { return std::make_unique<GetPingUseCase>(); });

@@ -7,10 +7,7 @@
 namespace BrandGlyphs {
 
 namespace {
-qreal shortestSide(const QSizeF &size)
-{
-    return std::min(size.width(), size.height());
-}
+qreal shortestSide(const QSizeF &size) { return std::min(size.width(), size.height()); }
 
 QPen roundPen(const QColor &color, qreal width)
 {

@@ -21,8 +21,7 @@ protected:
     void requestRepaint();
 
     /// Stores `value` into `field` and repaints when it differs; answers whether it changed.
-    template<class T>
-    bool assign(T &field, const T &value)
+    template<class T> bool assign(T &field, const T &value)
     {
         if (field == value)
             return false;

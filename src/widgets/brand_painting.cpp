@@ -19,15 +19,9 @@ namespace {
 constexpr double Pi = 3.14159265358979323846;
 constexpr double Degree = Pi / 180.0;
 
-qreal shortestSide(const QSizeF &size)
-{
-    return std::min(size.width(), size.height());
-}
+qreal shortestSide(const QSizeF &size) { return std::min(size.width(), size.height()); }
 
-QColor white(double alpha)
-{
-    return QColor::fromRgbF(1, 1, 1, float(alpha));
-}
+QColor white(double alpha) { return QColor::fromRgbF(1, 1, 1, float(alpha)); }
 
 void strokePolylines(QPainter &painter, const std::vector<std::optional<QPointF>> &points)
 {
@@ -120,7 +114,13 @@ std::optional<QPointF> projectGlobePoint(double latitude, double longitude)
 const std::array<QPointF, 7> &globeLocations()
 {
     static const std::array<QPointF, 7> points{{
-        {34.1, -118.2}, {43.7, -79.4}, {40.7, -74.0}, {51.5, -0.1}, {52.4, 4.9}, {50.1, 8.7}, {47.4, 8.5},
+        {34.1, -118.2},
+        {43.7, -79.4},
+        {40.7, -74.0},
+        {51.5, -0.1},
+        {52.4, 4.9},
+        {50.1, 8.7},
+        {47.4, 8.5},
     }};
     return points;
 }
@@ -315,10 +315,7 @@ void paintSpinner(QPainter &painter, const QSizeF &size, qreal progress, const Q
     painter.restore();
 }
 
-qreal beamStrength(qreal width)
-{
-    return std::clamp(width / 1040.0, 0.4, 1.0);
-}
+qreal beamStrength(qreal width) { return std::clamp(width / 1040.0, 0.4, 1.0); }
 
 void blur(QImage &image, qreal sigma)
 {
@@ -354,11 +351,13 @@ void paintBackdrop(QPainter &painter, const QSizeF &size, const ThemeColors &col
 
     if (beams && w > 0 && h > 0) {
         const qreal k = beamStrength(w);
-        const QColor beam = colors.isDark() ? white(0.07 * k) : withAlpha(QColor::fromRgb(0x4F9A2F), 0.09 * k);
+        const QColor beam =
+            colors.isDark() ? white(0.07 * k) : withAlpha(QColor::fromRgb(0x4F9A2F), 0.09 * k);
         const qreal sigma = std::max(0.02 * w, 10.0);
         // The blur is soft, so a quarter-resolution layer is enough and keeps the pass cheap.
         const qreal scale = 0.25;
-        QImage layer(QSize(int(std::ceil(w * scale)), int(std::ceil(h * scale))), QImage::Format_ARGB32_Premultiplied);
+        QImage layer(QSize(int(std::ceil(w * scale)), int(std::ceil(h * scale))),
+                     QImage::Format_ARGB32_Premultiplied);
         layer.fill(Qt::transparent);
         {
             QPainter lp(&layer);

@@ -32,8 +32,8 @@ void paintGlobe(QPainter &painter, const QSizeF &size);
 struct OrbitInputs
 {
     ThemeColors colors;
-    qreal rotation = 0;  ///< degrees
-    qreal ping = 0;      ///< 0–1
+    qreal rotation = 0; ///< degrees
+    qreal ping = 0;     ///< 0–1
     bool alive = false;
     qreal glow = 0;      ///< 0–0.85
     qreal intensity = 0; ///< 0–1

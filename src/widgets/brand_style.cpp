@@ -28,17 +28,33 @@ PillLook BrandStyle::pillLook(int variant, bool hot, const ThemeColors &c)
     const QColor hotBorder = hot ? withAlpha(c.accent, 0.6) : c.hairlineStrong;
     switch (variant) {
     case PillVariant::Secondary:
-        return {c.isDark() ? c.surfaceAlt : c.surface, c.ink, hotBorder, c.hairline, c.accent, c.onAccent, {}};
+        return {
+            c.isDark() ? c.surfaceAlt : c.surface, c.ink, hotBorder, c.hairline, c.accent, c.onAccent, {}};
     case PillVariant::Outline:
-        return {Qt::transparent, c.ink, hotBorder, Qt::transparent, Qt::transparent,
-                hot ? c.accentText : c.ink, hot ? c.accent : c.hairlineStrong};
+        return {Qt::transparent,
+                c.ink,
+                hotBorder,
+                Qt::transparent,
+                Qt::transparent,
+                hot ? c.accentText : c.ink,
+                hot ? c.accent : c.hairlineStrong};
     case PillVariant::Danger:
-        return {hot ? over(hotWhite, c.danger) : c.danger, c.onAccent, Qt::transparent, c.hairlineStrong,
-                c.onAccent, c.danger, {}};
+        return {hot ? over(hotWhite, c.danger) : c.danger,
+                c.onAccent,
+                Qt::transparent,
+                c.hairlineStrong,
+                c.onAccent,
+                c.danger,
+                {}};
     case PillVariant::Primary:
     default:
-        return {hot ? over(hotWhite, c.accent) : c.accent, c.onAccent, Qt::transparent, c.hairlineStrong,
-                c.onAccent, c.accent, {}};
+        return {hot ? over(hotWhite, c.accent) : c.accent,
+                c.onAccent,
+                Qt::transparent,
+                c.hairlineStrong,
+                c.onAccent,
+                c.accent,
+                {}};
     }
 }
 

@@ -4,7 +4,10 @@
 
 #include <QCoro/QCoroSignal>
 
-Confirmation::Confirmation(QObject *parent) : QObject(parent) {}
+Confirmation::Confirmation(QObject *parent)
+    : QObject(parent)
+{
+}
 
 Confirmation::~Confirmation()
 {

@@ -8,7 +8,8 @@
 /// A circle filling the item, with a top-to-bottom gradient and anti-aliased edges under every renderer.
 /// (Qt Quick's software renderer draws a Rectangle that has both a radius and a gradient with hard,
 /// stepped edges.) Repaints when either colour changes.
-class DiscPainter : public BrandPaintedItem {
+class DiscPainter : public BrandPaintedItem
+{
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QColor topColor READ topColor WRITE setTopColor NOTIFY inputsChanged)

@@ -43,6 +43,7 @@ void FlagImage::paint(QPainter *painter)
     const QSizeF scaled = QSizeF(m_image.size()).scaled(target.size(), Qt::KeepAspectRatioByExpanding);
     const QRectF source((scaled.width() - width()) / 2 * m_image.width() / scaled.width(),
                         (scaled.height() - height()) / 2 * m_image.height() / scaled.height(),
-                        width() * m_image.width() / scaled.width(), height() * m_image.height() / scaled.height());
+                        width() * m_image.width() / scaled.width(),
+                        height() * m_image.height() / scaled.height());
     painter->drawImage(target, m_image, source);
 }

@@ -24,7 +24,7 @@ QPainterPath rounded(const QRectF &rect, qreal radius)
 } // namespace
 
 void paintSoftShadow(QPainter &painter, const QRectF &card, qreal radius, const QColor &color, qreal spread,
-                 QPointF offset, qreal blurRadius)
+                     QPointF offset, qreal blurRadius)
 {
     const QRectF shape = card.adjusted(-spread, -spread, spread, spread).translated(offset);
     if (shape.isEmpty())
@@ -69,11 +69,13 @@ void GlassCardDecoration::paint(QPainter &painter, const QRectF &card) const
     const bool dark = colors.isDark();
 
     if (lime)
-        paintSoftShadow(painter, card, radius, colors.accentGlow, GlowSpread, QPointF(0, GlowOffsetY), GlowBlur);
+        paintSoftShadow(painter, card, radius, colors.accentGlow, GlowSpread, QPointF(0, GlowOffsetY),
+                        GlowBlur);
     if (dark && lime)
         paintSoftShadow(painter, card, radius, withAlpha(colors.accent, 0.12), 1, QPointF(), 0);
     if (!dark)
-        paintSoftShadow(painter, card, radius, withAlpha(QColor::fromRgb(0x0D120C), 0.03), 0, QPointF(0, 1), 0);
+        paintSoftShadow(painter, card, radius, withAlpha(QColor::fromRgb(0x0D120C), 0.03), 0, QPointF(0, 1),
+                        0);
 
     const QPainterPath shape = rounded(card, radius);
     if (dark) {
@@ -98,10 +100,7 @@ GlassDecoration::GlassDecoration(QQuickItem *parent)
     setAntialiasing(true);
 }
 
-qreal GlassDecoration::margin() const
-{
-    return m_d.shadowExtent();
-}
+qreal GlassDecoration::margin() const { return m_d.shadowExtent(); }
 
 void GlassDecoration::apply(const GlassCardDecoration &next)
 {
@@ -154,7 +153,8 @@ SoftShadow::SoftShadow(QQuickItem *parent)
 
 qreal SoftShadow::reach() const
 {
-    return std::max<qreal>(0, m_spread) + std::max(std::abs(m_offset.x()), std::abs(m_offset.y())) + 1.5 * m_blur;
+    return std::max<qreal>(0, m_spread) + std::max(std::abs(m_offset.x()), std::abs(m_offset.y()))
+           + 1.5 * m_blur;
 }
 
 void SoftShadow::paint(QPainter *painter)

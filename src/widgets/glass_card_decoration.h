@@ -70,8 +70,7 @@ Q_SIGNALS:
     void reachChanged();
 
 private:
-    template<class T>
-    void set(T &field, const T &value)
+    template<class T> void set(T &field, const T &value)
     {
         if (field == value)
             return;

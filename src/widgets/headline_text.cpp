@@ -18,10 +18,7 @@ HeadlineText::HeadlineText(QQuickItem *parent)
     m_doc->setDocumentMargin(0);
 }
 
-HeadlineText::~HeadlineText()
-{
-    delete m_doc;
-}
+HeadlineText::~HeadlineText() { delete m_doc; }
 
 QStringList HeadlineText::splitRuns(const QString &text, const QString &highlight)
 {

@@ -101,35 +101,17 @@ bool OrbitMotion::Loop::step()
     return true;
 }
 
-bool OrbitMotion::spinRunning() const
-{
-    return m_spin.running;
-}
+bool OrbitMotion::spinRunning() const { return m_spin.running; }
 
-bool OrbitMotion::pingRunning() const
-{
-    return m_ping.running;
-}
+bool OrbitMotion::pingRunning() const { return m_ping.running; }
 
-bool OrbitMotion::haloRunning() const
-{
-    return m_halo.running;
-}
+bool OrbitMotion::haloRunning() const { return m_halo.running; }
 
-int OrbitMotion::spinPeriod() const
-{
-    return SpinMs;
-}
+int OrbitMotion::spinPeriod() const { return SpinMs; }
 
-int OrbitMotion::pingPeriod() const
-{
-    return m_ping.periodMs > 0 ? m_ping.periodMs : PingCalmMs;
-}
+int OrbitMotion::pingPeriod() const { return m_ping.periodMs > 0 ? m_ping.periodMs : PingCalmMs; }
 
-int OrbitMotion::haloPeriod() const
-{
-    return m_halo.periodMs > 0 ? m_halo.periodMs : HaloCalmMs;
-}
+int OrbitMotion::haloPeriod() const { return m_halo.periodMs > 0 ? m_halo.periodMs : HaloCalmMs; }
 
 void OrbitMotion::syncMotion()
 {

@@ -49,8 +49,7 @@ Q_SIGNALS:
     void inputsChanged();
 
 private:
-    template<class T>
-    void set(T &field, const T &value)
+    template<class T> void set(T &field, const T &value)
     {
         if (assign(field, value))
             Q_EMIT inputsChanged();

@@ -116,11 +116,13 @@ void RadialGaugePainter::paint(QPainter *painter)
             if (i < majors) {
                 const qreal minorAngle = angleFor(major + step / 2);
                 painter->setPen(QPen(m_colors.hairline, 1.5, Qt::SolidLine, Qt::FlatCap));
-                painter->drawLine(onCircle(c, tickOuter, minorAngle), onCircle(c, tickOuter - 0.03 * r, minorAngle));
+                painter->drawLine(onCircle(c, tickOuter, minorAngle),
+                                  onCircle(c, tickOuter - 0.03 * r, minorAngle));
             }
             const QPointF at = onCircle(c, tickOuter - 0.06 * r - 12, angle);
             painter->setPen(m_colors.inkSubtle);
-            painter->drawText(QRectF(at.x() - 16, at.y() - 8, 32, 16), Qt::AlignCenter, QString::number(major));
+            painter->drawText(QRectF(at.x() - 16, at.y() - 8, 32, 16), Qt::AlignCenter,
+                              QString::number(major));
         }
     }
 

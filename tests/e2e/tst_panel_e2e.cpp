@@ -9,24 +9,24 @@
 // address lookup answering with the exit's address); switch location; run the speed test through the
 // tunnel against that exit's shaped rate; disconnect; delete the account.
 
-#include "app/router/route_guard.h"
 #include "app/init_service_locator.h"
-#include "core/registry/service_locator.h"
+#include "app/router/route_guard.h"
 #include "core/network/api_client.h"
+#include "core/registry/service_locator.h"
 #include "core/services/auth/auth_service.h"
-#include "core/store/session_store.h"
 #include "core/services/device/device_info_service.h"
 #include "core/services/vpn/device_stats.h"
 #include "core/services/vpn/linux_device_stats.h"
 #include "core/services/vpn/system_process_runner.h"
 #include "core/services/vpn/tunnel_api.h"
 #include "core/services/vpn/vpn_clock.h"
+#include "core/services/vpn/vpn_disclosure.h"
 #include "core/services/vpn/vpn_service.h"
 #include "core/services/vpn/wireguard_engine.h"
 #include "core/services/vpn/wireguard_linux.h"
+#include "core/store/session_store.h"
 #include "core/utils/method_channel.h"
 #include "core/utils/wait_for.h"
-#include "core/services/vpn/vpn_disclosure.h"
 #include "features/home/presentation/home_bloc.h"
 #include "features/network_info/data/datasources/network_info_remote_datasource.h"
 #include "features/network_info/presentation/network_info_bloc.h"
@@ -50,9 +50,10 @@
 #include <QThread>
 #include <QTimer>
 
-#include <csignal>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <csignal>
 
 using namespace Qt::StringLiterals;
 
@@ -116,7 +117,9 @@ int runInsideNamespace(int argc, char *argv[])
         skip = u"network namespaces cannot be created here"_s;
     else if (runSync(u"ip"_s, {u"-n"_s, HostNamespace, u"link"_s, u"set"_s, u"lo"_s, u"up"_s}).exitStatus != 0
              || !QDir().mkpath(u"/etc/netns/"_s + HostNamespace + u"/wireguard"_s)
-             || ::chmod(QFile::encodeName(u"/etc/netns/"_s + HostNamespace + u"/wireguard"_s).constData(), 0700) != 0)
+             || ::chmod(QFile::encodeName(u"/etc/netns/"_s + HostNamespace + u"/wireguard"_s).constData(),
+                        0700)
+                    != 0)
         skip = u"the test's namespace cannot be prepared"_s;
 
     QStringList arguments;
@@ -153,8 +156,7 @@ int runInsideNamespace(int argc, char *argv[])
 
 /// Runs the event loop, as the application does, until `predicate` holds or `timeoutMs` pass.
 /// (QTest::qWaitFor sleeps between its rounds, which would starve a streamed upload.)
-template<class Predicate>
-bool runUntil(Predicate predicate, int timeoutMs)
+template<class Predicate> bool runUntil(Predicate predicate, int timeoutMs)
 {
     if (predicate())
         return true;
@@ -176,10 +178,7 @@ bool runUntil(Predicate predicate, int timeoutMs)
 /// Goodput of TCP through the lab's tunnel at a shaped rate: the rate is measured on the veth link,
 /// which carries each 1368-byte TCP payload (1420-byte inner packet) as a 1498-byte frame (WireGuard's
 /// 32 bytes and padding to 16, UDP, IPv4 and Ethernet headers).
-double expectedGoodputMbit(int shapedMbit)
-{
-    return shapedMbit * 1368.0 / 1498.0;
-}
+double expectedGoodputMbit(int shapedMbit) { return shapedMbit * 1368.0 / 1498.0; }
 
 } // namespace
 
@@ -240,7 +239,8 @@ class TestPanelE2E : public QObject
         if (!QTest::qWaitFor([this] { return m_networkInfo->state().status != Status::Loading; }, 15000))
             return u"(no answer)"_s;
         const auto &entity = m_networkInfo->state().networkInfoEntity;
-        return entity ? entity->query.value_or(QString()) + u" "_s + entity->city.value_or(QString()) : u"(none)"_s;
+        return entity ? entity->query.value_or(QString()) + u" "_s + entity->city.value_or(QString())
+                      : u"(none)"_s;
     }
 
     /// Connects through the home controller; answers what went wrong, or nothing.
@@ -258,8 +258,10 @@ class TestPanelE2E : public QObject
     /// The client's tunnel completed a handshake with the exit.
     bool handshaken()
     {
-        const QStringList fields = QString::fromUtf8(runSync(u"wg"_s, {u"show"_s, u"quorvel"_s, u"latest-handshakes"_s}).standardOutput)
-                                       .split(QRegularExpression(u"\\s+"_s), Qt::SkipEmptyParts);
+        const QStringList fields =
+            QString::fromUtf8(
+                runSync(u"wg"_s, {u"show"_s, u"quorvel"_s, u"latest-handshakes"_s}).standardOutput)
+                .split(QRegularExpression(u"\\s+"_s), Qt::SkipEmptyParts);
         return fields.size() >= 2 && fields.at(1).toLongLong() > 0;
     }
 
@@ -267,10 +269,12 @@ class TestPanelE2E : public QObject
     QStringList exitPeers(const QString &id)
     {
         const Json &exit = exitOf(id);
-        return QString::fromUtf8(inNamespace(QString::fromStdString(exit.value("namespace", std::string())),
-                                             {u"wg"_s, u"show"_s, QString::fromStdString(exit.value("wireGuardLink", std::string())),
-                                              u"peers"_s})
-                                     .standardOutput)
+        return QString::fromUtf8(
+                   inNamespace(QString::fromStdString(exit.value("namespace", std::string())),
+                               {u"wg"_s, u"show"_s,
+                                QString::fromStdString(exit.value("wireGuardLink", std::string())),
+                                u"peers"_s})
+                       .standardOutput)
             .split(u'\n', Qt::SkipEmptyParts);
     }
 
@@ -280,24 +284,27 @@ private Q_SLOTS:
         if (::geteuid() != 0)
             QSKIP("The panel end-to-end test needs root (network namespaces, WireGuard links); skipped.");
         if (qEnvironmentVariableIsSet(SkipVariable))
-            QSKIP(qPrintable(u"The panel end-to-end test is skipped: "_s + qEnvironmentVariable(SkipVariable) + u"."_s));
+            QSKIP(qPrintable(u"The panel end-to-end test is skipped: "_s + qEnvironmentVariable(SkipVariable)
+                             + u"."_s));
         if (!qEnvironmentVariableIsSet(InsideVariable))
             QSKIP("The panel end-to-end test runs only inside its own namespace; skipped.");
         for (const char *tool : {"ip", "wg", "wg-quick", "wireguard-go", "tc", "sudo"}) {
             if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
-                QSKIP(qPrintable(u"The panel end-to-end test needs "_s + QString::fromLatin1(tool) + u"; skipped."_s));
+                QSKIP(qPrintable(u"The panel end-to-end test needs "_s + QString::fromLatin1(tool)
+                                 + u"; skipped."_s));
         }
         if (!QFile::exists(u"/dev/net/tun"_s))
             QSKIP("The panel end-to-end test needs /dev/net/tun; skipped.");
         // wireguard-go's control sockets are shared by every namespace: a running "quorvel" tunnel is
         // someone's, and is left alone.
         if (QFile::exists(u"/var/run/wireguard/quorvel.sock"_s))
-            QSKIP("A quorvel tunnel is running on this machine; the panel end-to-end test leaves it alone and is skipped.");
+            QSKIP("A quorvel tunnel is running on this machine; the panel end-to-end test leaves it alone "
+                  "and is skipped.");
 
         QVERIFY(m_dir.isValid());
         m_panel.setProcessChannelMode(QProcess::MergedChannels);
-        m_panel.start(QStringLiteral(QUORVEL_PANEL), {u"--data"_s, m_dir.filePath(u"panel"_s), u"--lab"_s, u"required"_s,
-                                                      u"--lab-prefix"_s, LabPrefix});
+        m_panel.start(QStringLiteral(QUORVEL_PANEL), {u"--data"_s, m_dir.filePath(u"panel"_s), u"--lab"_s,
+                                                      u"required"_s, u"--lab-prefix"_s, LabPrefix});
         QVERIFY(m_panel.waitForStarted(10000));
         const bool ready = QTest::qWaitFor(
             [this] {
@@ -308,7 +315,8 @@ private Q_SLOTS:
         if (!ready || !m_panelOutput.contains("ready at")) {
             const QString said = QString::fromUtf8(m_panelOutput).trimmed();
             if (said.contains(u"the exit lab is required but cannot run"_s))
-                QSKIP(qPrintable(u"The exit lab cannot be built here ("_s + said.section(u"cannot run: "_s, 1) + u"); skipped."_s));
+                QSKIP(qPrintable(u"The exit lab cannot be built here ("_s + said.section(u"cannot run: "_s, 1)
+                                 + u"); skipped."_s));
             QFAIL(qPrintable(u"the panel did not start: "_s + said));
         }
         m_lab = devGet(u"/dev/lab"_s);
@@ -367,7 +375,8 @@ private Q_SLOTS:
             if (!m_panel.waitForFinished(30000))
                 m_panel.kill();
             m_panel.waitForFinished(2000);
-            const QString namespaces = QString::fromUtf8(runSync(u"ip"_s, {u"netns"_s, u"list"_s}).standardOutput);
+            const QString namespaces =
+                QString::fromUtf8(runSync(u"ip"_s, {u"netns"_s, u"list"_s}).standardOutput);
             QVERIFY2(!namespaces.contains(LabPrefix + u"-"_s), qPrintable(namespaces));
         }
     }
@@ -376,17 +385,22 @@ private Q_SLOTS:
     {
         m_email = u"e2e-%1@example.org"_s.arg(QCoreApplication::applicationPid());
         AuthService &auth = AuthService::instance();
-        const AuthResult registered = waitForTask(auth.registerAccount(m_email, u"E2E"_s, u"correct horse battery"_s));
+        const AuthResult registered =
+            waitForTask(auth.registerAccount(m_email, u"E2E"_s, u"correct horse battery"_s));
         QVERIFY2(registered.ok, qPrintable(registered.message.value_or(QString())));
-        QCOMPARE(RouteGuard::redirect(u"/home"_s, GuardFacts::current()), std::optional<QString>(u"/verify-email"_s));
+        QCOMPARE(RouteGuard::redirect(u"/home"_s, GuardFacts::current()),
+                 std::optional<QString>(u"/verify-email"_s));
 
-        const Json mails = devGet(u"/dev/outbox?to="_s + QString::fromLatin1(QUrl::toPercentEncoding(m_email)));
+        const Json mails =
+            devGet(u"/dev/outbox?to="_s + QString::fromLatin1(QUrl::toPercentEncoding(m_email)));
         QVERIFY2(mails.is_array() && !mails.empty(), mails.dump().c_str());
         const QString code = QString::fromStdString(mails.back().value("code", std::string()));
         QCOMPARE(code.size(), 6);
-        const AuthResult wrong = waitForTask(auth.verifyEmailCode(code == u"000000"_s ? u"111111"_s : u"000000"_s));
+        const AuthResult wrong =
+            waitForTask(auth.verifyEmailCode(code == u"000000"_s ? u"111111"_s : u"000000"_s));
         QVERIFY(!wrong.ok);
-        QCOMPARE(wrong.message.value_or(QString()), u"That code is not right. Check the email and try again."_s);
+        QCOMPARE(wrong.message.value_or(QString()),
+                 u"That code is not right. Check the email and try again."_s);
         const AuthResult verified = waitForTask(auth.verifyEmailCode(code));
         QVERIFY2(verified.ok, qPrintable(verified.message.value_or(QString())));
         QCOMPARE(RouteGuard::redirect(u"/home"_s, GuardFacts::current()), std::nullopt); // "/home" is reached
@@ -397,7 +411,8 @@ private Q_SLOTS:
         waitForTask(VpnDisclosure::accept());
         QVERIFY(VpnDisclosure::accepted());
         waitForTask(m_servers->handle(GetVpnServers{}));
-        const QList<VpnServerEntity> servers = m_servers->state().vpnServers.value_or(QList<VpnServerEntity>());
+        const QList<VpnServerEntity> servers =
+            m_servers->state().vpnServers.value_or(QList<VpnServerEntity>());
         QCOMPARE(servers.size(), 3);
         QVERIFY(location(u"jp-tyo"_s)->locked());
         // The screens ask for the default location once the list is in: the panel recommends one.
@@ -407,15 +422,18 @@ private Q_SLOTS:
 
         // Without the tunnel the lookup sees this machine.
         const QString hostView = lookupAddress();
-        QVERIFY2(hostView.startsWith(QString::fromStdString(m_lab.value("hostAddress", std::string()))), qPrintable(hostView));
+        QVERIFY2(hostView.startsWith(QString::fromStdString(m_lab.value("hostAddress", std::string()))),
+                 qPrintable(hostView));
 
         // The premium location: the client refuses the locked entry itself; a stale, unlocked copy of it
         // is refused by the panel, in the client's own words.
         waitForTask(m_home->handle(ConnectVpn{location(u"jp-tyo"_s)}));
         QCOMPARE(m_home->state().errorCode.value_or(QString()), u"FORBIDDEN"_s);
-        waitForTask(m_home->handle(ConnectVpn{VpnServerEntity::fromJson(Json{{"id", "jp-tyo"}, {"locked", false}})}));
+        waitForTask(
+            m_home->handle(ConnectVpn{VpnServerEntity::fromJson(Json{{"id", "jp-tyo"}, {"locked", false}})}));
         QCOMPARE(m_home->state().errorCode.value_or(QString()), u"PREMIUM_REQUIRED"_s);
-        QCOMPARE(m_home->state().message.value_or(QString()), u"This location is part of Premium. Upgrade to connect."_s);
+        QCOMPARE(m_home->state().message.value_or(QString()),
+                 u"This location is part of Premium. Upgrade to connect."_s);
         QVERIFY(!m_home->state().vpnIsConnected);
         QVERIFY(exitPeers(u"jp-tyo"_s).isEmpty());
 
@@ -427,12 +445,15 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([this] { return handshaken(); }, 10000));
         QCOMPARE(exitPeers(u"de-fra"_s).size(), 1);
         const QString exitView = lookupAddress();
-        QCOMPARE(exitView, QString::fromStdString(exitOf(u"de-fra"_s).value("publicAddress", std::string())) + u" Frankfurt"_s);
+        QCOMPARE(exitView, QString::fromStdString(exitOf(u"de-fra"_s).value("publicAddress", std::string()))
+                               + u" Frankfurt"_s);
         // The home controller counts the tunnel's traffic.
-        QVERIFY(QTest::qWaitFor([this] {
-            const auto &status = m_home->state().vpnStatus;
-            return status && status->rxBytes().value_or(0) > 0;
-        }, 5000));
+        QVERIFY(QTest::qWaitFor(
+            [this] {
+                const auto &status = m_home->state().vpnStatus;
+                return status && status->rxBytes().value_or(0) > 0;
+            },
+            5000));
     }
 
     void switchesLocation()
@@ -445,7 +466,8 @@ private Q_SLOTS:
         QVERIFY2(failed.isEmpty(), qPrintable(failed));
         QVERIFY(QTest::qWaitFor([this] { return handshaken(); }, 10000));
         QCOMPARE(lookupAddress(),
-                 QString::fromStdString(exitOf(u"us-nyc"_s).value("publicAddress", std::string())) + u" New York"_s);
+                 QString::fromStdString(exitOf(u"us-nyc"_s).value("publicAddress", std::string()))
+                     + u" New York"_s);
         QCOMPARE(exitPeers(u"de-fra"_s).size(), 0);
         QCOMPARE(exitPeers(u"us-nyc"_s).size(), 1);
     }
@@ -456,7 +478,9 @@ private Q_SLOTS:
             QSKIP("Not connected.");
         SpeedTestBloc speed(ServiceUrl, ServiceUrl);
         speed.add(StartSpeedTest{});
-        QVERIFY(runUntil([&speed] { return speed.state().ping.has_value() || speed.state().status == Status::Error; }, 60000));
+        QVERIFY(runUntil(
+            [&speed] { return speed.state().ping.has_value() || speed.state().status == Status::Error; },
+            60000));
         const SpeedTestState &result = speed.state();
         QVERIFY2(result.ping.has_value(), qPrintable(result.message.value_or(u"the speed test failed"_s)));
         const double expected = expectedGoodputMbit(exitOf(u"us-nyc"_s).value("rateMbit", 0));
@@ -473,9 +497,11 @@ private Q_SLOTS:
         waitForTask(m_home->handle(DisconnectVpn{}));
         QVERIFY(QTest::qWaitFor([this] { return !m_home->state().vpnIsConnected; }, 15000));
         QVERIFY(!QFileInfo::exists(u"/sys/class/net/quorvel"_s));
-        QVERIFY(QTest::qWaitFor([this] { return exitPeers(u"us-nyc"_s).isEmpty(); }, 5000)); // released at the panel
+        QVERIFY(QTest::qWaitFor([this] { return exitPeers(u"us-nyc"_s).isEmpty(); },
+                                5000)); // released at the panel
         const QString hostView = lookupAddress();
-        QVERIFY2(hostView.startsWith(QString::fromStdString(m_lab.value("hostAddress", std::string()))), qPrintable(hostView));
+        QVERIFY2(hostView.startsWith(QString::fromStdString(m_lab.value("hostAddress", std::string()))),
+                 qPrintable(hostView));
     }
 
     void deletesTheAccount()

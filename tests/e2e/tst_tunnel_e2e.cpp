@@ -14,8 +14,8 @@
 // outside. Its connect time is printed next to a bare `wg-quick up` of the same configuration in the
 // same lab.
 
-#include "core/registry/service_locator.h"
 #include "core/network/api_client.h"
+#include "core/registry/service_locator.h"
 #include "core/services/vpn/linux_device_stats.h"
 #include "core/services/vpn/system_process_runner.h"
 #include "core/services/vpn/tunnel_api.h"
@@ -37,12 +37,12 @@
 #include <QTest>
 #include <QThread>
 
-#include <algorithm>
-
 #include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -87,7 +87,10 @@ ProcessOutput inNs(const QString &ns, const QStringList &command, const QByteArr
 class NamespacedRunner : public ProcessRunner
 {
 public:
-    explicit NamespacedRunner(QString ns) : m_ns(std::move(ns)) {}
+    explicit NamespacedRunner(QString ns)
+        : m_ns(std::move(ns))
+    {
+    }
     QCoro::Task<ProcessOutput> run(QString program, QStringList arguments, QByteArray input = {}) override
     {
         QStringList wrapped{u"netns"_s, u"exec"_s, m_ns, program};
@@ -102,7 +105,8 @@ private:
 
 QString wgKey(const QByteArray &input = {}, bool pub = false)
 {
-    return QString::fromLatin1(runSync(u"wg"_s, {pub ? u"pubkey"_s : u"genkey"_s}, input).standardOutput).trimmed();
+    return QString::fromLatin1(runSync(u"wg"_s, {pub ? u"pubkey"_s : u"genkey"_s}, input).standardOutput)
+        .trimmed();
 }
 
 } // namespace
@@ -125,8 +129,8 @@ class TestTunnelE2E : public QObject
 
     QString clientConfig(const QString &extraInterface = {}) const
     {
-        return u"[Interface]\nPrivateKey = "_s + m_clientPrivateKey + u"\nAddress = 10.214.0.2/32\n"_s + extraInterface
-               + u"\n[Peer]\nPublicKey = "_s + m_serverPublicKey
+        return u"[Interface]\nPrivateKey = "_s + m_clientPrivateKey + u"\nAddress = 10.214.0.2/32\n"_s
+               + extraInterface + u"\n[Peer]\nPublicKey = "_s + m_serverPublicKey
                + u"\nAllowedIPs = 10.214.0.0/24\nEndpoint = "_s + ServerEndpoint + u"\n"_s;
     }
 
@@ -136,7 +140,8 @@ class TestTunnelE2E : public QObject
     /// The tunnel link's MTU in the client namespace (0 when there is no link).
     int linkMtu()
     {
-        const QString shown = QString::fromUtf8(inNs(ClientNs, {u"ip"_s, u"link"_s, u"show"_s, u"dev"_s, u"quorvel"_s}).standardOutput);
+        const QString shown = QString::fromUtf8(
+            inNs(ClientNs, {u"ip"_s, u"link"_s, u"show"_s, u"dev"_s, u"quorvel"_s}).standardOutput);
         const QRegularExpressionMatch mtu = QRegularExpression(u"\\bmtu (\\d+)"_s).match(shown);
         return mtu.hasMatch() ? mtu.captured(1).toInt() : 0;
     }
@@ -144,17 +149,19 @@ class TestTunnelE2E : public QObject
     /// A ping across the tunnel is answered, and the handshake is recorded.
     bool tunnelCarriesTraffic(QString *why)
     {
-        const ProcessOutput ping = inNs(ClientNs, {u"ping"_s, u"-c"_s, u"3"_s, u"-i"_s, u"0.2"_s, u"-W"_s, u"2"_s,
-                                                   ServerTunnelAddress});
+        const ProcessOutput ping = inNs(
+            ClientNs, {u"ping"_s, u"-c"_s, u"3"_s, u"-i"_s, u"0.2"_s, u"-W"_s, u"2"_s, ServerTunnelAddress});
         if (ping.exitStatus != 0) {
             *why = u"ping failed: "_s + QString::fromUtf8(ping.standardOutput + ping.standardError);
             return false;
         }
-        const ProcessOutput handshakes = inNs(ClientNs, {u"wg"_s, u"show"_s, u"quorvel"_s, u"latest-handshakes"_s});
-        const QStringList fields = QString::fromUtf8(handshakes.standardOutput).split(QRegularExpression(u"\\s+"_s),
-                                                                                      Qt::SkipEmptyParts);
+        const ProcessOutput handshakes =
+            inNs(ClientNs, {u"wg"_s, u"show"_s, u"quorvel"_s, u"latest-handshakes"_s});
+        const QStringList fields = QString::fromUtf8(handshakes.standardOutput)
+                                       .split(QRegularExpression(u"\\s+"_s), Qt::SkipEmptyParts);
         if (handshakes.exitStatus != 0 || fields.size() < 2 || fields.at(1).toLongLong() <= 0) {
-            *why = u"no completed handshake: "_s + QString::fromUtf8(handshakes.standardOutput + handshakes.standardError);
+            *why = u"no completed handshake: "_s
+                   + QString::fromUtf8(handshakes.standardOutput + handshakes.standardError);
             return false;
         }
         return true;
@@ -162,18 +169,21 @@ class TestTunnelE2E : public QObject
 
     QString setUpLab()
     {
-        const auto step = [](const QString &program, const QStringList &arguments, const QByteArray &input = {}) {
+        const auto step = [](const QString &program, const QStringList &arguments,
+                             const QByteArray &input = {}) {
             const ProcessOutput out = runSync(program, arguments, input);
             return out.exitStatus == 0 ? QString()
-                                       : program + u' ' + arguments.join(u' ') + u": "_s + QString::fromUtf8(out.standardError);
+                                       : program + u' ' + arguments.join(u' ') + u": "_s
+                                             + QString::fromUtf8(out.standardError);
         };
         m_labUp = true;
         QString error;
         for (const auto &[program, arguments] : QList<std::pair<QString, QStringList>>{
                  {u"ip"_s, {u"netns"_s, u"add"_s, ClientNs}},
                  {u"ip"_s, {u"netns"_s, u"add"_s, ServerNs}},
-                 {u"ip"_s, {u"link"_s, u"add"_s, u"name"_s, ClientVeth, u"netns"_s, ClientNs, u"type"_s, u"veth"_s,
-                            u"peer"_s, u"name"_s, ServerVeth, u"netns"_s, ServerNs}},
+                 {u"ip"_s,
+                  {u"link"_s, u"add"_s, u"name"_s, ClientVeth, u"netns"_s, ClientNs, u"type"_s, u"veth"_s,
+                   u"peer"_s, u"name"_s, ServerVeth, u"netns"_s, ServerNs}},
                  {u"ip"_s, {u"-n"_s, ClientNs, u"addr"_s, u"add"_s, ClientLabAddress, u"dev"_s, ClientVeth}},
                  {u"ip"_s, {u"-n"_s, ServerNs, u"addr"_s, u"add"_s, ServerLabAddress, u"dev"_s, ServerVeth}},
                  {u"ip"_s, {u"-n"_s, ClientNs, u"link"_s, u"set"_s, u"lo"_s, u"up"_s}},
@@ -207,8 +217,8 @@ class TestTunnelE2E : public QObject
         if (!wireguardGo.waitForFinished(20000) || wireguardGo.exitCode() != 0)
             return u"wireguard-go did not start"_s;
         for (const auto &arguments : QList<QStringList>{
-                 {u"wg"_s, u"set"_s, ServerLink, u"private-key"_s, keyFile, u"listen-port"_s, u"51820"_s, u"peer"_s,
-                  clientPublicKey, u"allowed-ips"_s, u"10.214.0.2/32"_s},
+                 {u"wg"_s, u"set"_s, ServerLink, u"private-key"_s, keyFile, u"listen-port"_s, u"51820"_s,
+                  u"peer"_s, clientPublicKey, u"allowed-ips"_s, u"10.214.0.2/32"_s},
                  {u"ip"_s, u"addr"_s, u"add"_s, ServerTunnelAddress + u"/24"_s, u"dev"_s, ServerLink},
                  {u"ip"_s, u"link"_s, u"set"_s, ServerLink, u"up"_s},
              }) {
@@ -227,10 +237,15 @@ class TestTunnelE2E : public QObject
     {
         for (const QString &ns : {ClientNs, ServerNs}) {
             const ProcessOutput pids = runSync(u"ip"_s, {u"netns"_s, u"pids"_s, ns}, {}, 5000);
-            const QStringList list = QString::fromLatin1(pids.standardOutput).split(u'\n', Qt::SkipEmptyParts);
+            const QStringList list =
+                QString::fromLatin1(pids.standardOutput).split(u'\n', Qt::SkipEmptyParts);
             for (const QString &pid : list)
                 ::kill(pid.toInt(), SIGTERM);
-            for (int i = 0; i < 20 && !runSync(u"ip"_s, {u"netns"_s, u"pids"_s, ns}, {}, 5000).standardOutput.trimmed().isEmpty(); ++i)
+            for (int i = 0; i < 20
+                            && !runSync(u"ip"_s, {u"netns"_s, u"pids"_s, ns}, {}, 5000)
+                                    .standardOutput.trimmed()
+                                    .isEmpty();
+                 ++i)
                 QThread::msleep(100);
             for (const QString &pid : list)
                 ::kill(pid.toInt(), SIGKILL);
@@ -261,7 +276,8 @@ class TestTunnelE2E : public QObject
 
     ProcessOutput runHelper(const QString &action)
     {
-        return inNs(ClientNs, {u"env"_s, u"PKEXEC_UID="_s + QString::number(m_userId), QStringLiteral(QUORVEL_TUNNEL_HELPER), action});
+        return inNs(ClientNs, {u"env"_s, u"PKEXEC_UID="_s + QString::number(m_userId),
+                               QStringLiteral(QUORVEL_TUNNEL_HELPER), action});
     }
 
     bool linkUp()
@@ -273,7 +289,8 @@ class TestTunnelE2E : public QObject
     /// configuration).
     Json labSession(bool withConfig = true, const QString &extraInterface = {}) const
     {
-        Json data = {{"sessionId", "e2e-svc"}, {"server", {{"id", "lab-1"}, {"country", {{"code", "DE"}}}}},
+        Json data = {{"sessionId", "e2e-svc"},
+                     {"server", {{"id", "lab-1"}, {"country", {{"code", "DE"}}}}},
                      {"peer", {{"endpoint", ServerEndpoint.toStdString()}}}};
         if (withConfig)
             data["config"] = clientConfig(extraInterface).toStdString();
@@ -292,7 +309,9 @@ class TestTunnelE2E : public QObject
     struct LabService
     {
         explicit LabService(std::unique_ptr<WireGuardLinux> labBackend)
-            : backend(std::move(labBackend)), engine(*backend), service(engine, api, stats, clock)
+            : backend(std::move(labBackend))
+            , engine(*backend)
+            , service(engine, api, stats, clock)
         {
         }
         std::unique_ptr<WireGuardLinux> backend;
@@ -307,8 +326,10 @@ class TestTunnelE2E : public QObject
     void panelForTheService()
     {
         m_panel->reset();
-        m_panel->on(u"POST"_s, u"/api/v1/vpn/tunnel/heartbeat"_s, FakeReply::json(200, Json{{"data", Json::object()}}));
-        m_panel->on(u"DELETE"_s, u"/api/v1/vpn/tunnel"_s, FakeReply::json(200, Json{{"data", Json::object()}}));
+        m_panel->on(u"POST"_s, u"/api/v1/vpn/tunnel/heartbeat"_s,
+                    FakeReply::json(200, Json{{"data", Json::object()}}));
+        m_panel->on(u"DELETE"_s, u"/api/v1/vpn/tunnel"_s,
+                    FakeReply::json(200, Json{{"data", Json::object()}}));
     }
 
     /// Milliseconds from `connect` to the `connected` stage, for one connect and disconnect of `service`.
@@ -316,11 +337,11 @@ class TestTunnelE2E : public QObject
     {
         QElapsedTimer clock;
         qint64 connectedAfter = -1;
-        QMetaObject::Connection watch = QObject::connect(&service, &VpnService::stageStream, &service,
-                                                         [&](VpnStage stage) {
-                                                             if (stage == VpnStage::connected && connectedAfter < 0)
-                                                                 connectedAfter = clock.elapsed();
-                                                         });
+        QMetaObject::Connection watch =
+            QObject::connect(&service, &VpnService::stageStream, &service, [&](VpnStage stage) {
+                if (stage == VpnStage::connected && connectedAfter < 0)
+                    connectedAfter = clock.elapsed();
+            });
         clock.start();
         waitForTask(service.connect());
         QObject::disconnect(watch);
@@ -358,7 +379,8 @@ private Q_SLOTS:
             QSKIP("The tunnel end-to-end test needs root (network namespaces, WireGuard links); skipped.");
         for (const char *tool : {"ip", "wg", "wg-quick", "wireguard-go", "sudo", "ping", "env"}) {
             if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
-                QSKIP(qPrintable(u"The tunnel end-to-end test needs "_s + QString::fromLatin1(tool) + u"; skipped."_s));
+                QSKIP(qPrintable(u"The tunnel end-to-end test needs "_s + QString::fromLatin1(tool)
+                                 + u"; skipped."_s));
         }
         if (!QFile::exists(u"/dev/net/tun"_s))
             QSKIP("The tunnel end-to-end test needs /dev/net/tun; skipped.");
@@ -370,7 +392,8 @@ private Q_SLOTS:
             || runSync(u"ip"_s, {u"netns"_s, u"list"_s}).standardOutput.contains(ServerNs.toUtf8()))
             tearDownLab();
         if (QFile::exists(SocketDirectory + u"/quorvel.sock"_s))
-            QSKIP("A quorvel tunnel is running on this machine; the end-to-end test leaves it alone and is skipped.");
+            QSKIP("A quorvel tunnel is running on this machine; the end-to-end test leaves it alone and is "
+                  "skipped.");
         if (runSync(u"ip"_s, {u"netns"_s, u"add"_s, u"quorvel-e2e-probe"_s}).exitStatus != 0)
             QSKIP("Network namespaces cannot be created here; the tunnel end-to-end test is skipped.");
         runSync(u"ip"_s, {u"netns"_s, u"del"_s, u"quorvel-e2e-probe"_s});
@@ -395,7 +418,8 @@ private Q_SLOTS:
             if (!QFileInfo::exists(m_runtimeDirectory)) {
                 QVERIFY(QDir().mkpath(m_runtimeDirectory));
                 m_createdRuntimeDirectory = true;
-                QCOMPARE(::chown(QFile::encodeName(m_runtimeDirectory).constData(), m_userId, m_userGroup), 0);
+                QCOMPARE(::chown(QFile::encodeName(m_runtimeDirectory).constData(), m_userId, m_userGroup),
+                         0);
                 QCOMPARE(::chmod(QFile::encodeName(m_runtimeDirectory).constData(), 0700), 0);
             }
         }
@@ -421,8 +445,10 @@ private Q_SLOTS:
     // bring it down.
     void backendRunsTheProvisionedTunnel()
     {
-        Json data = {{"sessionId", "e2e-1"}, {"config", clientConfig().toStdString()},
-                     {"peer", {{"endpoint", ServerEndpoint.toStdString()}}}, {"interface", {{"address", "10.214.0.2/32"}}}};
+        Json data = {{"sessionId", "e2e-1"},
+                     {"config", clientConfig().toStdString()},
+                     {"peer", {{"endpoint", ServerEndpoint.toStdString()}}},
+                     {"interface", {{"address", "10.214.0.2/32"}}}};
         m_panel->on(u"POST"_s, u"/api/v1/vpn/tunnel"_s, FakeReply::json(201, Json{{"data", data}}));
         const TunnelSession session = waitForTask(TunnelApi::instance().provision(u"lab-1"_s));
         QVERIFY(session.isUsable());
@@ -454,8 +480,10 @@ private Q_SLOTS:
     {
         m_panel->reset();
         m_panel->on(u"POST"_s, u"/api/v1/vpn/tunnel"_s, FakeReply::json(201, labSession()));
-        m_panel->on(u"POST"_s, u"/api/v1/vpn/tunnel/heartbeat"_s, FakeReply::json(200, Json{{"data", Json::object()}}));
-        m_panel->on(u"DELETE"_s, u"/api/v1/vpn/tunnel"_s, FakeReply::json(200, Json{{"data", Json::object()}}));
+        m_panel->on(u"POST"_s, u"/api/v1/vpn/tunnel/heartbeat"_s,
+                    FakeReply::json(200, Json{{"data", Json::object()}}));
+        m_panel->on(u"DELETE"_s, u"/api/v1/vpn/tunnel"_s,
+                    FakeReply::json(200, Json{{"data", Json::object()}}));
 
         // The client namespace's counters, read from /proc of a process that lives in it.
         QProcess resident;
@@ -480,13 +508,15 @@ private Q_SLOTS:
         VpnService service(engine, api, stats, clock);
         QList<VpnStage> stages;
         QList<VpnStatus> statuses;
-        QObject::connect(&service, &VpnService::stageStream, &service, [&](VpnStage stage) { stages.append(stage); });
+        QObject::connect(&service, &VpnService::stageStream, &service,
+                         [&](VpnStage stage) { stages.append(stage); });
         QObject::connect(&service, &VpnService::statusStream, &service,
                          [&](const VpnStatus &status) { statuses.append(status); });
 
         waitForTask(service.initialize());
         QVERIFY(stages.isEmpty()); // nothing was up
-        const TunnelSession session = waitForTask(service.connect(VpnServerEntity::fromJson(Json{{"id", "lab-1"}})));
+        const TunnelSession session =
+            waitForTask(service.connect(VpnServerEntity::fromJson(Json{{"id", "lab-1"}})));
         QCOMPARE(session.sessionId(), u"e2e-svc"_s);
         QTRY_VERIFY(stages.contains(VpnStage::connected));
         QCOMPARE(stages, (QList{VpnStage::waitingConnection, VpnStage::preparing, VpnStage::connecting,
@@ -521,7 +551,8 @@ private Q_SLOTS:
     void vpnServiceFailures()
     {
         m_panel->reset();
-        m_panel->on(u"DELETE"_s, u"/api/v1/vpn/tunnel"_s, FakeReply::json(200, Json{{"data", Json::object()}}));
+        m_panel->on(u"DELETE"_s, u"/api/v1/vpn/tunnel"_s,
+                    FakeReply::json(200, Json{{"data", Json::object()}}));
         TunnelApi api;
         SystemVpnClock clock;
         DeviceStats stats(u"e2e/no-stats"_s);
@@ -560,7 +591,8 @@ private Q_SLOTS:
             QFAIL("connect succeeded through an unreachable helper");
         } catch (const VpnConnectionException &e) {
             // The general text, then the system's reason in one line.
-            QVERIFY2(e.message().startsWith(u"The VPN could not be started on this device. "_s), qPrintable(e.message()));
+            QVERIFY2(e.message().startsWith(u"The VPN could not be started on this device. "_s),
+                     qPrintable(e.message()));
             QCOMPARE(e.message().count(u'\n'), 0);
             QCOMPARE(e.code(), QString());
         }
@@ -577,7 +609,8 @@ private Q_SLOTS:
         LabService lab(labBackend());
         VpnService &service = lab.service;
         QList<VpnStage> stages;
-        QObject::connect(&service, &VpnService::stageStream, &service, [&](VpnStage stage) { stages.append(stage); });
+        QObject::connect(&service, &VpnService::stageStream, &service,
+                         [&](VpnStage stage) { stages.append(stage); });
         const auto cleanUp = qScopeGuard([&] { inNs(ClientNs, {u"wg-quick"_s, u"down"_s, u"quorvel"_s}); });
 
         m_panel->enqueue(u"POST"_s, u"/api/v1/vpn/tunnel"_s, FakeReply::json(201, labSession()));
@@ -587,7 +620,8 @@ private Q_SLOTS:
         QVERIFY(firstMtu > 0 && firstMtu != 1380);
 
         // Another location while the first tunnel runs: its configuration is the one that runs now.
-        m_panel->enqueue(u"POST"_s, u"/api/v1/vpn/tunnel"_s, FakeReply::json(201, labSession(true, u"MTU = 1380\n"_s)));
+        m_panel->enqueue(u"POST"_s, u"/api/v1/vpn/tunnel"_s,
+                         FakeReply::json(201, labSession(true, u"MTU = 1380\n"_s)));
         waitForTask(service.connect());
         QCOMPARE(service.currentStage(), VpnStage::connected);
         QCOMPARE(linkMtu(), 1380);
@@ -639,7 +673,8 @@ private Q_SLOTS:
             return texts.join(u", "_s);
         };
         qInfo("connect call to connected: median %lld ms (%s); bare wg-quick up: median %lld ms (%s)",
-              median(serviceTimes), qPrintable(rounds(serviceTimes)), median(bareTimes), qPrintable(rounds(bareTimes)));
+              median(serviceTimes), qPrintable(rounds(serviceTimes)), median(bareTimes),
+              qPrintable(rounds(bareTimes)));
         QTest::qWait(50);
     }
 
@@ -675,9 +710,11 @@ private Q_SLOTS:
     {
         if (m_runtimeDirectory.isEmpty())
             QSKIP("No unprivileged user (nobody) to run the helper for.");
-        if (WireGuardConfigValidator::resolvconfInstalled() || WireGuardConfigValidator::resolvectlInstalled())
+        if (WireGuardConfigValidator::resolvconfInstalled()
+            || WireGuardConfigValidator::resolvectlInstalled())
             QSKIP("This machine has resolvconf or resolvectl; the stand-in would not be the one used.");
-        if (QStandardPaths::findExecutable(u"unshare"_s).isEmpty() || QStandardPaths::findExecutable(u"mount"_s).isEmpty())
+        if (QStandardPaths::findExecutable(u"unshare"_s).isEmpty()
+            || QStandardPaths::findExecutable(u"mount"_s).isEmpty())
             QSKIP("unshare and mount are needed for the stand-in resolvectl.");
         const QString bin = m_dir->filePath(u"fake-sbin"_s);
         const QString log = m_dir->filePath(u"resolvectl.log"_s);
@@ -688,8 +725,9 @@ private Q_SLOTS:
         fake.close();
         QVERIFY(fake.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         const auto helperWithResolved = [&](const QString &action) {
-            const QString script = u"mount --bind '%1' /usr/local/sbin && exec ip netns exec %2 env PKEXEC_UID=%3 '%4' %5"_s
-                                       .arg(bin, ClientNs, QString::number(m_userId), QStringLiteral(QUORVEL_TUNNEL_HELPER), action);
+            const QString script =
+                u"mount --bind '%1' /usr/local/sbin && exec ip netns exec %2 env PKEXEC_UID=%3 '%4' %5"_s.arg(
+                    bin, ClientNs, QString::number(m_userId), QStringLiteral(QUORVEL_TUNNEL_HELPER), action);
             return runSync(u"unshare"_s, {u"-m"_s, u"sh"_s, u"-c"_s, script});
         };
 
@@ -722,9 +760,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("reason");
         QTest::newRow("PostUp") << u"PostUp = touch /tmp/quorvel-e2e-pwned\n"_s << false << false << 0600
                                 << u"PostUp is not allowed"_s;
-        QTest::newRow("unknown section") << u"[Hooks]\n"_s << false << false << 0600 << u"unknown section [Hooks]"_s;
+        QTest::newRow("unknown section")
+            << u"[Hooks]\n"_s << false << false << 0600 << u"unknown section [Hooks]"_s;
         QTest::newRow("symlink") << QString() << true << false << 0600 << u"is a symbolic link"_s;
-        QTest::newRow("wrong owner") << QString() << false << true << 0600 << u"not owned by the invoking user"_s;
+        QTest::newRow("wrong owner") << QString() << false << true << 0600
+                                     << u"not owned by the invoking user"_s;
         QTest::newRow("wrong mode") << QString() << false << false << 0644 << u"must have mode 0600"_s;
     }
     void helperRefuses()

@@ -18,7 +18,4 @@ inline Json decodeAnswer(const std::uint8_t *data, std::size_t size)
 }
 
 /// What the store holds for a record and what a later start reads back from it.
-inline Json throughStore(const Json &record)
-{
-    return parseJson(jsonText(record));
-}
+inline Json throughStore(const Json &record) { return parseJson(jsonText(record)); }

@@ -4,44 +4,42 @@
 // pictures go to <build>/gallery/, under the OpenGL renderer (tst_gallery_gl, on Xvfb) to
 // <build>/gallery/gl/, so the two can be compared side by side.
 
-#include "app/router/app_router.h"
 #include "app/init_service_locator.h"
-#include "core/registry/service_locator.h"
-#include "core/store/session_store.h"
-#include "core/services/bootstrap/bootstrap_service.h"
-#include "core/services/desktop/desktop_settings.h"
-#include "core/theme/app_theme.h"
+#include "app/router/app_router.h"
 #include "core/constants/store_keys.h"
+#include "core/registry/service_locator.h"
+#include "core/services/billing/web_checkout_service.h"
+#include "core/services/bootstrap/bootstrap_service.h"
+#include "core/services/desktop/browser_opener.h"
+#include "core/services/desktop/desktop_settings.h"
 #include "core/services/vpn/vpn_disclosure.h"
-#include "core/utils/method_channel.h"
+#include "core/store/session_store.h"
+#include "core/theme/app_theme.h"
 #include "core/theme/theme_cubit.h"
+#include "core/utils/method_channel.h"
 #include "core/utils/wait_for.h"
 #include "features/auth/presentation/login_form.h"
+#include "features/auth/presentation/register_form.h"
+#include "features/auth/presentation/verify_email_form.h"
 #include "features/home/presentation/home_bloc.h"
 #include "features/network_info/data/datasources/network_info_remote_datasource.h"
 #include "features/network_info/presentation/network_info_bloc.h"
-#include "features/servers/presentation/servers_bloc.h"
-#include "features/auth/presentation/register_form.h"
-#include "features/auth/presentation/verify_email_form.h"
-#include "core/services/billing/web_checkout_service.h"
-#include "core/services/desktop/browser_opener.h"
+#include "features/network_info/presentation/network_info_screen.h"
 #include "features/paywall/presentation/paywall_screen.h"
 #include "features/profile/presentation/delete_account_form.h"
 #include "features/profile/presentation/devices_screen.h"
-#include "core/registry/service_locator.h"
-#include "features/network_info/presentation/network_info_screen.h"
+#include "features/profile/presentation/edit_profile_form.h"
+#include "features/servers/presentation/servers_bloc.h"
 #include "features/speed_test/data/datasources/speed_test_remote_datasource.h"
 #include "features/speed_test/presentation/speed_test_screen.h"
-#include "support/speed_test_fixture.h"
-#include "features/profile/presentation/edit_profile_form.h"
 #include "support/panel_fixture.h"
-
-#include <QQmlContext>
+#include "support/speed_test_fixture.h"
 
 #include <QDir>
+#include <QQmlContext>
 #include <QQmlEngine>
-#include <QQuickStyle>
 #include <QQuickItem>
+#include <QQuickStyle>
 #include <QQuickView>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
@@ -69,7 +67,9 @@ QString plansAnswer(int delayMs)
     for (const auto &[code, name, interval, amount] :
          {std::tuple{"m", "Monthly", "MONTH", 999}, std::tuple{"y", "Yearly", "YEAR", 5999},
           std::tuple{"l", "Lifetime", "LIFETIME", 14999}})
-        plans.push_back({{"code", code}, {"name", name}, {"interval", interval},
+        plans.push_back({{"code", code},
+                         {"name", name},
+                         {"interval", interval},
                          {"price", {{"amountMinor", amount}, {"currency", "USD"}}}});
     return QStringLiteral("GET /api/v1/plans 200 %1 ").arg(delayMs)
            + QString::fromStdString(Json{{"data", plans}}.dump());
@@ -96,7 +96,8 @@ private Q_SLOTS:
         BrowserOpener::setCurrent(&m_browser);
         m_fixture = std::make_unique<PanelFixture>();
         for (const char *path : {"/api/v1/auth/login", "/api/v1/auth/register", "/api/v1/auth/email/verify"})
-            m_fixture->panel().on(u"POST"_s, QString::fromLatin1(path), FakeReply::json(400, Json{{"message", "That did not work."}}).after(4000));
+            m_fixture->panel().on(u"POST"_s, QString::fromLatin1(path),
+                                  FakeReply::json(400, Json{{"message", "That did not work."}}).after(4000));
         // The home screen's outside world: the address lookup, the CPU reading and the catalogue.
         const QString geolocation = m_fixture->panel().baseUrl() + u"/geo/"_s;
         ServiceLocator::instance().registerLazy<NetworkInfoRemoteDatasource>(
@@ -105,8 +106,11 @@ private Q_SLOTS:
         ServiceLocator::instance().registerLazy<SpeedTestRemoteDatasource>(
             [speedTest] { return std::make_unique<SpeedTestRemoteDatasourceImpl>(speedTest); });
         m_fixture->panel().on(u"GET"_s, u"/geo/"_s,
-                              FakeReply::json(200, Json{{"success", true}, {"ip", "203.0.113.24"}, {"city", "Lisbon"},
-                                                        {"country", "Portugal"}, {"country_code", "PT"}}));
+                              FakeReply::json(200, Json{{"success", true},
+                                                        {"ip", "203.0.113.24"},
+                                                        {"city", "Lisbon"},
+                                                        {"country", "Portugal"},
+                                                        {"country_code", "PT"}}));
         MethodChannel::setHandler(u"quorvel/device_stats"_s, [](QString method, Json) -> QCoro::Task<Json> {
             if (method == u"cpu"_s)
                 co_return Json{{"percent", 7.4}, {"scope", "process"}};
@@ -126,7 +130,7 @@ private Q_SLOTS:
         QTest::addColumn<QVariantMap>("properties");
         QTest::addColumn<QString>("state"); // idle, error, busy
         QTest::addColumn<QByteArray>("config");
-        QTest::addColumn<QByteArray>("user"); // the signed-in user's record; empty: signed out
+        QTest::addColumn<QByteArray>("user");     // the signed-in user's record; empty: signed out
         QTest::addColumn<QStringList>("answers"); // "METHOD PATH STATUS DELAY_MS BODY"
         const QVariantMap none;
         const QByteArray open("{\"maintenance\":{\"enabled\":false},\"update\":{\"required\":false}}");
@@ -138,19 +142,20 @@ private Q_SLOTS:
                     << QString::fromLatin1(page) << properties << QString::fromLatin1(state) << config << user
                     << answers;
         };
-        auto row = [&](const char *name, const char *page, QVariantMap properties, const char *state, QByteArray config) {
-            signedInRow(name, page, properties, state, config, {}, {});
-        };
+        auto row = [&](const char *name, const char *page, QVariantMap properties, const char *state,
+                       QByteArray config) { signedInRow(name, page, properties, state, config, {}, {}); };
         row("splash", "SplashPage", none, "idle", open);
         row("onboarding", "OnboardingPage", none, "idle", open);
         row("blocked-maintenance", "BlockedPage", {}, "idle",
-            "{\"maintenance\":{\"enabled\":true,\"message\":\"We are upgrading the network. Back within the hour.\"}}");
+            "{\"maintenance\":{\"enabled\":true,\"message\":\"We are upgrading the network. Back within the "
+            "hour.\"}}");
         row("blocked-update", "BlockedPage", {{u"query"_s, QVariantMap{{u"type"_s, u"update"_s}}}}, "idle",
             "{\"update\":{\"required\":true,\"storeUrl\":\"https://example.test/get\"}}");
-        row("blocked-update-no-store", "BlockedPage", {{u"query"_s, QVariantMap{{u"type"_s, u"update"_s}}}}, "idle",
-            "{\"update\":{\"required\":true}}");
+        row("blocked-update-no-store", "BlockedPage", {{u"query"_s, QVariantMap{{u"type"_s, u"update"_s}}}},
+            "idle", "{\"update\":{\"required\":true}}");
         row("not-found", "ErrorPage", {{u"uri"_s, u"/no/such/page?from=gallery"_s}}, "idle", open);
-        row("webview", "WebViewPage", {{u"query"_s, QVariantMap{{u"title"_s, u"Privacy policy"_s}}}}, "idle", open);
+        row("webview", "WebViewPage", {{u"query"_s, QVariantMap{{u"title"_s, u"Privacy policy"_s}}}}, "idle",
+            open);
         row("login", "LoginPage", none, "idle", open);
         row("login-error", "LoginPage", none, "error", open);
         row("login-busy", "LoginPage", none, "busy", open);
@@ -179,16 +184,36 @@ private Q_SLOTS:
         row("servers-error", "ServersPage", none, "servers-error", open);
         row("premium-banner", "PremiumBannerScene", none, "premium-banner", selling);
 
-        const QByteArray freeUser("{\"name\":\"Ada Lovelace\",\"email\":\"ada@example.com\",\"emailVerified\":true,\"tier\":\"FREE\", \"createdAt\":\"2024-03-10T09:00:00Z\",\"entitlements\":{\"premium\":false,\"maxDevices\":1,\"noAds\":false,\"protocols\":[\"wireguard\"]}}");
-        const QByteArray premiumUser("{\"name\":\"Ada Lovelace\",\"email\":\"ada@example.com\",\"emailVerified\":true,\"tier\":\"PREMIUM\", \"createdAt\":\"2024-03-10T09:00:00Z\",\"entitlements\":{\"premium\":true,\"maxDevices\":5,\"noAds\":true, \"protocols\":[\"wireguard\",\"ikev2\"],\"subscription\":{\"planName\":\"Premium Yearly\",\"expiresAt\":\"2026-03-05T17:00:00Z\", \"autoRenew\":true,\"platform\":\"STRIPE\"}}}");
-        const QByteArray unverifiedUser("{\"email\":\"grace.hopper@example.com\",\"emailVerified\":false,\"tier\":\"FREE\"}");
+        const QByteArray freeUser(
+            "{\"name\":\"Ada "
+            "Lovelace\",\"email\":\"ada@example.com\",\"emailVerified\":true,\"tier\":\"FREE\", "
+            "\"createdAt\":\"2024-03-10T09:00:00Z\",\"entitlements\":{\"premium\":false,\"maxDevices\":1,"
+            "\"noAds\":false,\"protocols\":[\"wireguard\"]}}");
+        const QByteArray premiumUser(
+            "{\"name\":\"Ada "
+            "Lovelace\",\"email\":\"ada@example.com\",\"emailVerified\":true,\"tier\":\"PREMIUM\", "
+            "\"createdAt\":\"2024-03-10T09:00:00Z\",\"entitlements\":{\"premium\":true,\"maxDevices\":5,"
+            "\"noAds\":true, "
+            "\"protocols\":[\"wireguard\",\"ikev2\"],\"subscription\":{\"planName\":\"Premium "
+            "Yearly\",\"expiresAt\":\"2026-03-05T17:00:00Z\", \"autoRenew\":true,\"platform\":\"STRIPE\"}}}");
+        const QByteArray unverifiedUser(
+            "{\"email\":\"grace.hopper@example.com\",\"emailVerified\":false,\"tier\":\"FREE\"}");
         const QString unchanged = u"GET /api/v1/me 200 0 {\"data\":{}}"_s;
         signedInRow("profile-free", "ProfilePage", none, "idle", selling, freeUser, {unchanged});
         signedInRow("profile-premium", "ProfilePage", none, "idle", selling, premiumUser, {unchanged});
         signedInRow("profile-unverified", "ProfilePage", none, "idle", selling, unverifiedUser, {unchanged});
         signedInRow("edit-profile-field-error", "EditProfilePage", none, "field-error", open, freeUser,
-                    {QStringLiteral("PATCH /api/v1/me 422 0 {\"message\":\"Invalid input\",\"code\":\"VALIDATION_FAILED\",\"errors\":{\"name\":[\"Display names cannot contain links.\"]}}")});
-        const QString deviceList = QStringLiteral("GET /api/v1/devices 200 0 {\"data\":[ {\"id\":\"d1\",\"current\":true,\"model\":\"linux\",\"platform\":\"LINUX\",\"osVersion\":\"Debian 12\",\"appVersion\":\"1.4.2\",\"lastSeenAt\":\"2025-03-05T21:07:00Z\"}, {\"id\":\"d2\",\"model\":\"Pixel 8\",\"platform\":\"ANDROID\",\"osVersion\":\"14\",\"appVersion\":\"1.4.0\",\"lastSeenAt\":\"2025-02-27T08:15:00Z\"}, {\"id\":\"d3\",\"model\":\"Living room\",\"platform\":\"ANDROID_TV\",\"appVersion\":\"1.3.9\"}]}");
+                    {QStringLiteral("PATCH /api/v1/me 422 0 {\"message\":\"Invalid "
+                                    "input\",\"code\":\"VALIDATION_FAILED\",\"errors\":{\"name\":[\"Display "
+                                    "names cannot contain links.\"]}}")});
+        const QString deviceList = QStringLiteral(
+            "GET /api/v1/devices 200 0 {\"data\":[ "
+            "{\"id\":\"d1\",\"current\":true,\"model\":\"linux\",\"platform\":\"LINUX\",\"osVersion\":"
+            "\"Debian 12\",\"appVersion\":\"1.4.2\",\"lastSeenAt\":\"2025-03-05T21:07:00Z\"}, "
+            "{\"id\":\"d2\",\"model\":\"Pixel "
+            "8\",\"platform\":\"ANDROID\",\"osVersion\":\"14\",\"appVersion\":\"1.4.0\",\"lastSeenAt\":"
+            "\"2025-02-27T08:15:00Z\"}, {\"id\":\"d3\",\"model\":\"Living "
+            "room\",\"platform\":\"ANDROID_TV\",\"appVersion\":\"1.3.9\"}]}");
         signedInRow("devices-list", "DevicesPage", none, "devices", open, freeUser, {deviceList});
         signedInRow("devices-empty", "DevicesPage", none, "devices", open, freeUser,
                     {u"GET /api/v1/devices 200 0 {\"data\":[]}"_s});
@@ -202,18 +227,31 @@ private Q_SLOTS:
         signedInRow("paywall-error", "PaywallPage", fromProfile, "paywall-error", selling, freeUser,
                     {u"GET /api/v1/plans 200 0 {\"data\":[]}"_s});
         signedInRow("paywall-plans", "PaywallPage", fromProfile, "paywall", selling, freeUser, {plans});
-        signedInRow("paywall-coupon", "PaywallPage", fromProfile, "coupon", selling, freeUser,
-                    {plans, QStringLiteral("POST /api/v1/billing/quote 200 0 {\"data\":{\"planCode\":\"y\",\"coupon\":{\"code\":\"SPRING20\"}, \"amount\":{\"totalMinor\":4799,\"discountMinor\":1200,\"currency\":\"USD\"}}}")});
-        signedInRow("paywall-waiting", "PaywallPage", fromProfile, "waiting", selling, freeUser,
-                    {plans, QStringLiteral("POST /api/v1/billing/checkout 201 0 {\"data\":{\"order\":{\"number\":\"G-1\"},\"redirectUrl\":\"https://pay.example/g1\"}}"),
-                     QStringLiteral("GET /api/v1/billing/orders/G-1 200 0 {\"data\":{\"status\":\"open\"}}")});
+        signedInRow(
+            "paywall-coupon", "PaywallPage", fromProfile, "coupon", selling, freeUser,
+            {plans, QStringLiteral(
+                        "POST /api/v1/billing/quote 200 0 "
+                        "{\"data\":{\"planCode\":\"y\",\"coupon\":{\"code\":\"SPRING20\"}, "
+                        "\"amount\":{\"totalMinor\":4799,\"discountMinor\":1200,\"currency\":\"USD\"}}}")});
+        signedInRow(
+            "paywall-waiting", "PaywallPage", fromProfile, "waiting", selling, freeUser,
+            {plans,
+             QStringLiteral(
+                 "POST /api/v1/billing/checkout 201 0 "
+                 "{\"data\":{\"order\":{\"number\":\"G-1\"},\"redirectUrl\":\"https://pay.example/g1\"}}"),
+             QStringLiteral("GET /api/v1/billing/orders/G-1 200 0 {\"data\":{\"status\":\"open\"}}")});
         signedInRow("paywall-premium", "PaywallPage", fromProfile, "paywall", selling, premiumUser, {plans});
 
-        signedInRow("speed-test-before", "SpeedTestPage", {{u"startOnOpen"_s, false}}, "speed-before", open, freeUser, {});
+        signedInRow("speed-test-before", "SpeedTestPage", {{u"startOnOpen"_s, false}}, "speed-before", open,
+                    freeUser, {});
         signedInRow("speed-test-running", "SpeedTestPage", none, "speed-running", open, freeUser, {});
         signedInRow("speed-test-done", "SpeedTestPage", none, "speed-done", selling, freeUser, {});
         signedInRow("network-loaded", "NetworkInfoPage", none, "network", open, freeUser,
-                    {QStringLiteral("GET /geo/ 200 0 {\"success\":true,\"ip\":\"203.0.113.7\",\"country\":\"Germany\",\"region\":\"Hesse\",\"city\":\"Frankfurt\", \"postal\":\"60311\",\"connection\":{\"asn\":13335,\"isp\":\"Example Fibre GmbH\"},\"timezone\":{\"id\":\"Europe/Berlin\"}}")});
+                    {QStringLiteral("GET /geo/ 200 0 "
+                                    "{\"success\":true,\"ip\":\"203.0.113.7\",\"country\":\"Germany\","
+                                    "\"region\":\"Hesse\",\"city\":\"Frankfurt\", "
+                                    "\"postal\":\"60311\",\"connection\":{\"asn\":13335,\"isp\":\"Example "
+                                    "Fibre GmbH\"},\"timezone\":{\"id\":\"Europe/Berlin\"}}")});
         signedInRow("network-error", "NetworkInfoPage", none, "network", open, freeUser,
                     {u"GET /geo/ 504 0 {\"message\":\"Request timeout, please try again.\"}"_s});
     }
@@ -228,19 +266,21 @@ private Q_SLOTS:
         QFETCH(QStringList, answers);
         const bool dark = QString::fromLatin1(QTest::currentDataTag()).endsWith(u"-dark"_s);
         applyTheme(dark);
-        m_fixture->panel().on(u"GET"_s, u"/api/v1/bootstrap"_s, FakeReply::json(200, Json::parse(config.toStdString())));
+        m_fixture->panel().on(u"GET"_s, u"/api/v1/bootstrap"_s,
+                              FakeReply::json(200, Json::parse(config.toStdString())));
         waitForTask(BootstrapService::instance().refresh());
         if (page == u"VerifyEmailPage"_s)
-            waitForTask(SessionStore::instance().saveSession(u"tok"_s, std::nullopt,
-                                                             Json{{"email", "ada@example.com"}, {"emailVerified", false}}));
+            waitForTask(SessionStore::instance().saveSession(
+                u"tok"_s, std::nullopt, Json{{"email", "ada@example.com"}, {"emailVerified", false}}));
         if (!user.isEmpty())
-            waitForTask(SessionStore::instance().saveSession(u"tok"_s, std::nullopt, Json::parse(user.toStdString()),
-                                                             Json{{"id", "d1"}}));
+            waitForTask(SessionStore::instance().saveSession(
+                u"tok"_s, std::nullopt, Json::parse(user.toStdString()), Json{{"id", "d1"}}));
         for (const QString &answer : answers) {
             const QStringList parts = answer.split(u' ');
             const QString body = answer.section(u' ', 4);
             m_fixture->panel().on(parts.at(0), parts.at(1),
-                                  FakeReply::json(parts.at(2).toInt(), Json::parse(body.toStdString())).after(parts.at(3).toInt()));
+                                  FakeReply::json(parts.at(2).toInt(), Json::parse(body.toStdString()))
+                                      .after(parts.at(3).toInt()));
         }
 
         // The tab pages' root controllers, cleared for each picture and pointed at the fake services.
@@ -260,15 +300,18 @@ private Q_SLOTS:
             NetworkInfoBloc::instance().clear();
         }
 
-        const bool homeScreens = QStringList{u"HomePage"_s, u"ServersPage"_s, u"PremiumBannerScene"_s}.contains(page);
+        const bool homeScreens =
+            QStringList{u"HomePage"_s, u"ServersPage"_s, u"PremiumBannerScene"_s}.contains(page);
         if (homeScreens)
             beforeLoad(state);
 
         QQuickView view;
         view.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
-        const QString url = page == u"PremiumBannerScene"_s
-                                ? QUrl::fromLocalFile(QStringLiteral(QUORVEL_GALLERY_DIR "/PremiumBannerScene.qml")).toString()
-                                : u"qrc:/qt/qml/Quorvel/%1.qml"_s.arg(page);
+        const QString url =
+            page == u"PremiumBannerScene"_s
+                ? QUrl::fromLocalFile(QStringLiteral(QUORVEL_GALLERY_DIR "/PremiumBannerScene.qml"))
+                      .toString()
+                : u"qrc:/qt/qml/Quorvel/%1.qml"_s.arg(page);
         QVariantMap pageProperties = properties;
         const bool shell = pageProperties.take(u"shell"_s).toBool();
         const QVariantMap galleryPage{{u"url"_s, url},
@@ -276,7 +319,8 @@ private Q_SLOTS:
                                       {u"shell"_s, shell},
                                       {u"location"_s, location}};
         view.rootContext()->setContextProperty(u"galleryPage"_s, galleryPage);
-        view.setSource(QUrl::fromLocalFile(QStringLiteral(QUORVEL_GALLERY_DIR "/") + (tab ? u"TabPage.qml"_s : u"Page.qml"_s)));
+        view.setSource(QUrl::fromLocalFile(QStringLiteral(QUORVEL_GALLERY_DIR "/")
+                                           + (tab ? u"TabPage.qml"_s : u"Page.qml"_s)));
         for (const QQmlError &error : view.errors())
             qWarning() << error.toString();
         QCOMPARE(view.status(), QQuickView::Ready);
@@ -292,14 +336,16 @@ private Q_SLOTS:
         if (state == u"coupon"_s || state == u"waiting"_s || state == u"armed"_s) {
             QTest::qWait(100);
             if (auto *flickable = view.rootObject()->findChild<QObject *>(u"pullFlickable"_s))
-                flickable->setProperty("contentY", std::max(0.0, flickable->property("contentHeight").toDouble()
-                                                                      - flickable->property("height").toDouble()));
+                flickable->setProperty("contentY",
+                                       std::max(0.0, flickable->property("contentHeight").toDouble()
+                                                         - flickable->property("height").toDouble()));
         }
         QTest::qWait(350);
 
         const QImage image = view.grabWindow();
         QVERIFY(!image.isNull());
-        const QString path = outputDir() + u"/page-"_s + QString::fromLatin1(QTest::currentDataTag()) + u".png"_s;
+        const QString path =
+            outputDir() + u"/page-"_s + QString::fromLatin1(QTest::currentDataTag()) + u".png"_s;
         QVERIFY(image.save(path));
         qInfo("gallery: %s", qPrintable(path));
         // A checkout left waiting would go on polling the panel.
@@ -326,7 +372,8 @@ private Q_SLOTS:
 
         QQuickView view;
         view.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
-        view.setSource(QUrl::fromLocalFile(QStringLiteral(QUORVEL_GALLERY_DIR "/") + scene + QStringLiteral(".qml")));
+        view.setSource(
+            QUrl::fromLocalFile(QStringLiteral(QUORVEL_GALLERY_DIR "/") + scene + QStringLiteral(".qml")));
         for (const QQmlError &error : view.errors())
             qWarning() << error.toString();
         QCOMPARE(view.status(), QQuickView::Ready);
@@ -337,7 +384,8 @@ private Q_SLOTS:
 
         const QImage image = view.grabWindow();
         QVERIFY(!image.isNull());
-        const QString path = outputDir() + QLatin1Char('/') + scene.toLower() + (dark ? QLatin1String("-dark.png") : QLatin1String("-light.png"));
+        const QString path = outputDir() + QLatin1Char('/') + scene.toLower()
+                             + (dark ? QLatin1String("-dark.png") : QLatin1String("-light.png"));
         QVERIFY(image.save(path));
         qInfo("gallery: %s", qPrintable(path));
     }
@@ -358,8 +406,10 @@ private:
 
     void answerCatalogue(const Json &list, int status = 200, int delayMs = 0)
     {
-        FakeReply reply = status == 200 ? FakeReply::json(200, Json{{"data", list}})
-                                        : FakeReply::json(status, Json{{"message", "The catalogue is not available right now."}});
+        FakeReply reply =
+            status == 200
+                ? FakeReply::json(200, Json{{"data", list}})
+                : FakeReply::json(status, Json{{"message", "The catalogue is not available right now."}});
         m_fixture->panel().on(u"GET"_s, u"/api/v1/servers"_s, reply.after(delayMs));
     }
 
@@ -367,14 +417,17 @@ private:
     void beforeLoad(const QString &state)
     {
         // A load left running by the scene before (the loading scenes) lands first.
-        (void)QTest::qWaitFor([] { return ServersBloc::instance().state().status != Status::Loading; }, 15000);
-        waitForTask(SessionStore::instance().saveSession(u"tok"_s, std::nullopt, Json{{"email", "ada@example.com"}}));
+        (void)QTest::qWaitFor([] { return ServersBloc::instance().state().status != Status::Loading; },
+                              15000);
+        waitForTask(
+            SessionStore::instance().saveSession(u"tok"_s, std::nullopt, Json{{"email", "ada@example.com"}}));
         waitForTask(VpnDisclosure::reset());
         // A busy stage first, so the home page's own connection check is seen to land (as disconnected).
         waitForTask(HomeBloc::instance().handle(TrackVpnStage{VpnStage::preparing}));
         waitForTask(HomeBloc::instance().handle(TrackVpnStatus{VpnStatus()}));
         NetworkInfoBloc::instance().add(GetNetworkInfo{});
-        (void)QTest::qWaitFor([] { return NetworkInfoBloc::instance().state().status == Status::Success; }, 5000);
+        (void)QTest::qWaitFor([] { return NetworkInfoBloc::instance().state().status == Status::Success; },
+                              5000);
         const bool failing = state == u"locations-error"_s || state == u"servers-error"_s;
         if (failing)
             waitForTask(Store::box().remove(QString::fromLatin1(StoreKeys::Servers)));
@@ -384,14 +437,16 @@ private:
         if (!state.endsWith(u"-loading"_s))
             waitForTask(ServersBloc::instance().handle(GetVpnServers{}));
         if (!ServersBloc::instance().state().selectedServer && ServersBloc::instance().state().vpnServers)
-            waitForTask(ServersBloc::instance().handle(SelectServer{VpnServerEntity::fromJson(catalogue().at(0))}));
+            waitForTask(
+                ServersBloc::instance().handle(SelectServer{VpnServerEntity::fromJson(catalogue().at(0))}));
     }
 
     // Puts a built home or servers scene into `state`; answers whether it got there.
     static bool afterLoad(QObject *root, const QString &state)
     {
         HomeBloc &home = HomeBloc::instance();
-        if (state.startsWith(u"home-"_s) || state.startsWith(u"locations-"_s) || state.endsWith(u"-sheet"_s)) {
+        if (state.startsWith(u"home-"_s) || state.startsWith(u"locations-"_s)
+            || state.endsWith(u"-sheet"_s)) {
             if (!QTest::qWaitFor([&] { return home.stage() == VpnStage::disconnected; }, 5000))
                 return false;
         }
@@ -400,8 +455,8 @@ private:
         if (state == u"home-connected"_s || state == u"post-connect-sheet"_s) {
             waitForTask(home.handle(TrackVpnStage{VpnStage::connected}));
             const QDateTime start = QDateTime::fromSecsSinceEpoch(1700000000);
-            waitForTask(home.handle(TrackVpnStatus{VpnStatus::since(start, start.addSecs(4329), 734003200, 2516582,
-                                                                     91226112, 317440)}));
+            waitForTask(home.handle(TrackVpnStatus{
+                VpnStatus::since(start, start.addSecs(4329), 734003200, 2516582, 91226112, 317440)}));
         }
         if (state.endsWith(u"-loading"_s))
             ServersBloc::instance().add(GetVpnServers{});
@@ -413,9 +468,10 @@ private:
         }
         if (state.endsWith(u"-sheet"_s)) {
             auto *widget = root->findChild<QObject *>(u"vpnConnector"_s);
-            auto *sheet = widget ? widget->property(state == u"disclosure-sheet"_s ? "disclosureSheet" : "upsellSheet")
-                                       .value<QObject *>()
-                                 : nullptr;
+            auto *sheet =
+                widget ? widget->property(state == u"disclosure-sheet"_s ? "disclosureSheet" : "upsellSheet")
+                             .value<QObject *>()
+                       : nullptr;
             if (!sheet)
                 return false;
             QMetaObject::invokeMethod(sheet, "open");
@@ -488,7 +544,8 @@ private:
             }
             if (state == u"waiting"_s) {
                 paywall->purchase();
-                return settled([] { return WebCheckoutService::instance().isWatching(); }) && paywall->waitingForPayment();
+                return settled([] { return WebCheckoutService::instance().isWatching(); })
+                       && paywall->waitingForPayment();
             }
             return paywall->body() == PaywallScreen::Body::Content;
         }

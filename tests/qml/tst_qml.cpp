@@ -1,19 +1,19 @@
 // Qt Quick Test runner for components and pages (tests/qml/tst_*.qml), offscreen.
 
 #include "app/init_service_locator.h"
+#include "core/constants/store_keys.h"
+#include "core/helpers/toast_model.h"
 #include "core/registry/service_locator.h"
 #include "core/services/auth/default_firebase_options.h"
 #include "core/services/auth/google_auth_service.h"
-#include "core/constants/store_keys.h"
 #include "core/services/bootstrap/bootstrap_service.h"
-#include "core/services/vpn/vpn_disclosure.h"
-#include "core/store/store.h"
-#include "features/network_info/data/datasources/network_info_remote_datasource.h"
-#include "core/helpers/toast_model.h"
-#include "core/store/session_store.h"
 #include "core/services/desktop/browser_opener.h"
+#include "core/services/vpn/vpn_disclosure.h"
+#include "core/store/session_store.h"
+#include "core/store/store.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/wait_for.h"
+#include "features/network_info/data/datasources/network_info_remote_datasource.h"
 #include "features/network_info/presentation/network_info_bloc.h"
 #include "features/speed_test/data/datasources/speed_test_remote_datasource.h"
 #include "features/speed_test/presentation/speed_test_bloc.h"
@@ -72,7 +72,10 @@ public:
         waitForTask(BootstrapService::instance().refresh());
     }
     /// Forgets the catalogue kept from earlier answers, so a failed load has nothing to fall back on.
-    Q_INVOKABLE void forgetCatalogue() { waitForTask(Store::box().remove(QString::fromLatin1(StoreKeys::Servers))); }
+    Q_INVOKABLE void forgetCatalogue()
+    {
+        waitForTask(Store::box().remove(QString::fromLatin1(StoreKeys::Servers)));
+    }
     Q_INVOKABLE bool disclosureAccepted() const { return VpnDisclosure::accepted(); }
     /// Signs in with the user record `userJson` (JSON text) and, when not empty, this device's id.
     Q_INVOKABLE void signInAs(const QString &userJson, const QString &deviceId = {})
@@ -90,7 +93,8 @@ public:
         waitForTask(BootstrapService::instance().refresh());
     }
     /// An answer used once, `delayMs` late, before the standing one.
-    Q_INVOKABLE void answerOnce(const QString &method, const QString &path, int status, const QString &body, int delayMs = 0)
+    Q_INVOKABLE void answerOnce(const QString &method, const QString &path, int status, const QString &body,
+                                int delayMs = 0)
     {
         panel->enqueue(method, path, FakeReply::json(status, Json::parse(body.toStdString())).after(delayMs));
     }
@@ -124,7 +128,10 @@ public:
     {
         panel->on(method, path, FakeReply::json(status, Json::parse(body.toStdString())));
     }
-    Q_INVOKABLE int requestCount(const QString &method, const QString &path) const { return panel->count(method, path); }
+    Q_INVOKABLE int requestCount(const QString &method, const QString &path) const
+    {
+        return panel->count(method, path);
+    }
     /// The JSON text of the last request to `method` `path`, or "" when there was none.
     Q_INVOKABLE QString lastBody(const QString &method, const QString &path) const
     {
@@ -165,10 +172,7 @@ public Q_SLOTS:
         engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
         engine->rootContext()->setContextProperty(QStringLiteral("testSession"), &m_session);
     }
-    void cleanupTestCase()
-    {
-        m_fixture.reset();
-    }
+    void cleanupTestCase() { m_fixture.reset(); }
 
 private:
     std::unique_ptr<PanelFixture> m_fixture;

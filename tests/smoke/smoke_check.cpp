@@ -14,8 +14,9 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include <cstdio>
 #include <sys/resource.h>
+
+#include <cstdio>
 
 namespace {
 
@@ -59,7 +60,8 @@ void watchForFirstFrame()
     // The panel of this run is a loopback fake: the start-up sequence's requests never leave the machine.
     auto *panel = new FakePanel;
     panel->setParent(qApp);
-    panel->on(QStringLiteral("GET"), QStringLiteral("/api/v1/bootstrap"), FakeReply::json(200, Json::object()));
+    panel->on(QStringLiteral("GET"), QStringLiteral("/api/v1/bootstrap"),
+              FakeReply::json(200, Json::object()));
     ApiClient::setDefaultBaseUrl(panel->baseUrl());
 
     auto *poll = new QTimer(qApp);
@@ -75,15 +77,19 @@ void watchForFirstFrame()
             if (!window || !window->isVisible())
                 continue;
             poll->stop();
-            QObject::connect(window, &QQuickWindow::frameSwapped, qApp, [window] {
-                struct rusage usage{};
-                getrusage(RUSAGE_SELF, &usage);
-                std::printf("smoke: peak RSS at first frame: %ld KiB\n", usage.ru_maxrss);
-                const int failures = verdict(window);
-                std::printf("smoke: %s\n", failures ? "FAILED" : "passed");
-                std::fflush(stdout);
-                QCoreApplication::exit(failures ? 3 : 0);
-            }, Qt::SingleShotConnection);
+            QObject::connect(
+                window, &QQuickWindow::frameSwapped, qApp,
+                [window] {
+                    struct rusage usage
+                    {};
+                    getrusage(RUSAGE_SELF, &usage);
+                    std::printf("smoke: peak RSS at first frame: %ld KiB\n", usage.ru_maxrss);
+                    const int failures = verdict(window);
+                    std::printf("smoke: %s\n", failures ? "FAILED" : "passed");
+                    std::fflush(stdout);
+                    QCoreApplication::exit(failures ? 3 : 0);
+                },
+                Qt::SingleShotConnection);
             window->update();
             return;
         }

@@ -6,7 +6,10 @@
 class FakeBrowser::Opener : public BrowserOpener
 {
 public:
-    explicit Opener(FakeBrowser *browser) : m_browser(browser) {}
+    explicit Opener(FakeBrowser *browser)
+        : m_browser(browser)
+    {
+    }
     bool open(const QUrl &url) override
     {
         m_browser->m_opened.push_back(url);
@@ -29,10 +32,7 @@ FakeBrowser::FakeBrowser()
     BrowserOpener::setCurrent(m_opener.get());
 }
 
-FakeBrowser::~FakeBrowser()
-{
-    BrowserOpener::setCurrent(nullptr);
-}
+FakeBrowser::~FakeBrowser() { BrowserOpener::setCurrent(nullptr); }
 
 void FakeBrowser::runNext()
 {
@@ -43,14 +43,16 @@ void FakeBrowser::runNext()
     request.setTransferTimeout(10000);
     QNetworkReply *reply = m_http.get(request);
     connect(reply, &QNetworkReply::finished, this, [this, reply, url] {
-        m_responses.push_back({url, reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll()});
+        m_responses.push_back(
+            {url, reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll()});
         reply->deleteLater();
         Q_EMIT stepDone();
         runNext();
     });
 }
 
-FakeBrowser::Step FakeBrowser::toRedirect(std::function<QUrlQuery(const QUrlQuery &)> query, const QString &path)
+FakeBrowser::Step FakeBrowser::toRedirect(std::function<QUrlQuery(const QUrlQuery &)> query,
+                                          const QString &path)
 {
     return [query = std::move(query), path](const QUrl &opened) {
         const QUrlQuery openedQuery(opened);
@@ -68,7 +70,8 @@ FakeBrowser::Step FakeBrowser::callbackWith(QList<QPair<QString, QString>> items
         QUrlQuery q;
         q.setQueryItems(items);
         if (echoState)
-            q.addQueryItem(QStringLiteral("state"), opened.queryItemValue(QStringLiteral("state"), QUrl::FullyDecoded));
+            q.addQueryItem(QStringLiteral("state"),
+                           opened.queryItemValue(QStringLiteral("state"), QUrl::FullyDecoded));
         return q;
     });
 }

@@ -42,7 +42,8 @@ public:
     bool finished() const { return m_next >= m_steps.size(); }
 
     /// A request to the opened address's `redirect_uri` (or a given path on its host) with a query.
-    static Step toRedirect(std::function<QUrlQuery(const QUrlQuery &openedQuery)> query, const QString &path = {});
+    static Step toRedirect(std::function<QUrlQuery(const QUrlQuery &openedQuery)> query,
+                           const QString &path = {});
     /// The same request with the state of the opened address echoed, as a provider does.
     static Step callbackWith(QList<QPair<QString, QString>> items, bool echoState = true);
 

@@ -9,10 +9,7 @@
 
 namespace {
 
-QString key(const QString &method, const QString &path)
-{
-    return method.toUpper() + QLatin1Char(' ') + path;
-}
+QString key(const QString &method, const QString &path) { return method.toUpper() + QLatin1Char(' ') + path; }
 
 QString methodName(QHttpServerRequest::Method method)
 {
@@ -85,9 +82,13 @@ Json FakeRequest::json() const
     return Json::parse(body.constData(), body.constData() + body.size(), nullptr, false);
 }
 
-FakePanel::FakePanel() : FakePanel(QHostAddress(QHostAddress::LocalHost)) {}
+FakePanel::FakePanel()
+    : FakePanel(QHostAddress(QHostAddress::LocalHost))
+{
+}
 
-FakePanel::FakePanel(const QHostAddress &address) : m_address(address)
+FakePanel::FakePanel(const QHostAddress &address)
+    : m_address(address)
 {
     m_port = listen(address, 0);
     if (m_port == 0)

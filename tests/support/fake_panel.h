@@ -91,7 +91,8 @@ protected:
 
 private:
     FakeReply answerFor(const FakeRequest &request);
-    void respond(const QHttpServerRequest &request, QTcpSocket *socket, const FakeRequest &logged, const FakeReply &reply);
+    void respond(const QHttpServerRequest &request, QTcpSocket *socket, const FakeRequest &logged,
+                 const FakeReply &reply);
 
     QHostAddress m_address;
     quint16 m_port = 0;

@@ -75,7 +75,8 @@ public:
         if (start == Start::FailsInHelper)
             throw std::runtime_error("helper failed");
         if (start == Start::Declined)
-            throw TunnelAuthorisationRefused(QStringLiteral("pkexec"), {}, QStringLiteral("Authorisation was declined."), 126);
+            throw TunnelAuthorisationRefused(QStringLiteral("pkexec"), {},
+                                             QStringLiteral("Authorisation was declined."), 126);
         linkUp = true;
         report(WireGuardStage::connected);
     }
@@ -95,7 +96,8 @@ public:
         }
         report(linkUp ? WireGuardStage::connected : WireGuardStage::disconnected);
         if (stop == Stop::Declined)
-            throw TunnelAuthorisationRefused(QStringLiteral("pkexec"), {}, QStringLiteral("Authorisation was declined."), 126);
+            throw TunnelAuthorisationRefused(QStringLiteral("pkexec"), {},
+                                             QStringLiteral("Authorisation was declined."), 126);
         throw std::runtime_error("wg-quick down failed");
     }
 

@@ -14,7 +14,8 @@ class ManualVpnClock : public VpnClock
 {
 public:
     explicit ManualVpnClock(Instant start = Instant(std::chrono::seconds(1'800'000'000)))
-        : m_now(start), m_schedule(start)
+        : m_now(start)
+        , m_schedule(start)
     {
     }
 
@@ -23,7 +24,8 @@ public:
     std::unique_ptr<VpnTimer> start(std::chrono::milliseconds interval, bool repeating,
                                     std::function<void()> fire) override
     {
-        auto entry = std::make_shared<Entry>(Entry{m_schedule + interval, interval, repeating, std::move(fire)});
+        auto entry =
+            std::make_shared<Entry>(Entry{m_schedule + interval, interval, repeating, std::move(fire)});
         m_entries.append(entry);
         return std::make_unique<Handle>(entry);
     }
@@ -76,7 +78,10 @@ private:
     };
     struct Handle : VpnTimer
     {
-        explicit Handle(std::shared_ptr<Entry> entry) : entry(std::move(entry)) {}
+        explicit Handle(std::shared_ptr<Entry> entry)
+            : entry(std::move(entry))
+        {
+        }
         std::shared_ptr<Entry> entry;
     };
 

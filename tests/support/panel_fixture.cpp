@@ -1,13 +1,14 @@
 #include "support/panel_fixture.h"
 
-#include "core/registry/service_locator.h"
 #include "core/helpers/toast_model.h"
 #include "core/network/logger_interceptor.h"
+#include "core/registry/service_locator.h"
 
 #include <QTest>
 
 PanelFixture::PanelFixture(std::chrono::milliseconds timeout)
-    : m_store(std::make_unique<ScratchStore>()), m_panel(std::make_unique<FakePanel>())
+    : m_store(std::make_unique<ScratchStore>())
+    , m_panel(std::make_unique<FakePanel>())
 {
     auto client = std::make_unique<ApiClient>(m_panel->baseUrl(), timeout);
     client->logger().setEnabled(false);
@@ -25,7 +26,4 @@ PanelFixture::~PanelFixture()
     ToastModel::instance().clear();
 }
 
-ApiClient &PanelFixture::client()
-{
-    return sl<ApiClient>();
-}
+ApiClient &PanelFixture::client() { return sl<ApiClient>(); }

@@ -1,14 +1,8 @@
 #include "support/scratch_store.h"
 
-ScratchStore::ScratchStore()
-{
-    Store::openBox(QString::fromLatin1(Store::BoxName), m_dir.path());
-}
+ScratchStore::ScratchStore() { Store::openBox(QString::fromLatin1(Store::BoxName), m_dir.path()); }
 
-ScratchStore::~ScratchStore()
-{
-    Store::closeBox();
-}
+ScratchStore::~ScratchStore() { Store::closeBox(); }
 
 Box &ScratchStore::reopen()
 {

@@ -31,10 +31,13 @@ public:
     }
     void script(QString prefix, int exitStatus, QByteArray standardOutput = {}, QByteArray standardError = {})
     {
-        script(std::move(prefix), [=](const Call &) { return ProcessOutput{exitStatus, standardOutput, standardError}; });
+        script(std::move(prefix), [=](const Call &) {
+            return ProcessOutput{exitStatus, standardOutput, standardError};
+        });
     }
     /// Replaces earlier scripts for exactly this prefix.
-    void rescript(const QString &prefix, int exitStatus, QByteArray standardOutput = {}, QByteArray standardError = {})
+    void rescript(const QString &prefix, int exitStatus, QByteArray standardOutput = {},
+                  QByteArray standardError = {})
     {
         m_scripts.removeIf([&](const Script &s) { return s.prefix == prefix; });
         script(prefix, exitStatus, std::move(standardOutput), std::move(standardError));
@@ -62,7 +65,10 @@ public:
         return out;
     }
     /// Lines that start with `prefix`.
-    QStringList linesStartingWith(const QString &prefix) const { return lines().filter(QRegularExpression(u'^' + QRegularExpression::escape(prefix))); }
+    QStringList linesStartingWith(const QString &prefix) const
+    {
+        return lines().filter(QRegularExpression(u'^' + QRegularExpression::escape(prefix)));
+    }
 
 private:
     struct Script

@@ -10,11 +10,11 @@
 /// A VPN service over a scripted backend (behind the real engine adapter), a hand-moved clock, a
 /// statistics channel and the real tunnel API (which asks `sl<ApiClient>()`, so a test points that at
 /// its fake panel).
-template<class Service = VpnService>
-struct VpnServiceRig
+template<class Service = VpnService> struct VpnServiceRig
 {
     explicit VpnServiceRig(const QString &statsChannel)
-        : stats(statsChannel), service(engine, api, stats, clock)
+        : stats(statsChannel)
+        , service(engine, api, stats, clock)
     {
     }
 

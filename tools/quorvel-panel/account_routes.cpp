@@ -17,7 +17,8 @@ QHttpServerResponse badBody()
                        QStringLiteral("The request body must be a JSON object."));
 }
 
-QHttpServerResponse updateProfile(PanelContext &context, const QHttpServerRequest &request, const Caller &caller)
+QHttpServerResponse updateProfile(PanelContext &context, const QHttpServerRequest &request,
+                                  const Caller &caller)
 {
     const std::optional<Json> body = Http::body(request);
     if (!body || !body->is_object())
@@ -28,14 +29,16 @@ QHttpServerResponse updateProfile(PanelContext &context, const QHttpServerReques
     if (const auto it = body->find("name"); it != body->end() && !it->is_null()) {
         if (!it->is_string())
             errors.emplace_back("name", "Enter your name as text.");
-        else if (const QString text = QString::fromStdString(it->get<std::string>()).trimmed(); text.size() > 80)
+        else if (const QString text = QString::fromStdString(it->get<std::string>()).trimmed();
+                 text.size() > 80)
             errors.emplace_back("name", "Use at most 80 characters.");
         else if (!text.isEmpty())
             name = text;
     }
     if (const auto it = body->find("country"); it != body->end() && !it->is_null()) {
         static const QRegularExpression code(QStringLiteral("^[A-Za-z]{2}$"));
-        const QString text = it->is_string() ? QString::fromStdString(it->get<std::string>()).trimmed() : QString();
+        const QString text =
+            it->is_string() ? QString::fromStdString(it->get<std::string>()).trimmed() : QString();
         if (!it->is_string() || (!text.isEmpty() && !code.match(text).hasMatch()))
             errors.emplace_back("country", "Choose a country by its two-letter code.");
         else if (!text.isEmpty())
@@ -57,7 +60,8 @@ QHttpServerResponse deleteAccount(PanelContext &context, const Caller &caller)
     return Http::data(Json::object());
 }
 
-QHttpServerResponse registerDevice(PanelContext &context, const QHttpServerRequest &request, const Caller &caller)
+QHttpServerResponse registerDevice(PanelContext &context, const QHttpServerRequest &request,
+                                   const Caller &caller)
 {
     const std::optional<Json> body = Http::body(request);
     if (!body || !body->is_object())
@@ -65,8 +69,9 @@ QHttpServerResponse registerDevice(PanelContext &context, const QHttpServerReque
     const QString id = context.upsertDevice(caller.userId, *body);
     if (id.isEmpty())
         return Http::validation({{"installationId", "Describe the device with its installation id."}});
-    context.db().execute(QStringLiteral("UPDATE sessions SET device_id = ? WHERE id = ? AND device_id IS NULL"),
-                         {id, caller.sessionId});
+    context.db().execute(
+        QStringLiteral("UPDATE sessions SET device_id = ? WHERE id = ? AND device_id IS NULL"),
+        {id, caller.sessionId});
     const auto row = context.db().selectOne(QStringLiteral("SELECT * FROM devices WHERE id = ?"), {id});
     const QString current = caller.deviceId.isEmpty() ? id : caller.deviceId;
     return Http::data(context.deviceJson(*row, current));
@@ -84,8 +89,8 @@ QHttpServerResponse listDevices(PanelContext &context, const Caller &caller)
 
 QHttpServerResponse removeDevice(PanelContext &context, const QString &id, const Caller &caller)
 {
-    const auto row = context.db().selectOne(QStringLiteral("SELECT id FROM devices WHERE id = ? AND user_id = ?"),
-                                            {id, caller.userId});
+    const auto row = context.db().selectOne(
+        QStringLiteral("SELECT id FROM devices WHERE id = ? AND user_id = ?"), {id, caller.userId});
     if (!row)
         return Http::error(Http::Status::NotFound, QStringLiteral("NOT_FOUND"),
                            QStringLiteral("That device is not on your account."));
@@ -101,27 +106,32 @@ void install(QHttpServer &server, PanelContext &context)
 {
     PanelContext *ctx = &context;
     server.route("/api/v1/me", Method::Get, [ctx](const QHttpServerRequest &request) {
-        return ctx->withCaller(request, [&](const Caller &caller) { return Http::data(ctx->userJson(caller.userId)); });
+        return ctx->withCaller(
+            request, [&](const Caller &caller) { return Http::data(ctx->userJson(caller.userId)); });
     });
     server.route("/api/v1/me", Method::Patch, [ctx](const QHttpServerRequest &request) {
-        return ctx->withCaller(request, [&](const Caller &caller) { return updateProfile(*ctx, request, caller); });
+        return ctx->withCaller(request,
+                               [&](const Caller &caller) { return updateProfile(*ctx, request, caller); });
     });
     server.route("/api/v1/me", Method::Delete, [ctx](const QHttpServerRequest &request) {
         return ctx->withCaller(request, [&](const Caller &caller) { return deleteAccount(*ctx, caller); });
     });
     server.route("/api/v1/me/entitlements", Method::Get, [ctx](const QHttpServerRequest &request) {
-        return ctx->withCaller(request,
-                               [&](const Caller &caller) { return Http::data(ctx->entitlementsJson(caller.userId)); });
+        return ctx->withCaller(
+            request, [&](const Caller &caller) { return Http::data(ctx->entitlementsJson(caller.userId)); });
     });
     server.route("/api/v1/devices", Method::Post, [ctx](const QHttpServerRequest &request) {
-        return ctx->withCaller(request, [&](const Caller &caller) { return registerDevice(*ctx, request, caller); });
+        return ctx->withCaller(request,
+                               [&](const Caller &caller) { return registerDevice(*ctx, request, caller); });
     });
     server.route("/api/v1/devices", Method::Get, [ctx](const QHttpServerRequest &request) {
         return ctx->withCaller(request, [&](const Caller &caller) { return listDevices(*ctx, caller); });
     });
-    server.route("/api/v1/devices/<arg>", Method::Delete, [ctx](const QString &id, const QHttpServerRequest &request) {
-        return ctx->withCaller(request, [&](const Caller &caller) { return removeDevice(*ctx, id, caller); });
-    });
+    server.route("/api/v1/devices/<arg>", Method::Delete,
+                 [ctx](const QString &id, const QHttpServerRequest &request) {
+                     return ctx->withCaller(
+                         request, [&](const Caller &caller) { return removeDevice(*ctx, id, caller); });
+                 });
 }
 
 } // namespace AccountRoutes

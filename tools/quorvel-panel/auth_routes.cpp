@@ -1,8 +1,8 @@
 #include "auth_routes.h"
 
-#include "panel_crypto.h"
 #include "panel_clock.h"
 #include "panel_context.h"
+#include "panel_crypto.h"
 
 #include <QHttpServer>
 #include <QRegularExpression>
@@ -34,8 +34,8 @@ QString resetPassword(PanelContext &context, const QString &token, const QString
 {
     Database &db = context.db();
     const QString digest = PanelCrypto::digest(token);
-    const auto link = db.selectOne(QStringLiteral("SELECT user_id, expires_at FROM reset_links WHERE token_digest = ?"),
-                                   {digest});
+    const auto link = db.selectOne(
+        QStringLiteral("SELECT user_id, expires_at FROM reset_links WHERE token_digest = ?"), {digest});
     if (!link || PanelClock::parse(link->value(QStringLiteral("expires_at")).toString()) <= PanelClock::now())
         return QStringLiteral("This link has expired or was already used. Ask for a new one in the app.");
     if (const QString problem = passwordProblem(password); !problem.isEmpty())
@@ -92,10 +92,11 @@ QHttpServerResponse registerAccount(PanelContext &context, const QHttpServerRequ
     if (!body || !body->is_object())
         return badBody();
     int retry = 0;
-    if (!context.registrations.allow(QStringLiteral("register:") + request.remoteAddress().toString(), &retry))
-        return Http::rateLimited(QStringLiteral("Too many sign-ups from here. Try again in %1 minutes.")
-                                     .arg((retry + 59) / 60),
-                                 retry);
+    if (!context.registrations.allow(QStringLiteral("register:") + request.remoteAddress().toString(),
+                                     &retry))
+        return Http::rateLimited(
+            QStringLiteral("Too many sign-ups from here. Try again in %1 minutes.").arg((retry + 59) / 60),
+            retry);
     if (!attestationAccepted(context, *body))
         return attestationRequired();
 
@@ -125,9 +126,10 @@ QHttpServerResponse registerAccount(PanelContext &context, const QHttpServerRequ
     QDateTime expiresAt;
     {
         Database::Transaction transaction(db);
-        db.execute(QStringLiteral("INSERT INTO users (email, password_hash, name, email_verified, created_at) "
-                                  "VALUES (?, ?, ?, 0, ?)"),
-                   {email, *hash, name.isEmpty() ? QVariant() : QVariant(name), PanelClock::nowText()});
+        db.execute(
+            QStringLiteral("INSERT INTO users (email, password_hash, name, email_verified, created_at) "
+                           "VALUES (?, ?, ?, 0, ?)"),
+            {email, *hash, name.isEmpty() ? QVariant() : QVariant(name), PanelClock::nowText()});
         userId = db.selectOne(QStringLiteral("SELECT id FROM users WHERE email = ?"), {email})
                      ->value(QStringLiteral("id"))
                      .toLongLong();
@@ -152,14 +154,16 @@ QHttpServerResponse login(PanelContext &context, const QHttpServerRequest &reque
     const QString key = QStringLiteral("login:") + email.toLower();
     int retry = 0;
     if (context.loginFailures.limited(key, &retry))
-        return Http::rateLimited(QStringLiteral("Too many sign-in attempts. Try again in %1 minutes.")
-                                     .arg((retry + 59) / 60),
-                                 retry);
+        return Http::rateLimited(
+            QStringLiteral("Too many sign-in attempts. Try again in %1 minutes.").arg((retry + 59) / 60),
+            retry);
 
     Database &db = context.db();
-    const auto user = db.selectOne(QStringLiteral("SELECT id, password_hash FROM users WHERE email = ?"), {email});
-    const bool matches = user ? PanelCrypto::verifyPassword(password, user->value(QStringLiteral("password_hash")).toString())
-                              : (PanelCrypto::verifyPassword(password, decoyHash()) && false);
+    const auto user =
+        db.selectOne(QStringLiteral("SELECT id, password_hash FROM users WHERE email = ?"), {email});
+    const bool matches =
+        user ? PanelCrypto::verifyPassword(password, user->value(QStringLiteral("password_hash")).toString())
+             : (PanelCrypto::verifyPassword(password, decoyHash()) && false);
     if (!matches) {
         context.loginFailures.allow(key);
         return Http::error(Http::Status::Unauthorized, QStringLiteral("INVALID_CREDENTIALS"),
@@ -173,8 +177,10 @@ QHttpServerResponse login(PanelContext &context, const QHttpServerRequest &reque
 
     // An unconfirmed address lands on the code screen, which expects a fresh code.
     if (!context.emailVerified(userId)) {
-        const auto code = db.selectOne(QStringLiteral("SELECT sent_at FROM email_codes WHERE user_id = ?"), {userId});
-        const QDateTime sentAt = code ? PanelClock::parse(code->value(QStringLiteral("sent_at")).toString()) : QDateTime();
+        const auto code =
+            db.selectOne(QStringLiteral("SELECT sent_at FROM email_codes WHERE user_id = ?"), {userId});
+        const QDateTime sentAt =
+            code ? PanelClock::parse(code->value(QStringLiteral("sent_at")).toString()) : QDateTime();
         if (!sentAt.isValid() || sentAt.secsTo(PanelClock::now()) >= PanelContext::CodeResendSeconds)
             context.sendVerificationCode(userId);
     }
@@ -185,14 +191,15 @@ QHttpServerResponse resend(PanelContext &context, const Caller &caller)
 {
     if (context.emailVerified(caller.userId))
         return Http::data(Json{{"emailVerified", true}});
-    const auto code = context.db().selectOne(QStringLiteral("SELECT sent_at FROM email_codes WHERE user_id = ?"),
-                                             {caller.userId});
+    const auto code = context.db().selectOne(
+        QStringLiteral("SELECT sent_at FROM email_codes WHERE user_id = ?"), {caller.userId});
     if (code) {
-        const qint64 since = PanelClock::parse(code->value(QStringLiteral("sent_at")).toString()).secsTo(PanelClock::now());
+        const qint64 since =
+            PanelClock::parse(code->value(QStringLiteral("sent_at")).toString()).secsTo(PanelClock::now());
         if (since >= 0 && since < PanelContext::CodeResendSeconds) {
             const int wait = int(PanelContext::CodeResendSeconds - since);
-            return Http::rateLimited(QStringLiteral("Please wait %1 seconds before asking for another code.").arg(wait),
-                                     wait);
+            return Http::rateLimited(
+                QStringLiteral("Please wait %1 seconds before asking for another code.").arg(wait), wait);
         }
     }
     const QDateTime expiresAt = context.sendVerificationCode(caller.userId);
@@ -211,18 +218,22 @@ QHttpServerResponse verify(PanelContext &context, const QHttpServerRequest &requ
         return Http::data(context.userJson(caller.userId));
     const QString code = Http::text(*body, "code").value_or(QString()).trimmed();
     Database &db = context.db();
-    const auto stored = db.selectOne(QStringLiteral("SELECT * FROM email_codes WHERE user_id = ?"), {caller.userId});
+    const auto stored =
+        db.selectOne(QStringLiteral("SELECT * FROM email_codes WHERE user_id = ?"), {caller.userId});
     const auto expired = [] {
         return Http::error(Http::Status::UnprocessableEntity, QStringLiteral("CODE_EXPIRED"),
                            QStringLiteral("That code has expired. Ask for a new one."));
     };
-    if (!stored || PanelClock::parse(stored->value(QStringLiteral("expires_at")).toString()) <= PanelClock::now())
+    if (!stored
+        || PanelClock::parse(stored->value(QStringLiteral("expires_at")).toString()) <= PanelClock::now())
         return expired();
     if (stored->value(QStringLiteral("attempts")).toInt() >= PanelContext::CodeAttempts)
         return Http::rateLimited(QStringLiteral("Too many wrong codes. Ask for a new one."), 60);
     const QString digest = PanelCrypto::digest(QString::number(caller.userId) + QLatin1Char(':') + code);
-    if (code.isEmpty() || !PanelCrypto::equalDigests(digest, stored->value(QStringLiteral("code_digest")).toString())) {
-        db.execute(QStringLiteral("UPDATE email_codes SET attempts = attempts + 1 WHERE user_id = ?"), {caller.userId});
+    if (code.isEmpty()
+        || !PanelCrypto::equalDigests(digest, stored->value(QStringLiteral("code_digest")).toString())) {
+        db.execute(QStringLiteral("UPDATE email_codes SET attempts = attempts + 1 WHERE user_id = ?"),
+                   {caller.userId});
         return Http::validation({{"code", "That code is not right. Check the email and try again."}});
     }
     Database::Transaction transaction(db);
@@ -242,18 +253,22 @@ QHttpServerResponse forgot(PanelContext &context, const QHttpServerRequest &requ
         return Http::validation({{"email", problem.toStdString()}});
     int retry = 0;
     if (!context.resetRequests.allow(QStringLiteral("reset:") + email.toLower(), &retry))
-        return Http::rateLimited(QStringLiteral("Please wait %1 seconds before asking for another link.").arg(retry),
-                                 retry);
+        return Http::rateLimited(
+            QStringLiteral("Please wait %1 seconds before asking for another link.").arg(retry), retry);
     // The answer is the same whether or not the account exists.
     Database &db = context.db();
-    if (const auto user = db.selectOne(QStringLiteral("SELECT id, email FROM users WHERE email = ?"), {email})) {
+    if (const auto user =
+            db.selectOne(QStringLiteral("SELECT id, email FROM users WHERE email = ?"), {email})) {
         const QString token = PanelCrypto::randomToken(32);
         const QDateTime now = PanelClock::now();
-        db.execute(QStringLiteral("INSERT INTO reset_links (token_digest, user_id, sent_at, expires_at) VALUES (?, ?, ?, ?)"),
-                   {PanelCrypto::digest(token), user->value(QStringLiteral("id")), PanelClock::text(now),
-                    PanelClock::text(now.addSecs(PanelContext::ResetMinutes * 60))});
+        db.execute(
+            QStringLiteral(
+                "INSERT INTO reset_links (token_digest, user_id, sent_at, expires_at) VALUES (?, ?, ?, ?)"),
+            {PanelCrypto::digest(token), user->value(QStringLiteral("id")), PanelClock::text(now),
+             PanelClock::text(now.addSecs(PanelContext::ResetMinutes * 60))});
         context.outbox().sendResetLink(user->value(QStringLiteral("email")).toString(),
-                                       context.config().publicUrl + QStringLiteral("/account/reset?token=") + token,
+                                       context.config().publicUrl + QStringLiteral("/account/reset?token=")
+                                           + token,
                                        PanelContext::ResetMinutes);
     }
     return Http::data(Json{{"sent", true}});
@@ -283,11 +298,13 @@ void install(QHttpServer &server, PanelContext &context)
         return ctx->guard([&] { return login(*ctx, request); });
     });
     server.route("/api/v1/auth/social", Method::Post, [] {
-        return Http::error(Http::Status::BadRequest, QStringLiteral("SOCIAL_SIGN_IN_UNAVAILABLE"),
-                           QStringLiteral("Google sign-in is not set up on this panel. Use your email instead."));
+        return Http::error(
+            Http::Status::BadRequest, QStringLiteral("SOCIAL_SIGN_IN_UNAVAILABLE"),
+            QStringLiteral("Google sign-in is not set up on this panel. Use your email instead."));
     });
-    server.route("/api/v1/auth/attest/nonce", Method::Post,
-                 [] { return Http::data(Json{{"nonce", PanelCrypto::randomToken(24).toStdString()}}); });
+    server.route("/api/v1/auth/attest/nonce", Method::Post, [] {
+        return Http::data(Json{{"nonce", PanelCrypto::randomToken(24).toStdString()}});
+    });
     server.route("/api/v1/auth/password/forgot", Method::Post, [ctx](const QHttpServerRequest &request) {
         return ctx->guard([&] { return forgot(*ctx, request); });
     });

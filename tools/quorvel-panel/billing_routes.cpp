@@ -1,9 +1,9 @@
 #include "billing_routes.h"
 
 #include "catalogue.h"
-#include "panel_crypto.h"
 #include "panel_clock.h"
 #include "panel_context.h"
+#include "panel_crypto.h"
 
 #include <QHttpServer>
 
@@ -40,7 +40,8 @@ Json amountJson(const Price &price, const QString &currency)
 QString money(qint64 minor, const QString &currency)
 {
     const QString amount = QString::number(double(minor) / 100.0, 'f', 2);
-    return currency == QLatin1String("USD") ? QLatin1Char('$') + amount : amount + QLatin1Char(' ') + currency;
+    return currency == QLatin1String("USD") ? QLatin1Char('$') + amount
+                                            : amount + QLatin1Char(' ') + currency;
 }
 
 /// The plan and coupon of a quote or checkout body; on a problem, the 422 to answer.
@@ -79,7 +80,8 @@ QHttpServerResponse quote(PanelContext &, const QHttpServerRequest &request)
     const Coupon *coupon = nullptr;
     if (auto problem = readChoice(*body, plan, coupon))
         return std::move(*problem);
-    Json answer = {{"planCode", plan->code.toStdString()}, {"amount", amountJson(priceOf(*plan, coupon), plan->currency)}};
+    Json answer = {{"planCode", plan->code.toStdString()},
+                   {"amount", amountJson(priceOf(*plan, coupon), plan->currency)}};
     if (coupon)
         answer["coupon"] = Json{{"code", coupon->code.toStdString()}, {"percentOff", coupon->percentOff}};
     return Http::data(answer);
@@ -120,23 +122,28 @@ QHttpServerResponse checkout(PanelContext &context, const QHttpServerRequest &re
     // The number is also the key of the payment page, so it is long and random.
     const QString number = QStringLiteral("QV-") + PanelCrypto::randomToken(12);
     const QString now = PanelClock::nowText();
-    context.db().execute(QStringLiteral("INSERT INTO orders (number, user_id, plan_code, coupon_code, subtotal_minor, "
-                                        "discount_minor, total_minor, currency, status, created_at, updated_at) "
-                                        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, 'pending', ?, ?)"),
-                         {number, caller.userId, plan->code, coupon ? QVariant(coupon->code) : QVariant(),
-                          price.subtotal, price.discount, price.total, plan->currency, now, now});
-    const auto row = context.db().selectOne(QStringLiteral("SELECT * FROM orders WHERE number = ?"), {number});
-    return Http::data(Json{{"order", orderJson(*row)},
-                           {"redirectUrl", (context.config().publicUrl + QStringLiteral("/checkout/") + number).toStdString()}},
-                      Http::Status::Created);
+    context.db().execute(
+        QStringLiteral("INSERT INTO orders (number, user_id, plan_code, coupon_code, subtotal_minor, "
+                       "discount_minor, total_minor, currency, status, created_at, updated_at) "
+                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, 'pending', ?, ?)"),
+        {number, caller.userId, plan->code, coupon ? QVariant(coupon->code) : QVariant(), price.subtotal,
+         price.discount, price.total, plan->currency, now, now});
+    const auto row =
+        context.db().selectOne(QStringLiteral("SELECT * FROM orders WHERE number = ?"), {number});
+    return Http::data(
+        Json{{"order", orderJson(*row)},
+             {"redirectUrl",
+              (context.config().publicUrl + QStringLiteral("/checkout/") + number).toStdString()}},
+        Http::Status::Created);
 }
 
 QHttpServerResponse orderStatus(PanelContext &context, const QString &number, const Caller &caller)
 {
-    const auto row = context.db().selectOne(QStringLiteral("SELECT * FROM orders WHERE number = ? AND user_id = ?"),
-                                            {number, caller.userId});
+    const auto row = context.db().selectOne(
+        QStringLiteral("SELECT * FROM orders WHERE number = ? AND user_id = ?"), {number, caller.userId});
     if (!row)
-        return Http::error(Http::Status::NotFound, QStringLiteral("NOT_FOUND"), QStringLiteral("There is no such order."));
+        return Http::error(Http::Status::NotFound, QStringLiteral("NOT_FOUND"),
+                           QStringLiteral("There is no such order."));
     return Http::data(orderJson(*row));
 }
 
@@ -145,7 +152,8 @@ QHttpServerResponse cancelRenewal(PanelContext &context, const Caller &caller)
     if (!context.isPremium(caller.userId))
         return Http::error(Http::Status::NotFound, QStringLiteral("NO_SUBSCRIPTION"),
                            QStringLiteral("There is no subscription to cancel."));
-    context.db().execute(QStringLiteral("UPDATE subscriptions SET auto_renew = 0 WHERE user_id = ?"), {caller.userId});
+    context.db().execute(QStringLiteral("UPDATE subscriptions SET auto_renew = 0 WHERE user_id = ?"),
+                         {caller.userId});
     return Http::data(Json{{"subscription", context.entitlementsJson(caller.userId)["subscription"]}});
 }
 
@@ -164,16 +172,20 @@ bool pay(PanelContext &context, const Database::Row &order)
                {now, order.value(QStringLiteral("number"))});
     if (!userId.isNull()) {
         QDateTime from = PanelClock::now();
-        if (const auto current = db.selectOne(QStringLiteral("SELECT expires_at FROM subscriptions WHERE user_id = ?"), {userId})) {
-            const QDateTime expires = PanelClock::parse(current->value(QStringLiteral("expires_at")).toString());
+        if (const auto current = db.selectOne(
+                QStringLiteral("SELECT expires_at FROM subscriptions WHERE user_id = ?"), {userId})) {
+            const QDateTime expires =
+                PanelClock::parse(current->value(QStringLiteral("expires_at")).toString());
             if (expires.isValid() && expires > from)
                 from = expires;
         }
-        db.execute(QStringLiteral("INSERT INTO subscriptions (user_id, plan_code, order_number, expires_at, auto_renew, "
-                                  "platform) VALUES (?, ?, ?, ?, 1, 'STRIPE') ON CONFLICT(user_id) DO UPDATE SET "
-                                  "plan_code = excluded.plan_code, order_number = excluded.order_number, "
-                                  "expires_at = excluded.expires_at, auto_renew = 1, platform = 'STRIPE'"),
-                   {userId, plan->code, order.value(QStringLiteral("number")), PanelClock::text(from.addMonths(plan->months))});
+        db.execute(QStringLiteral(
+                       "INSERT INTO subscriptions (user_id, plan_code, order_number, expires_at, auto_renew, "
+                       "platform) VALUES (?, ?, ?, ?, 1, 'STRIPE') ON CONFLICT(user_id) DO UPDATE SET "
+                       "plan_code = excluded.plan_code, order_number = excluded.order_number, "
+                       "expires_at = excluded.expires_at, auto_renew = 1, platform = 'STRIPE'"),
+                   {userId, plan->code, order.value(QStringLiteral("number")),
+                    PanelClock::text(from.addMonths(plan->months))});
     }
     transaction.commit();
     return true;
@@ -184,40 +196,47 @@ QHttpServerResponse checkoutPage(PanelContext &context, const QString &number, c
     Database &db = context.db();
     const auto order = db.selectOne(QStringLiteral("SELECT * FROM orders WHERE number = ?"), {number});
     if (!order)
-        return Http::page(QStringLiteral("Order not found"),
-                          QStringLiteral("<p>There is no such order. Start the checkout again in Quorvel.</p>"),
-                          Http::Status::NotFound);
+        return Http::page(
+            QStringLiteral("Order not found"),
+            QStringLiteral("<p>There is no such order. Start the checkout again in Quorvel.</p>"),
+            Http::Status::NotFound);
     const QString status = order->value(QStringLiteral("status")).toString();
     if (action == QLatin1String("pay")) {
         if (pay(context, *order))
-            return Http::page(QStringLiteral("Payment received"),
-                              QStringLiteral("<p>Premium is active on your account. You can close this tab and "
-                                             "return to Quorvel.</p>"));
+            return Http::page(
+                QStringLiteral("Payment received"),
+                QStringLiteral("<p>Premium is active on your account. You can close this tab and "
+                               "return to Quorvel.</p>"));
     } else if (action == QLatin1String("cancel") && status == QLatin1String("pending")) {
         db.execute(QStringLiteral("UPDATE orders SET status = 'canceled', updated_at = ? WHERE number = ?"),
                    {PanelClock::nowText(), number});
-        return Http::page(QStringLiteral("Checkout cancelled"),
-                          QStringLiteral("<p>Nothing was charged. You can close this tab and return to Quorvel.</p>"));
+        return Http::page(
+            QStringLiteral("Checkout cancelled"),
+            QStringLiteral("<p>Nothing was charged. You can close this tab and return to Quorvel.</p>"));
     }
     if (status != QLatin1String("pending"))
-        return Http::page(QStringLiteral("Order %1").arg(status),
-                          QStringLiteral("<p>This order is %1. You can close this tab and return to Quorvel.</p>")
-                              .arg(Http::escape(status)));
+        return Http::page(
+            QStringLiteral("Order %1").arg(status),
+            QStringLiteral("<p>This order is %1. You can close this tab and return to Quorvel.</p>")
+                .arg(Http::escape(status)));
 
     const Plan *plan = Catalogue::findPlan(order->value(QStringLiteral("plan_code")).toString());
     const QString currency = order->value(QStringLiteral("currency")).toString();
-    QString lines = QStringLiteral("<p><strong>%1</strong></p>")
-                        .arg(Http::escape(plan ? plan->name : order->value(QStringLiteral("plan_code")).toString()));
+    QString lines =
+        QStringLiteral("<p><strong>%1</strong></p>")
+            .arg(Http::escape(plan ? plan->name : order->value(QStringLiteral("plan_code")).toString()));
     if (const qint64 discount = order->value(QStringLiteral("discount_minor")).toLongLong(); discount > 0)
         lines += QStringLiteral("<p>%1 − %2 with <code>%3</code></p>")
                      .arg(money(order->value(QStringLiteral("subtotal_minor")).toLongLong(), currency),
-                          money(discount, currency), Http::escape(order->value(QStringLiteral("coupon_code")).toString()));
+                          money(discount, currency),
+                          Http::escape(order->value(QStringLiteral("coupon_code")).toString()));
     lines += QStringLiteral("<p>Total: <strong>%1</strong></p>")
                  .arg(money(order->value(QStringLiteral("total_minor")).toLongLong(), currency));
-    lines += QStringLiteral("<p>This is the local demo checkout: no card is needed and nothing is charged.</p>"
-                            "<form method=\"post\" action=\"/checkout/%1/pay\"><button class=\"pay\" type=\"submit\">"
-                            "Pay</button></form><form method=\"post\" action=\"/checkout/%1/cancel\"><button "
-                            "class=\"cancel\" type=\"submit\">Cancel</button></form>")
+    lines += QStringLiteral(
+                 "<p>This is the local demo checkout: no card is needed and nothing is charged.</p>"
+                 "<form method=\"post\" action=\"/checkout/%1/pay\"><button class=\"pay\" type=\"submit\">"
+                 "Pay</button></form><form method=\"post\" action=\"/checkout/%1/cancel\"><button "
+                 "class=\"cancel\" type=\"submit\">Cancel</button></form>")
                  .arg(Http::escape(number));
     return Http::page(QStringLiteral("Quorvel checkout"), lines);
 }
@@ -231,11 +250,14 @@ void install(QHttpServer &server, PanelContext &context)
         return ctx->withCaller(request, [&](const Caller &) { return quote(*ctx, request); });
     });
     server.route("/api/v1/billing/checkout", Method::Post, [ctx](const QHttpServerRequest &request) {
-        return ctx->withCaller(request, [&](const Caller &caller) { return checkout(*ctx, request, caller); });
+        return ctx->withCaller(request,
+                               [&](const Caller &caller) { return checkout(*ctx, request, caller); });
     });
-    server.route("/api/v1/billing/orders/<arg>", Method::Get, [ctx](const QString &number, const QHttpServerRequest &request) {
-        return ctx->withCaller(request, [&](const Caller &caller) { return orderStatus(*ctx, number, caller); });
-    });
+    server.route("/api/v1/billing/orders/<arg>", Method::Get,
+                 [ctx](const QString &number, const QHttpServerRequest &request) {
+                     return ctx->withCaller(
+                         request, [&](const Caller &caller) { return orderStatus(*ctx, number, caller); });
+                 });
     server.route("/api/v1/subscription/cancel", Method::Post, [ctx](const QHttpServerRequest &request) {
         return ctx->withCaller(request, [&](const Caller &caller) { return cancelRenewal(*ctx, caller); });
     });

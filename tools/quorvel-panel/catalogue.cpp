@@ -5,18 +5,20 @@ namespace Catalogue {
 const QList<Location> &locations()
 {
     static const QList<Location> list = {
-        {QStringLiteral("de-fra"), QStringLiteral("de"), 1, QStringLiteral("Frankfurt"), QStringLiteral("Frankfurt"),
-         QStringLiteral("Hesse"), QStringLiteral("HE"), QStringLiteral("60311"), QStringLiteral("DE"),
-         QStringLiteral("Germany"), QStringLiteral("🇩🇪"), QStringLiteral("Europe/Berlin"), 50.1109, 8.6821, false,
-         50, 10, 64601, QStringLiteral("Quorvel Lab Frankfurt")},
-        {QStringLiteral("us-nyc"), QStringLiteral("us"), 2, QStringLiteral("New York"), QStringLiteral("New York"),
-         QStringLiteral("New York"), QStringLiteral("NY"), QStringLiteral("10001"), QStringLiteral("US"),
-         QStringLiteral("United States"), QStringLiteral("🇺🇸"), QStringLiteral("America/New_York"), 40.7128,
-         -74.0060, false, 30, 45, 64602, QStringLiteral("Quorvel Lab New York")},
+        {QStringLiteral("de-fra"), QStringLiteral("de"), 1, QStringLiteral("Frankfurt"),
+         QStringLiteral("Frankfurt"), QStringLiteral("Hesse"), QStringLiteral("HE"), QStringLiteral("60311"),
+         QStringLiteral("DE"), QStringLiteral("Germany"), QStringLiteral("🇩🇪"),
+         QStringLiteral("Europe/Berlin"), 50.1109, 8.6821, false, 50, 10, 64601,
+         QStringLiteral("Quorvel Lab Frankfurt")},
+        {QStringLiteral("us-nyc"), QStringLiteral("us"), 2, QStringLiteral("New York"),
+         QStringLiteral("New York"), QStringLiteral("New York"), QStringLiteral("NY"),
+         QStringLiteral("10001"), QStringLiteral("US"), QStringLiteral("United States"), QStringLiteral("🇺🇸"),
+         QStringLiteral("America/New_York"), 40.7128, -74.0060, false, 30, 45, 64602,
+         QStringLiteral("Quorvel Lab New York")},
         {QStringLiteral("jp-tyo"), QStringLiteral("jp"), 3, QStringLiteral("Tokyo"), QStringLiteral("Tokyo"),
          QStringLiteral("Tokyo"), QStringLiteral("13"), QStringLiteral("100-0001"), QStringLiteral("JP"),
-         QStringLiteral("Japan"), QStringLiteral("🇯🇵"), QStringLiteral("Asia/Tokyo"), 35.6762, 139.6503, true, 100,
-         110, 64603, QStringLiteral("Quorvel Lab Tokyo")},
+         QStringLiteral("Japan"), QStringLiteral("🇯🇵"), QStringLiteral("Asia/Tokyo"), 35.6762, 139.6503, true,
+         100, 110, 64603, QStringLiteral("Quorvel Lab Tokyo")},
     };
     return list;
 }
@@ -63,7 +65,9 @@ Json lookupJson(const Location &location, const QString &publicAddress)
         {"longitude", location.longitude},
         {"postal", location.postal.toStdString()},
         {"connection",
-         {{"asn", location.asn}, {"org", location.provider.toStdString()}, {"isp", location.provider.toStdString()}}},
+         {{"asn", location.asn},
+          {"org", location.provider.toStdString()},
+          {"isp", location.provider.toStdString()}}},
         {"timezone", {{"id", location.timezone.toStdString()}}},
     };
 }
@@ -71,11 +75,21 @@ Json lookupJson(const Location &location, const QString &publicAddress)
 const QList<Plan> &plans()
 {
     static const QList<Plan> list = {
-        {QStringLiteral("monthly"), QStringLiteral("Premium Monthly"), QStringLiteral("month"), 1, 999,
-         QStringLiteral("USD"), {QStringLiteral("Every location"), QStringLiteral("Up to 5 devices")}},
-        {QStringLiteral("yearly"), QStringLiteral("Premium Yearly"), QStringLiteral("year"), 12, 5999,
+        {QStringLiteral("monthly"),
+         QStringLiteral("Premium Monthly"),
+         QStringLiteral("month"),
+         1,
+         999,
          QStringLiteral("USD"),
-         {QStringLiteral("Every location"), QStringLiteral("Up to 5 devices"), QStringLiteral("Two months free")}},
+         {QStringLiteral("Every location"), QStringLiteral("Up to 5 devices")}},
+        {QStringLiteral("yearly"),
+         QStringLiteral("Premium Yearly"),
+         QStringLiteral("year"),
+         12,
+         5999,
+         QStringLiteral("USD"),
+         {QStringLiteral("Every location"), QStringLiteral("Up to 5 devices"),
+          QStringLiteral("Two months free")}},
     };
     return list;
 }

@@ -9,9 +9,9 @@
 /// One location of the catalogue: an exit of the lab, with how the world sees it from there.
 struct Location
 {
-    QString id;        ///< the catalogue id ("de-fra")
-    QString code;      ///< short name in the lab's namespace and link names ("de")
-    int index = 0;     ///< 1, 2, 3…: picks the exit's address block
+    QString id;    ///< the catalogue id ("de-fra")
+    QString code;  ///< short name in the lab's namespace and link names ("de")
+    int index = 0; ///< 1, 2, 3…: picks the exit's address block
     QString name;
     QString city;
     QString region;

@@ -14,8 +14,8 @@ namespace CatalogueRoutes {
 
 int loadPercent(PanelContext &context, const QString &exitId)
 {
-    const auto row = context.db().selectOne(QStringLiteral("SELECT COUNT(*) AS n FROM tunnels WHERE exit_id = ?"),
-                                            {exitId});
+    const auto row = context.db().selectOne(
+        QStringLiteral("SELECT COUNT(*) AS n FROM tunnels WHERE exit_id = ?"), {exitId});
     const int active = row ? row->value(QStringLiteral("n")).toInt() : 0;
     return std::min(100, (active * 100 + 252) / 253);
 }
@@ -26,7 +26,8 @@ namespace {
 QHttpServerResponse tagged(const QHttpServerRequest &request, const Json &payload)
 {
     const QByteArray body = Http::dump(Json{{"data", payload}});
-    const QByteArray tag = '"' + QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex().left(32) + '"';
+    const QByteArray tag =
+        '"' + QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex().left(32) + '"';
     if (const auto match = Http::header(request, "If-None-Match")) {
         for (const QByteArray &candidate : match->split(',')) {
             QByteArray value = candidate.trimmed();
@@ -66,7 +67,9 @@ Json bootstrap(PanelContext &context)
           {"supportEmail", "support@quorvel.invalid"}}},
         {"security", {{"attestation", attestation}, {"signup", {{"requireDevice", true}}}}},
         {"servers",
-         {{"source", "own"}, {"freeLimit", PanelContext::FreeDevices}, {"premiumRequiresSubscription", true}}},
+         {{"source", "own"},
+          {"freeLimit", PanelContext::FreeDevices},
+          {"premiumRequiresSubscription", true}}},
         {"featureFlags", Json::object()},
     };
 }

@@ -124,10 +124,7 @@ void Database::open(const QString &directory)
     createSchema();
 }
 
-bool Database::isOpen() const
-{
-    return m_db.isValid() && m_db.isOpen();
-}
+bool Database::isOpen() const { return m_db.isValid() && m_db.isOpen(); }
 
 void Database::createSchema()
 {
@@ -136,7 +133,8 @@ void Database::createSchema()
         execute(QString::fromLatin1(statement));
     const auto version = selectOne(QStringLiteral("SELECT value FROM meta WHERE key = 'schema'"));
     if (!version)
-        execute(QStringLiteral("INSERT INTO meta (key, value) VALUES ('schema', ?)"), {QString::number(SchemaVersion)});
+        execute(QStringLiteral("INSERT INTO meta (key, value) VALUES ('schema', ?)"),
+                {QString::number(SchemaVersion)});
     else if (version->value(QStringLiteral("value")).toInt() > SchemaVersion)
         throw DatabaseError("the database was written by a newer panel");
     transaction.commit();
@@ -188,7 +186,8 @@ int Database::execute(const QString &sql, const QVariantList &values)
     return query.numRowsAffected();
 }
 
-Database::Transaction::Transaction(Database &database) : m_database(database)
+Database::Transaction::Transaction(Database &database)
+    : m_database(database)
 {
     if (!m_database.m_db.transaction())
         throw DatabaseError(describe(m_database.m_db.lastError()).toStdString());

@@ -19,7 +19,8 @@ QHttpServerResponse data(const Json &payload, Status status)
     return raw("application/json", dump(Json{{"data", payload}}), status);
 }
 
-QHttpServerResponse error(Status status, const QString &code, const QString &message, const FieldErrors &errors)
+QHttpServerResponse error(Status status, const QString &code, const QString &message,
+                          const FieldErrors &errors)
 {
     Json body = {{"message", message.toStdString()}, {"code", code.toStdString()}};
     if (!errors.empty()) {
@@ -78,10 +79,7 @@ std::optional<QString> bearerToken(const QHttpServerRequest &request)
     return token;
 }
 
-bool fromLoopback(const QHttpServerRequest &request)
-{
-    return request.remoteAddress().isLoopback();
-}
+bool fromLoopback(const QHttpServerRequest &request) { return request.remoteAddress().isLoopback(); }
 
 std::optional<QString> text(const Json &object, const char *key)
 {
@@ -93,26 +91,26 @@ std::optional<QString> text(const Json &object, const char *key)
     return QString::fromStdString(it->get<std::string>());
 }
 
-QString escape(const QString &text)
-{
-    return text.toHtmlEscaped();
-}
+QString escape(const QString &text) { return text.toHtmlEscaped(); }
 
 QHttpServerResponse page(const QString &title, const QString &bodyHtml, Status status)
 {
-    const QString html = QStringLiteral(
-        "<!doctype html><html lang=\"en\"><head><meta charset=\"utf-8\">"
-        "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\"><title>%1</title><style>"
-        "body{margin:0;min-height:100vh;display:flex;align-items:center;justify-content:center;"
-        "font-family:system-ui,sans-serif;background:#f4f6f0;color:#1d2a16}"
-        "main{background:#fff;border-radius:16px;padding:32px 40px;box-shadow:0 12px 30px rgba(0,0,0,.08);"
-        "max-width:440px}h1{color:#2F7A1E;margin:0 0 12px;font-size:24px}p{color:#555;line-height:1.45}"
-        "form{display:inline-block;margin:8px 8px 0 0}button{font:inherit;border:0;border-radius:10px;"
-        "padding:10px 22px;cursor:pointer}.pay{background:#2F7A1E;color:#fff}.cancel{background:#e7e9e3}"
-        "input{font:inherit;padding:8px;border:1px solid #ccd;border-radius:8px;width:100%;box-sizing:border-box}"
-        "code{background:#eef0ea;padding:2px 6px;border-radius:6px}"
-        "</style></head><body><main><h1>%1</h1>%2</main></body></html>")
-                             .arg(escape(title), bodyHtml);
+    const QString html =
+        QStringLiteral(
+            "<!doctype html><html lang=\"en\"><head><meta charset=\"utf-8\">"
+            "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\"><title>%1</title><style>"
+            "body{margin:0;min-height:100vh;display:flex;align-items:center;justify-content:center;"
+            "font-family:system-ui,sans-serif;background:#f4f6f0;color:#1d2a16}"
+            "main{background:#fff;border-radius:16px;padding:32px 40px;box-shadow:0 12px 30px "
+            "rgba(0,0,0,.08);"
+            "max-width:440px}h1{color:#2F7A1E;margin:0 0 12px;font-size:24px}p{color:#555;line-height:1.45}"
+            "form{display:inline-block;margin:8px 8px 0 0}button{font:inherit;border:0;border-radius:10px;"
+            "padding:10px 22px;cursor:pointer}.pay{background:#2F7A1E;color:#fff}.cancel{background:#e7e9e3}"
+            "input{font:inherit;padding:8px;border:1px solid "
+            "#ccd;border-radius:8px;width:100%;box-sizing:border-box}"
+            "code{background:#eef0ea;padding:2px 6px;border-radius:6px}"
+            "</style></head><body><main><h1>%1</h1>%2</main></body></html>")
+            .arg(escape(title), bodyHtml);
     QHttpServerResponse response("text/html; charset=utf-8", html.toUtf8(), status);
     // The pages hold order numbers and reset links: no caching, no framing by other sites.
     response.setHeader("Cache-Control", "no-store");

@@ -1,11 +1,11 @@
 #pragma once
 
-#include <nlohmann/json.hpp>
-
 #include <QByteArray>
 #include <QHttpServerRequest>
 #include <QHttpServerResponse>
 #include <QString>
+
+#include <nlohmann/json.hpp>
 
 #include <optional>
 #include <utility>
@@ -25,7 +25,8 @@ using FieldErrors = std::vector<std::pair<std::string, std::string>>;
 /// {"data": payload} as JSON.
 QHttpServerResponse data(const Json &payload, Status status = Status::Ok);
 /// The error envelope; "errors" only when there are field errors.
-QHttpServerResponse error(Status status, const QString &code, const QString &message, const FieldErrors &errors = {});
+QHttpServerResponse error(Status status, const QString &code, const QString &message,
+                          const FieldErrors &errors = {});
 /// 422 "VALIDATION_FAILED" with the field errors.
 QHttpServerResponse validation(const FieldErrors &errors);
 /// 429 "RATE_LIMITED" with "Retry-After".

@@ -2,13 +2,13 @@
 // by the command line (see --help).
 
 #include "catalogue.h"
-#include "panel_crypto.h"
 #include "database.h"
 #include "lab/exit_service.h"
 #include "lab/lab_client.h"
 #include "lab/lab_keeper.h"
 #include "lab/lab_layout.h"
 #include "panel_config.h"
+#include "panel_crypto.h"
 #include "panel_server.h"
 
 #include <QCoreApplication>
@@ -18,10 +18,11 @@
 #include <QNetworkInterface>
 #include <QSocketNotifier>
 
-#include <csignal>
-#include <cstdio>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
 
 namespace {
 
@@ -51,7 +52,8 @@ void quitOnSignals(QCoreApplication &app)
 QString ownAddress()
 {
     for (const QHostAddress &address : QNetworkInterface::allAddresses()) {
-        if (address.protocol() == QAbstractSocket::IPv4Protocol && !address.isLoopback() && !address.isLinkLocal())
+        if (address.protocol() == QAbstractSocket::IPv4Protocol && !address.isLoopback()
+            && !address.isLinkLocal())
             return address.toString();
     }
     return QStringLiteral("127.0.0.1");
@@ -70,8 +72,8 @@ int runExitService(const PanelConfig &config)
         delay = int(qBound(qint64(0), it->get<qint64>(), qint64(5000)));
     ExitService service(*lookup, delay);
     if (service.listen(config.listenAddress, config.servicePort) == 0) {
-        std::fprintf(stderr, "quorvel-panel: cannot listen on %s:%u\n", qPrintable(config.listenAddress.toString()),
-                     unsigned(config.servicePort));
+        std::fprintf(stderr, "quorvel-panel: cannot listen on %s:%u\n",
+                     qPrintable(config.listenAddress.toString()), unsigned(config.servicePort));
         return 1;
     }
     if (!config.readyFile.isEmpty()) {
@@ -92,7 +94,8 @@ Json describeLab(const PanelConfig &config, const LabClient &lab)
             {"wireGuardLink", LabLayout::wireGuardLink(config.labPrefix, location.code).toStdString()},
             {"publicAddress", LabLayout::exitAddress(location).toStdString()},
             {"endpoint", LabLayout::endpoint(location).toStdString()},
-            {"tunnelNetwork", (LabLayout::tunnelNetworkBase(location) + QStringLiteral(".0/24")).toStdString()},
+            {"tunnelNetwork",
+             (LabLayout::tunnelNetworkBase(location) + QStringLiteral(".0/24")).toStdString()},
             {"rateMbit", location.rateMbit},
             {"latencyMs", location.latencyMs},
             {"premium", location.premium},
@@ -124,26 +127,32 @@ int runPanel(QCoreApplication &app, const PanelConfig &config)
             QList<LabClient::Exit> exits;
             for (const Location &location : Catalogue::locations())
                 exits.append({location.code, server.context().exitPrivateKey(location.code)});
-            labUp = lab.start(QFileInfo(QCoreApplication::applicationFilePath()).absoluteFilePath(), config.labPrefix,
-                              config.servicePort, exits, reason);
+            labUp = lab.start(QFileInfo(QCoreApplication::applicationFilePath()).absoluteFilePath(),
+                              config.labPrefix, config.servicePort, exits, reason);
         }
         if (!labUp) {
             if (config.lab == PanelConfig::Lab::Required) {
-                std::fprintf(stderr, "quorvel-panel: the exit lab is required but cannot run: %s\n", qPrintable(reason));
+                std::fprintf(stderr, "quorvel-panel: the exit lab is required but cannot run: %s\n",
+                             qPrintable(reason));
                 return 1;
             }
-            std::printf("quorvel-panel: no exit lab (%s), so connecting is off. Run the panel as root, or with "
-                        "passwordless sudo (sudo scripts/run), to connect.\n",
-                        qPrintable(reason));
+            std::printf(
+                "quorvel-panel: no exit lab (%s), so connecting is off. Run the panel as root, or with "
+                "passwordless sudo (sudo scripts/run), to connect.\n",
+                qPrintable(reason));
             // The outside services with the host's own view, on loopback instead of the lab's address.
             localServices = std::make_unique<ExitService>(
-                *ExitService::lookupFor(Json{{"kind", "home"}, {"publicAddress", ownAddress().toStdString()}}), 0);
+                *ExitService::lookupFor(
+                    Json{{"kind", "home"}, {"publicAddress", ownAddress().toStdString()}}),
+                0);
             if (localServices->listen(QHostAddress(QHostAddress::LocalHost), config.servicePort) == 0)
-                std::fprintf(stderr, "quorvel-panel: cannot offer the speed test and lookup on 127.0.0.1:%u\n",
+                std::fprintf(stderr,
+                             "quorvel-panel: cannot offer the speed test and lookup on 127.0.0.1:%u\n",
                              unsigned(config.servicePort));
         } else {
             std::printf("quorvel-panel: exit lab up: %lld locations on %s:%u%s\n",
-                        qint64(Catalogue::locations().size()), LabLayout::ServiceAddress, unsigned(config.servicePort),
+                        qint64(Catalogue::locations().size()), LabLayout::ServiceAddress,
+                        unsigned(config.servicePort),
                         lab.netem() ? "" : " (delays from the services: the kernel has no netem)");
         }
         if (server.start() == 0) {
@@ -157,8 +166,8 @@ int runPanel(QCoreApplication &app, const PanelConfig &config)
         lab.stop();
         return 1;
     }
-    std::printf("quorvel-panel: ready at %s in %lld ms (state in %s; demo coupon DEMO50)\n", qPrintable(config.publicUrl),
-                clock.elapsed(), qPrintable(config.dataDirectory));
+    std::printf("quorvel-panel: ready at %s in %lld ms (state in %s; demo coupon DEMO50)\n",
+                qPrintable(config.publicUrl), clock.elapsed(), qPrintable(config.dataDirectory));
     std::fflush(stdout);
     const int status = QCoreApplication::exec();
     std::printf("quorvel-panel: stopping%s\n", lab.running() ? "; removing the exit lab" : "");

@@ -23,7 +23,10 @@ public:
         QDateTime sentAt;
     };
 
-    explicit Outbox(bool quiet = false) : m_quiet(quiet) {}
+    explicit Outbox(bool quiet = false)
+        : m_quiet(quiet)
+    {
+    }
 
     void sendCode(const QString &to, const QString &code, int validMinutes);
     void sendResetLink(const QString &to, const QString &link, int validMinutes);

@@ -23,12 +23,13 @@ QHttpServerResponse resetForm(const QString &token, const QString &problem = {})
     QString html;
     if (!problem.isEmpty())
         html += QStringLiteral("<p style=\"color:#b3261e\">%1</p>").arg(Http::escape(problem));
-    html += QStringLiteral("<p>Choose a new password of at least 8 characters. Every device signed in to this "
-                           "account will be signed out.</p><form method=\"post\" action=\"/account/reset\" "
-                           "style=\"display:block\"><input type=\"hidden\" name=\"token\" value=\"%1\">"
-                           "<input type=\"password\" name=\"password\" minlength=\"8\" autocomplete=\"new-password\" "
-                           "placeholder=\"New password\" required><p><button class=\"pay\" type=\"submit\">Set "
-                           "password</button></p></form>")
+    html += QStringLiteral(
+                "<p>Choose a new password of at least 8 characters. Every device signed in to this "
+                "account will be signed out.</p><form method=\"post\" action=\"/account/reset\" "
+                "style=\"display:block\"><input type=\"hidden\" name=\"token\" value=\"%1\">"
+                "<input type=\"password\" name=\"password\" minlength=\"8\" autocomplete=\"new-password\" "
+                "placeholder=\"New password\" required><p><button class=\"pay\" type=\"submit\">Set "
+                "password</button></p></form>")
                 .arg(Http::escape(token));
     return Http::page(QStringLiteral("Reset your password"), html);
 }
@@ -46,19 +47,22 @@ void install(QHttpServer &server, PanelContext &context, std::function<Json()> l
 {
     PanelContext *ctx = &context;
     server.route("/", Method::Get, [] {
-        return Http::page(QStringLiteral("Quorvel local panel"),
-                          QStringLiteral("<p>This panel serves the Quorvel client on this computer. Mailed codes "
-                                         "and links are printed on its console.</p><p>Demo coupon: "
-                                         "<code>DEMO50</code> (50&nbsp;% off).</p>"));
+        return Http::page(
+            QStringLiteral("Quorvel local panel"),
+            QStringLiteral("<p>This panel serves the Quorvel client on this computer. Mailed codes "
+                           "and links are printed on its console.</p><p>Demo coupon: "
+                           "<code>DEMO50</code> (50&nbsp;% off).</p>"));
     });
     server.route("/legal/privacy", Method::Get, [] {
-        return Http::page(QStringLiteral("Privacy"),
-                          QStringLiteral("<p>This local panel keeps your account, devices and events in a database "
-                                         "on this computer only. Nothing leaves it.</p>"));
+        return Http::page(
+            QStringLiteral("Privacy"),
+            QStringLiteral("<p>This local panel keeps your account, devices and events in a database "
+                           "on this computer only. Nothing leaves it.</p>"));
     });
     server.route("/legal/terms", Method::Get, [] {
-        return Http::page(QStringLiteral("Terms"),
-                          QStringLiteral("<p>A demonstration panel: no service is sold and nothing is charged.</p>"));
+        return Http::page(
+            QStringLiteral("Terms"),
+            QStringLiteral("<p>A demonstration panel: no service is sold and nothing is charged.</p>"));
     });
     server.route("/account/reset", Method::Get, [](const QHttpServerRequest &request) {
         return resetForm(request.query().queryItemValue(QStringLiteral("token"), QUrl::FullyDecoded));
@@ -66,7 +70,8 @@ void install(QHttpServer &server, PanelContext &context, std::function<Json()> l
     server.route("/account/reset", Method::Post, [ctx](const QHttpServerRequest &request) {
         return ctx->guard([&] {
             const QString token = Http::formValue(request.body(), QStringLiteral("token"));
-            const QString problem = AuthRoutes::resetPassword(*ctx, token, Http::formValue(request.body(), QStringLiteral("password")));
+            const QString problem = AuthRoutes::resetPassword(
+                *ctx, token, Http::formValue(request.body(), QStringLiteral("password")));
             if (!problem.isEmpty())
                 return resetForm(token, problem);
             return Http::page(QStringLiteral("Password changed"),
@@ -79,22 +84,24 @@ void install(QHttpServer &server, PanelContext &context, std::function<Json()> l
         const QUrl back(request.query().queryItemValue(QStringLiteral("redirect_uri"), QUrl::FullyDecoded));
         const QString state = request.query().queryItemValue(QStringLiteral("state"), QUrl::FullyDecoded);
         if (!loopbackReturn(back) || state.isEmpty() || state.size() > 256)
-            return Http::page(QStringLiteral("Check failed"), QStringLiteral("<p>Start again from Quorvel.</p>"),
-                              Http::Status::BadRequest);
+            return Http::page(QStringLiteral("Check failed"),
+                              QStringLiteral("<p>Start again from Quorvel.</p>"), Http::Status::BadRequest);
         QUrl target = back;
         QUrlQuery query(target);
         query.addQueryItem(QStringLiteral("token"), ctx->issueChallengeToken());
         query.addQueryItem(QStringLiteral("state"), state);
         target.setQuery(query);
-        return Http::page(QStringLiteral("One quick check"),
-                          QStringLiteral("<p>Confirm that a person is signing up.</p><p><a href=\"%1\"><button "
-                                         "class=\"pay\" type=\"button\">I am a person</button></a></p>")
-                              .arg(Http::escape(target.toString(QUrl::FullyEncoded))));
+        return Http::page(
+            QStringLiteral("One quick check"),
+            QStringLiteral("<p>Confirm that a person is signing up.</p><p><a href=\"%1\"><button "
+                           "class=\"pay\" type=\"button\">I am a person</button></a></p>")
+                .arg(Http::escape(target.toString(QUrl::FullyEncoded))));
     });
     server.route("/dev/outbox", Method::Get, [ctx](const QHttpServerRequest &request) {
         if (!Http::fromLoopback(request))
             return notFound();
-        return Http::data(ctx->outbox().messages(request.query().queryItemValue(QStringLiteral("to"), QUrl::FullyDecoded)));
+        return Http::data(
+            ctx->outbox().messages(request.query().queryItemValue(QStringLiteral("to"), QUrl::FullyDecoded)));
     });
     server.route("/dev/lab", Method::Get, [labDescription](const QHttpServerRequest &request) {
         if (!Http::fromLoopback(request))

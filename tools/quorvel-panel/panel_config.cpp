@@ -10,18 +10,23 @@ bool PanelConfig::parse(const QStringList &arguments, PanelConfig &config, QStri
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "The local Quorvel panel: accounts, devices, the location catalogue, tunnels, billing and telemetry "
-        "for the client, with an exit lab of WireGuard locations in network namespaces when it has root rights."));
-    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help."));
-    const QCommandLineOption data(QStringLiteral("data"), QStringLiteral("State directory (created when missing)."),
+        "for the client, with an exit lab of WireGuard locations in network namespaces when it has root "
+        "rights."));
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("Show this help."));
+    const QCommandLineOption data(QStringLiteral("data"),
+                                  QStringLiteral("State directory (created when missing)."),
                                   QStringLiteral("dir"));
-    const QCommandLineOption listen(QStringLiteral("listen"), QStringLiteral("Address to listen on (127.0.0.1)."),
+    const QCommandLineOption listen(QStringLiteral("listen"),
+                                    QStringLiteral("Address to listen on (127.0.0.1)."),
                                     QStringLiteral("address"), QStringLiteral("127.0.0.1"));
     const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("Port of the panel (8077)."),
                                   QStringLiteral("port"), QStringLiteral("8077"));
-    const QCommandLineOption publicUrl(QStringLiteral("public-url"),
-                                       QStringLiteral("Base address of the panel's pages (http://<listen>:<port>)."),
-                                       QStringLiteral("url"));
-    const QCommandLineOption lab(QStringLiteral("lab"), QStringLiteral("Exit lab: auto, off or required (auto)."),
+    const QCommandLineOption publicUrl(
+        QStringLiteral("public-url"),
+        QStringLiteral("Base address of the panel's pages (http://<listen>:<port>)."), QStringLiteral("url"));
+    const QCommandLineOption lab(QStringLiteral("lab"),
+                                 QStringLiteral("Exit lab: auto, off or required (auto)."),
                                  QStringLiteral("mode"), QStringLiteral("auto"));
     const QCommandLineOption prefix(QStringLiteral("lab-prefix"),
                                     QStringLiteral("Name prefix of the lab's namespaces and links (qvl)."),
@@ -31,17 +36,19 @@ bool PanelConfig::parse(const QStringList &arguments, PanelConfig &config, QStri
                                          QStringLiteral("port"), QStringLiteral("8078"));
     const QCommandLineOption attestation(QStringLiteral("attestation"),
                                          QStringLiteral("Ask for the browser challenge at sign-up."));
-    const QCommandLineOption keeper(QStringLiteral("lab-keeper"), QStringLiteral("Internal: the lab's root side."));
+    const QCommandLineOption keeper(QStringLiteral("lab-keeper"),
+                                    QStringLiteral("Internal: the lab's root side."));
     const QCommandLineOption owner(QStringLiteral("owner-pid"), QStringLiteral("Internal: the owning panel."),
                                    QStringLiteral("pid"));
     const QCommandLineOption exitService(QStringLiteral("exit-service"),
                                          QStringLiteral("Internal: one exit's outside services."));
-    const QCommandLineOption identity(QStringLiteral("identity"), QStringLiteral("Internal: the exit as JSON."),
-                                      QStringLiteral("json"));
-    const QCommandLineOption ready(QStringLiteral("ready-file"), QStringLiteral("Internal: written once listening."),
+    const QCommandLineOption identity(QStringLiteral("identity"),
+                                      QStringLiteral("Internal: the exit as JSON."), QStringLiteral("json"));
+    const QCommandLineOption ready(QStringLiteral("ready-file"),
+                                   QStringLiteral("Internal: written once listening."),
                                    QStringLiteral("path"));
-    parser.addOptions({help, data, listen, port, publicUrl, lab, prefix, servicePort, attestation, keeper, owner,
-                       exitService, identity, ready});
+    parser.addOptions({help, data, listen, port, publicUrl, lab, prefix, servicePort, attestation, keeper,
+                       owner, exitService, identity, ready});
     if (!parser.parse(arguments)) {
         error = parser.errorText();
         return false;
@@ -67,12 +74,15 @@ bool PanelConfig::parse(const QStringList &arguments, PanelConfig &config, QStri
         return true;
     };
 
-    config.mode = parser.isSet(keeper) ? Mode::LabKeeper : parser.isSet(exitService) ? Mode::ExitService : Mode::Panel;
+    config.mode = parser.isSet(keeper)        ? Mode::LabKeeper
+                  : parser.isSet(exitService) ? Mode::ExitService
+                                              : Mode::Panel;
     if (!config.listenAddress.setAddress(parser.value(listen))) {
         error = QStringLiteral("Not an address: %1").arg(parser.value(listen));
         return false;
     }
-    if (!portValue(parser.value(port), config.port) || !portValue(parser.value(servicePort), config.servicePort))
+    if (!portValue(parser.value(port), config.port)
+        || !portValue(parser.value(servicePort), config.servicePort))
         return false;
 
     const QString labMode = parser.value(lab);
@@ -90,7 +100,8 @@ bool PanelConfig::parse(const QStringList &arguments, PanelConfig &config, QStri
     config.labPrefix = parser.value(prefix);
     static const QRegularExpression prefixShape(QStringLiteral("^[a-z][a-z0-9]{1,3}$"));
     if (!prefixShape.match(config.labPrefix).hasMatch()) {
-        error = QStringLiteral("--lab-prefix takes 2 to 4 lower-case letters or digits, beginning with a letter");
+        error =
+            QStringLiteral("--lab-prefix takes 2 to 4 lower-case letters or digits, beginning with a letter");
         return false;
     }
     config.attestation = parser.isSet(attestation);
@@ -107,8 +118,9 @@ bool PanelConfig::parse(const QStringList &arguments, PanelConfig &config, QStri
         const QString host = config.listenAddress.protocol() == QAbstractSocket::IPv6Protocol
                                  ? QLatin1Char('[') + config.listenAddress.toString() + QLatin1Char(']')
                                  : config.listenAddress.toString();
-        config.publicUrl = parser.isSet(publicUrl) ? parser.value(publicUrl)
-                                                   : QStringLiteral("http://%1:%2").arg(host).arg(config.port);
+        config.publicUrl = parser.isSet(publicUrl)
+                               ? parser.value(publicUrl)
+                               : QStringLiteral("http://%1:%2").arg(host).arg(config.port);
         while (config.publicUrl.endsWith(QLatin1Char('/')))
             config.publicUrl.chop(1);
     }

@@ -1,9 +1,9 @@
 #include "panel_context.h"
 
 #include "catalogue.h"
-#include "panel_crypto.h"
 #include "lab/exit_lab.h"
 #include "panel_clock.h"
+#include "panel_crypto.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,7 +12,9 @@
 #include <cstdio>
 
 PanelContext::PanelContext(const PanelConfig &config, ExitLab *lab, bool quiet)
-    : m_config(config), m_outbox(quiet), m_lab(lab)
+    : m_config(config)
+    , m_outbox(quiet)
+    , m_lab(lab)
 {
 }
 
@@ -27,8 +29,9 @@ QHttpServerResponse PanelContext::guard(const std::function<QHttpServerResponse(
     }
 }
 
-QHttpServerResponse PanelContext::withCaller(const QHttpServerRequest &request,
-                                             const std::function<QHttpServerResponse(const Caller &)> &handler)
+QHttpServerResponse
+PanelContext::withCaller(const QHttpServerRequest &request,
+                         const std::function<QHttpServerResponse(const Caller &)> &handler)
 {
     return guard([&] {
         const std::optional<Caller> caller = authenticate(request);
@@ -76,10 +79,11 @@ QString PanelContext::openSession(qint64 userId, const QString &deviceId, QDateT
     const QString token = PanelCrypto::randomToken(32);
     const QDateTime now = PanelClock::now();
     expiresAt = now.addDays(SessionDays);
-    m_db.execute(QStringLiteral("INSERT INTO sessions (user_id, device_id, token_digest, created_at, expires_at) "
-                                "VALUES (?, ?, ?, ?, ?)"),
-                 {userId, deviceId.isEmpty() ? QVariant() : QVariant(deviceId), PanelCrypto::digest(token),
-                  PanelClock::text(now), PanelClock::text(expiresAt)});
+    m_db.execute(
+        QStringLiteral("INSERT INTO sessions (user_id, device_id, token_digest, created_at, expires_at) "
+                       "VALUES (?, ?, ?, ?, ?)"),
+        {userId, deviceId.isEmpty() ? QVariant() : QVariant(deviceId), PanelCrypto::digest(token),
+         PanelClock::text(now), PanelClock::text(expiresAt)});
     return token;
 }
 
@@ -97,25 +101,30 @@ QString PanelContext::upsertDevice(qint64 userId, const Json &device)
     if (const auto it = device.find("appBuild"); it != device.end() && it->is_number_integer())
         build = it->get<qint64>();
     const QString now = PanelClock::nowText();
-    const auto existing = m_db.selectOne(QStringLiteral("SELECT id FROM devices WHERE user_id = ? AND installation_id = ?"),
-                                         {userId, installation});
+    const auto existing =
+        m_db.selectOne(QStringLiteral("SELECT id FROM devices WHERE user_id = ? AND installation_id = ?"),
+                       {userId, installation});
     if (existing) {
         const QString id = existing->value(QStringLiteral("id")).toString();
-        m_db.execute(QStringLiteral("UPDATE devices SET platform = ?, model = ?, os_version = ?, app_version = ?, "
-                                    "app_build = ?, last_seen_at = ? WHERE id = ?"),
-                     {clip("platform", 32), clip("model", 64), clip("osVersion", 64), clip("appVersion", 32), build,
-                      now, id});
+        m_db.execute(
+            QStringLiteral("UPDATE devices SET platform = ?, model = ?, os_version = ?, app_version = ?, "
+                           "app_build = ?, last_seen_at = ? WHERE id = ?"),
+            {clip("platform", 32), clip("model", 64), clip("osVersion", 64), clip("appVersion", 32), build,
+             now, id});
         return id;
     }
     const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    m_db.execute(QStringLiteral("INSERT INTO devices (id, user_id, installation_id, platform, model, os_version, "
-                                "app_version, app_build, created_at, last_seen_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                 {id, userId, installation, clip("platform", 32), clip("model", 64), clip("osVersion", 64),
-                  clip("appVersion", 32), build, now, now});
+    m_db.execute(
+        QStringLiteral(
+            "INSERT INTO devices (id, user_id, installation_id, platform, model, os_version, "
+            "app_version, app_build, created_at, last_seen_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+        {id, userId, installation, clip("platform", 32), clip("model", 64), clip("osVersion", 64),
+         clip("appVersion", 32), build, now, now});
     return id;
 }
 
-Json PanelContext::sessionJson(qint64 userId, const QString &token, const QDateTime &expiresAt, const QString &deviceId)
+Json PanelContext::sessionJson(qint64 userId, const QString &token, const QDateTime &expiresAt,
+                               const QString &deviceId)
 {
     Json session = {{"token", token.toStdString()},
                     {"expiresAt", PanelClock::text(expiresAt).toStdString()},
@@ -133,7 +142,8 @@ Json PanelContext::userJson(qint64 userId)
     if (!row)
         return Json::object();
     const auto textOrNull = [](const QVariant &value) -> Json {
-        return value.isNull() || value.toString().isEmpty() ? Json(nullptr) : Json(value.toString().toStdString());
+        return value.isNull() || value.toString().isEmpty() ? Json(nullptr)
+                                                            : Json(value.toString().toStdString());
     };
     return Json{
         {"id", QString::number(userId).toStdString()},
@@ -149,21 +159,20 @@ Json PanelContext::userJson(qint64 userId)
 
 bool PanelContext::isPremium(qint64 userId)
 {
-    const auto row = m_db.selectOne(QStringLiteral("SELECT expires_at FROM subscriptions WHERE user_id = ?"), {userId});
+    const auto row =
+        m_db.selectOne(QStringLiteral("SELECT expires_at FROM subscriptions WHERE user_id = ?"), {userId});
     if (!row)
         return false;
     const QDateTime expiresAt = PanelClock::parse(row->value(QStringLiteral("expires_at")).toString());
     return expiresAt.isValid() && expiresAt > PanelClock::now();
 }
 
-int PanelContext::maxDevices(qint64 userId)
-{
-    return isPremium(userId) ? PremiumDevices : FreeDevices;
-}
+int PanelContext::maxDevices(qint64 userId) { return isPremium(userId) ? PremiumDevices : FreeDevices; }
 
 bool PanelContext::emailVerified(qint64 userId)
 {
-    const auto row = m_db.selectOne(QStringLiteral("SELECT email_verified FROM users WHERE id = ?"), {userId});
+    const auto row =
+        m_db.selectOne(QStringLiteral("SELECT email_verified FROM users WHERE id = ?"), {userId});
     return row && row->value(QStringLiteral("email_verified")).toInt() == 1;
 }
 
@@ -175,7 +184,8 @@ Json PanelContext::entitlementsJson(qint64 userId)
                          {"protocols", Json::array({"wireguard"})},
                          {"noAds", true},
                          {"subscription", nullptr}};
-    const auto row = m_db.selectOne(QStringLiteral("SELECT * FROM subscriptions WHERE user_id = ?"), {userId});
+    const auto row =
+        m_db.selectOne(QStringLiteral("SELECT * FROM subscriptions WHERE user_id = ?"), {userId});
     if (premium && row) {
         QString planName = QStringLiteral("Premium");
         const QString code = row->value(QStringLiteral("plan_code")).toString();
@@ -216,11 +226,13 @@ QDateTime PanelContext::sendVerificationCode(qint64 userId)
     const QString code = PanelCrypto::randomDigits(6);
     const QDateTime now = PanelClock::now();
     const QDateTime expiresAt = now.addSecs(CodeMinutes * 60);
-    m_db.execute(QStringLiteral("INSERT INTO email_codes (user_id, code_digest, sent_at, expires_at, attempts) "
-                                "VALUES (?, ?, ?, ?, 0) ON CONFLICT(user_id) DO UPDATE SET code_digest = excluded.code_digest, "
-                                "sent_at = excluded.sent_at, expires_at = excluded.expires_at, attempts = 0"),
-                 {userId, PanelCrypto::digest(QString::number(userId) + QLatin1Char(':') + code), PanelClock::text(now),
-                  PanelClock::text(expiresAt)});
+    m_db.execute(
+        QStringLiteral(
+            "INSERT INTO email_codes (user_id, code_digest, sent_at, expires_at, attempts) "
+            "VALUES (?, ?, ?, ?, 0) ON CONFLICT(user_id) DO UPDATE SET code_digest = excluded.code_digest, "
+            "sent_at = excluded.sent_at, expires_at = excluded.expires_at, attempts = 0"),
+        {userId, PanelCrypto::digest(QString::number(userId) + QLatin1Char(':') + code),
+         PanelClock::text(now), PanelClock::text(expiresAt)});
     if (user)
         m_outbox.sendCode(user->value(QStringLiteral("email")).toString(), code, CodeMinutes);
     return expiresAt;
@@ -239,9 +251,8 @@ void PanelContext::releaseTunnelsWhere(const QString &column, const QVariant &va
     // Only these two columns select tunnels; nothing else reaches the statement's text.
     if (column != QLatin1String("device_id") && column != QLatin1String("user_id"))
         return;
-    const QList<Database::Row> rows = m_db.select(QStringLiteral("SELECT * FROM tunnels WHERE ") + column
-                                                      + QStringLiteral(" = ?"),
-                                                  {value});
+    const QList<Database::Row> rows = m_db.select(
+        QStringLiteral("SELECT * FROM tunnels WHERE ") + column + QStringLiteral(" = ?"), {value});
     for (const Database::Row &row : rows)
         releaseTunnel(row);
 }

@@ -70,7 +70,8 @@ public:
     /// or empty when `device` does not describe one.
     QString upsertDevice(qint64 userId, const Json &device);
     /// The session answer of sign-up and sign-in: token, expiry, user record, device record.
-    Json sessionJson(qint64 userId, const QString &token, const QDateTime &expiresAt, const QString &deviceId);
+    Json sessionJson(qint64 userId, const QString &token, const QDateTime &expiresAt,
+                     const QString &deviceId);
 
     Json userJson(qint64 userId);
     Json entitlementsJson(qint64 userId);

@@ -6,10 +6,7 @@
 
 namespace PanelCrypto {
 
-bool initialize()
-{
-    return sodium_init() >= 0;
-}
+bool initialize() { return sodium_init() >= 0; }
 
 std::optional<QString> hashPassword(const QString &password)
 {
@@ -55,7 +52,8 @@ bool equalDigests(const QString &a, const QString &b)
 {
     const QByteArray left = a.toLatin1();
     const QByteArray right = b.toLatin1();
-    return left.size() == right.size() && sodium_memcmp(left.constData(), right.constData(), size_t(left.size())) == 0;
+    return left.size() == right.size()
+           && sodium_memcmp(left.constData(), right.constData(), size_t(left.size())) == 0;
 }
 
 namespace {
@@ -87,7 +85,8 @@ std::optional<QString> publicKeyOf(const QString &privateKey)
         return std::nullopt;
     QByteArray secret = QByteArray::fromBase64(privateKey.toLatin1());
     unsigned char pub[32];
-    const bool ok = crypto_scalarmult_base(pub, reinterpret_cast<const unsigned char *>(secret.constData())) == 0;
+    const bool ok =
+        crypto_scalarmult_base(pub, reinterpret_cast<const unsigned char *>(secret.constData())) == 0;
     sodium_memzero(secret.data(), size_t(secret.size()));
     if (!ok)
         return std::nullopt;

@@ -4,14 +4,16 @@
 #include "auth_routes.h"
 #include "billing_routes.h"
 #include "catalogue_routes.h"
-#include "panel_clock.h"
 #include "pages.h"
+#include "panel_clock.h"
 #include "telemetry_routes.h"
 
 #include <cstdio>
 
 PanelServer::PanelServer(const PanelConfig &config, ExitLab *lab, bool quiet, QObject *parent)
-    : QObject(parent), m_context(config, lab, quiet), m_tunnels(m_context)
+    : QObject(parent)
+    , m_context(config, lab, quiet)
+    , m_tunnels(m_context)
 {
     m_labDescription = [] { return Json{{"running", false}}; };
 }
@@ -40,8 +42,9 @@ quint16 PanelServer::start()
     TelemetryRoutes::install(m_server, m_context);
     Pages::install(m_server, m_context, [this] { return m_labDescription(); });
     m_server.setMissingHandler([](const QHttpServerRequest &, QHttpServerResponder &&responder) {
-        responder.write(Http::dump(Json{{"message", "There is no such page or call."}, {"code", "NOT_FOUND"}}),
-                        "application/json", QHttpServerResponder::StatusCode::NotFound);
+        responder.write(
+            Http::dump(Json{{"message", "There is no such page or call."}, {"code", "NOT_FOUND"}}),
+            "application/json", QHttpServerResponder::StatusCode::NotFound);
     });
 
     m_reaper.setInterval(60 * 1000);

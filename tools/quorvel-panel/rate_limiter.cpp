@@ -1,7 +1,9 @@
 #include "rate_limiter.h"
 
 RateLimiter::RateLimiter(int limit, int windowSeconds, int maxKeys)
-    : m_limit(limit), m_windowSeconds(windowSeconds), m_maxKeys(maxKeys)
+    : m_limit(limit)
+    , m_windowSeconds(windowSeconds)
+    , m_maxKeys(maxKeys)
 {
 }
 
@@ -13,7 +15,8 @@ bool RateLimiter::allow(const QString &key, int *retryAfterSeconds, const QDateT
         attempts.removeFirst();
     if (attempts.size() >= m_limit) {
         if (retryAfterSeconds)
-            *retryAfterSeconds = int(qMax<qint64>(1, now.secsTo(attempts.constFirst().addSecs(m_windowSeconds))));
+            *retryAfterSeconds =
+                int(qMax<qint64>(1, now.secsTo(attempts.constFirst().addSecs(m_windowSeconds))));
         return false;
     }
     attempts.append(now);
@@ -44,10 +47,7 @@ bool RateLimiter::limited(const QString &key, int *retryAfterSeconds, const QDat
     return true;
 }
 
-void RateLimiter::reset(const QString &key)
-{
-    m_attempts.remove(key);
-}
+void RateLimiter::reset(const QString &key) { m_attempts.remove(key); }
 
 void RateLimiter::prune(const QDateTime &now)
 {

@@ -14,9 +14,11 @@ public:
 
     /// Whether one more attempt for `key` is allowed now; when it is, the attempt is counted.
     /// When not, `retryAfterSeconds` says when the oldest counted attempt leaves the window.
-    bool allow(const QString &key, int *retryAfterSeconds = nullptr, const QDateTime &now = QDateTime::currentDateTimeUtc());
+    bool allow(const QString &key, int *retryAfterSeconds = nullptr,
+               const QDateTime &now = QDateTime::currentDateTimeUtc());
     /// Whether `key` is at its limit now, without counting anything.
-    bool limited(const QString &key, int *retryAfterSeconds = nullptr, const QDateTime &now = QDateTime::currentDateTimeUtc());
+    bool limited(const QString &key, int *retryAfterSeconds = nullptr,
+                 const QDateTime &now = QDateTime::currentDateTimeUtc());
     /// Forgets `key` (a successful sign-in clears its failures).
     void reset(const QString &key);
 

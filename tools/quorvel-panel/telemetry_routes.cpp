@@ -47,12 +47,15 @@ QHttpServerResponse intake(PanelContext &context, const QHttpServerRequest &requ
             if (text.size() <= 4096)
                 properties = QString::fromUtf8(text);
         }
-        db.execute(QStringLiteral("INSERT INTO telemetry (user_id, device_id, name, occurred_at, properties, received_at) "
-                                  "VALUES (?, ?, ?, ?, ?, ?)"),
-                   {caller.userId, deviceId, name, occurredAt, properties, now});
+        db.execute(
+            QStringLiteral(
+                "INSERT INTO telemetry (user_id, device_id, name, occurred_at, properties, received_at) "
+                "VALUES (?, ?, ?, ?, ?, ?)"),
+            {caller.userId, deviceId, name, occurredAt, properties, now});
         ++accepted;
     }
-    db.execute(QStringLiteral("DELETE FROM telemetry WHERE id <= (SELECT MAX(id) FROM telemetry) - ?"), {Kept});
+    db.execute(QStringLiteral("DELETE FROM telemetry WHERE id <= (SELECT MAX(id) FROM telemetry) - ?"),
+               {Kept});
     transaction.commit();
     return Http::data(Json{{"accepted", accepted}}, Http::Status::Accepted);
 }

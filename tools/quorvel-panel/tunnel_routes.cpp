@@ -2,11 +2,11 @@
 
 #include "catalogue.h"
 #include "catalogue_routes.h"
-#include "panel_crypto.h"
 #include "lab/exit_lab.h"
 #include "lab/lab_layout.h"
 #include "panel_clock.h"
 #include "panel_context.h"
+#include "panel_crypto.h"
 
 #include <QHttpServer>
 #include <QSet>
@@ -41,11 +41,13 @@ void TunnelRoutes::install(QHttpServer &server)
         return ctx->withCaller(request, [&](const Caller &caller) -> QHttpServerResponse {
             const std::optional<Json> body = Http::body(request);
             if (!body || !body->is_object())
-                return refuse(Http::Status::BadRequest, "BAD_REQUEST", QStringLiteral("The request body must be a JSON object."));
+                return refuse(Http::Status::BadRequest, "BAD_REQUEST",
+                              QStringLiteral("The request body must be a JSON object."));
 
             // A repeated request (same session and key) gets the first answer again.
             const QByteArray key = Http::header(request, "Idempotency-Key").value_or(QByteArray()).left(64);
-            const QString slot = QString::number(caller.sessionId) + QLatin1Char(':') + QString::fromLatin1(key);
+            const QString slot =
+                QString::number(caller.sessionId) + QLatin1Char(':') + QString::fromLatin1(key);
             const QDateTime now = PanelClock::now();
             for (auto it = m_answers.begin(); it != m_answers.end();)
                 it = it->at.secsTo(now) > 600 ? m_answers.erase(it) : std::next(it);
@@ -66,8 +68,9 @@ void TunnelRoutes::install(QHttpServer &server)
                               QStringLiteral("Sign in again so this device is registered."));
             int retry = 0;
             if (!ctx->provisioning.allow(caller.deviceId, &retry))
-                return Http::rateLimited(QStringLiteral("Too many connection attempts. Try again in %1 seconds.").arg(retry),
-                                         retry);
+                return Http::rateLimited(
+                    QStringLiteral("Too many connection attempts. Try again in %1 seconds.").arg(retry),
+                    retry);
 
             // The location asked for, or the recommended one.
             const bool premium = ctx->isPremium(caller.userId);
@@ -97,52 +100,59 @@ void TunnelRoutes::install(QHttpServer &server)
             // The plan's device limit: the account's earliest devices may connect.
             const int allowed = ctx->maxDevices(caller.userId);
             const auto devices = ctx->db().select(
-                QStringLiteral("SELECT id FROM devices WHERE user_id = ? ORDER BY created_at, id"), {caller.userId});
+                QStringLiteral("SELECT id FROM devices WHERE user_id = ? ORDER BY created_at, id"),
+                {caller.userId});
             int position = 0;
-            while (position < devices.size() && devices.at(position).value(QStringLiteral("id")).toString() != caller.deviceId)
+            while (position < devices.size()
+                   && devices.at(position).value(QStringLiteral("id")).toString() != caller.deviceId)
                 ++position;
             if (position >= allowed)
                 return refuse(Http::Status::Forbidden, "DEVICE_LIMIT_REACHED",
-                              QStringLiteral("Your plan allows %1 devices. Remove one to connect this one.").arg(allowed));
+                              QStringLiteral("Your plan allows %1 devices. Remove one to connect this one.")
+                                  .arg(allowed));
 
             ExitLab *lab = ctx->lab();
             if (!lab || !lab->running())
-                return refuse(Http::Status::ServiceUnavailable, "LAB_NOT_RUNNING",
-                              QStringLiteral("This panel runs without its exit lab, so it cannot open tunnels. "
-                                             "Start it as root (sudo scripts/run) to connect."));
+                return refuse(
+                    Http::Status::ServiceUnavailable, "LAB_NOT_RUNNING",
+                    QStringLiteral("This panel runs without its exit lab, so it cannot open tunnels. "
+                                   "Start it as root (sudo scripts/run) to connect."));
 
             // One tunnel per device: the old one ends first.
             ctx->releaseTunnelsWhere(QStringLiteral("device_id"), caller.deviceId);
 
             QSet<QString> used;
-            for (const auto &row : ctx->db().select(QStringLiteral("SELECT address FROM tunnels WHERE exit_id = ?"),
-                                                    {location->id}))
+            for (const auto &row : ctx->db().select(
+                     QStringLiteral("SELECT address FROM tunnels WHERE exit_id = ?"), {location->id}))
                 used.insert(row.value(QStringLiteral("address")).toString());
             QString address;
             for (int host = 2; host <= 254 && address.isEmpty(); ++host) {
-                const QString candidate = LabLayout::tunnelNetworkBase(*location) + QLatin1Char('.') + QString::number(host);
+                const QString candidate =
+                    LabLayout::tunnelNetworkBase(*location) + QLatin1Char('.') + QString::number(host);
                 if (!used.contains(candidate))
                     address = candidate;
             }
             if (address.isEmpty())
-                return refuse(Http::Status::ServiceUnavailable, "NO_SERVER_AVAILABLE",
-                              QStringLiteral("%1 is full right now. Try another location.").arg(location->name));
+                return refuse(
+                    Http::Status::ServiceUnavailable, "NO_SERVER_AVAILABLE",
+                    QStringLiteral("%1 is full right now. Try another location.").arg(location->name));
 
             const PanelCrypto::KeyPair device = PanelCrypto::generateKeyPair();
             QString error;
             if (!lab->addPeer(location->code, device.publicKey, address, &error)) {
-                std::fprintf(stderr, "quorvel-panel: exit %s refused a peer: %s\n", qPrintable(location->code),
-                             qPrintable(error));
+                std::fprintf(stderr, "quorvel-panel: exit %s refused a peer: %s\n",
+                             qPrintable(location->code), qPrintable(error));
                 return refuse(Http::Status::BadGateway, "PROVISIONING_FAILED",
                               QStringLiteral("The exit could not take the tunnel. Please try again."));
             }
             const QString exitKey = ctx->exitPublicKey(location->code);
             const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
             const QString created = PanelClock::text(now);
-            ctx->db().execute(QStringLiteral("INSERT INTO tunnels (id, user_id, device_id, exit_id, address, public_key, "
-                                             "created_at, heartbeat_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
-                              {id, caller.userId, caller.deviceId, location->id, address, device.publicKey, created,
-                               created});
+            ctx->db().execute(
+                QStringLiteral("INSERT INTO tunnels (id, user_id, device_id, exit_id, address, public_key, "
+                               "created_at, heartbeat_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+                {id, caller.userId, caller.deviceId, location->id, address, device.publicKey, created,
+                 created});
 
             Json allowedIps = Json::array();
             for (const QString &range : LabLayout::allowedIps(*location))
@@ -151,7 +161,8 @@ void TunnelRoutes::install(QHttpServer &server)
                 {"sessionId", id.toStdString()},
                 {"protocol", "wireguard"},
                 {"status", "active"},
-                {"server", Catalogue::serverJson(*location, false, CatalogueRoutes::loadPercent(*ctx, location->id))},
+                {"server",
+                 Catalogue::serverJson(*location, false, CatalogueRoutes::loadPercent(*ctx, location->id))},
                 {"config", wireGuardConfig(device.privateKey, address, exitKey, *location).toStdString()},
                 {"interface", {{"address", (address + QStringLiteral("/32")).toStdString()}}},
                 {"peer",
@@ -170,24 +181,28 @@ void TunnelRoutes::install(QHttpServer &server)
 
     server.route("/api/v1/vpn/tunnel/heartbeat", Method::Post, [ctx](const QHttpServerRequest &request) {
         return ctx->withCaller(request, [&](const Caller &caller) -> QHttpServerResponse {
-            const auto tunnel = ctx->db().selectOne(QStringLiteral("SELECT * FROM tunnels WHERE device_id = ?"),
-                                                    {caller.deviceId});
+            const auto tunnel = ctx->db().selectOne(
+                QStringLiteral("SELECT * FROM tunnels WHERE device_id = ?"), {caller.deviceId});
             if (caller.deviceId.isEmpty() || !tunnel)
-                return refuse(Http::Status::NotFound, "TUNNEL_NOT_FOUND", QStringLiteral("This tunnel has ended."));
+                return refuse(Http::Status::NotFound, "TUNNEL_NOT_FOUND",
+                              QStringLiteral("This tunnel has ended."));
             const QString now = PanelClock::nowText();
             ctx->db().execute(QStringLiteral("UPDATE tunnels SET heartbeat_at = ? WHERE id = ?"),
                               {now, tunnel->value(QStringLiteral("id"))});
             Json transfer = {{"rxBytes", 0}, {"txBytes", 0}, {"measuredAt", now.toStdString()}};
-            Json answer = {{"sessionId", tunnel->value(QStringLiteral("id")).toString().toStdString()}, {"status", "active"}};
+            Json answer = {{"sessionId", tunnel->value(QStringLiteral("id")).toString().toStdString()},
+                           {"status", "active"}};
             const Location *location = Catalogue::find(tunnel->value(QStringLiteral("exit_id")).toString());
             if (ExitLab *lab = ctx->lab(); lab && lab->running() && location) {
-                if (const auto stats = lab->peerStats(location->code, tunnel->value(QStringLiteral("public_key")).toString())) {
+                if (const auto stats = lab->peerStats(
+                        location->code, tunnel->value(QStringLiteral("public_key")).toString())) {
                     // The exit's sent bytes are what the device received.
                     transfer["rxBytes"] = stats->txBytes;
                     transfer["txBytes"] = stats->rxBytes;
                     if (stats->latestHandshake > 0)
                         answer["lastHandshakeAt"] =
-                            PanelClock::text(QDateTime::fromSecsSinceEpoch(stats->latestHandshake, Qt::UTC)).toStdString();
+                            PanelClock::text(QDateTime::fromSecsSinceEpoch(stats->latestHandshake, Qt::UTC))
+                                .toStdString();
                 }
             }
             answer["transfer"] = transfer;
@@ -207,7 +222,8 @@ void TunnelRoutes::install(QHttpServer &server)
 int TunnelRoutes::reapIdle()
 {
     const QString cutoff = PanelClock::text(PanelClock::now().addSecs(-IdleSeconds));
-    const auto rows = m_context.db().select(QStringLiteral("SELECT * FROM tunnels WHERE heartbeat_at < ?"), {cutoff});
+    const auto rows =
+        m_context.db().select(QStringLiteral("SELECT * FROM tunnels WHERE heartbeat_at < ?"), {cutoff});
     for (const auto &row : rows)
         m_context.releaseTunnel(row);
     return int(rows.size());
@@ -220,10 +236,12 @@ void TunnelRoutes::restorePeers()
     for (const auto &row : rows) {
         const Location *location = Catalogue::find(row.value(QStringLiteral("exit_id")).toString());
         QString error;
-        const bool restored = lab && lab->running() && location
-                              && lab->addPeer(location->code, row.value(QStringLiteral("public_key")).toString(),
-                                              row.value(QStringLiteral("address")).toString(), &error);
+        const bool restored =
+            lab && lab->running() && location
+            && lab->addPeer(location->code, row.value(QStringLiteral("public_key")).toString(),
+                            row.value(QStringLiteral("address")).toString(), &error);
         if (!restored)
-            m_context.db().execute(QStringLiteral("DELETE FROM tunnels WHERE id = ?"), {row.value(QStringLiteral("id"))});
+            m_context.db().execute(QStringLiteral("DELETE FROM tunnels WHERE id = ?"),
+                                   {row.value(QStringLiteral("id"))});
     }
 }

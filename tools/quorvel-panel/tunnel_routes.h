@@ -15,7 +15,10 @@ public:
     /// A tunnel whose device has not sent a heartbeat for this long is ended.
     static constexpr int IdleSeconds = 5 * 60;
 
-    explicit TunnelRoutes(PanelContext &context) : m_context(context) {}
+    explicit TunnelRoutes(PanelContext &context)
+        : m_context(context)
+    {
+    }
     void install(QHttpServer &server);
 
     /// Ends tunnels that went quiet; answers how many.

@@ -30,10 +30,7 @@ int usage()
     return 2;
 }
 
-void print(const Json &json)
-{
-    std::printf("%s\n", json.dump(2).c_str());
-}
+void print(const Json &json) { std::printf("%s\n", json.dump(2).c_str()); }
 
 QString keyText(const StoreKey &key)
 {
@@ -57,10 +54,10 @@ int main(int argc, char *argv[])
     if (args.isEmpty())
         return usage();
     const QString command = args.takeFirst();
-    const qsizetype expected = command == QLatin1String("dump") ? 0
+    const qsizetype expected = command == QLatin1String("dump")                                        ? 0
                                : command == QLatin1String("get") || command == QLatin1String("delete") ? 1
-                               : command == QLatin1String("put") ? 2
-                                                                 : -1;
+                               : command == QLatin1String("put")                                       ? 2
+                                                                                                       : -1;
     if (expected < 0 || args.size() != expected)
         return usage();
 

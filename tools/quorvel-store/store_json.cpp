@@ -4,10 +4,7 @@
 
 namespace {
 
-Json realToJson(double v)
-{
-    return std::isfinite(v) ? Json(v) : Json(nullptr);
-}
+Json realToJson(double v) { return std::isfinite(v) ? Json(v) : Json(nullptr); }
 
 std::string keyText(const StoreValue &key)
 {

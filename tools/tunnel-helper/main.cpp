@@ -19,6 +19,12 @@
 
 #include "core/services/vpn/wireguard_config_validator.h"
 
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -26,12 +32,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <fcntl.h>
-#include <grp.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
@@ -50,10 +50,7 @@ constexpr int ExitUsage = 2;
     std::exit(status);
 }
 
-std::string errorText(int error)
-{
-    return std::strerror(error);
-}
+std::string errorText(int error) { return std::strerror(error); }
 
 /// The user id pkexec reports, parsed strictly.
 uid_t invokingUser(const char *value)
@@ -76,7 +73,8 @@ std::string readStagedConfig(uid_t uid)
     const int dirFd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (dirFd < 0)
         fail("cannot open the runtime directory " + directory + ": " + errorText(errno));
-    struct stat dirInfo {};
+    struct stat dirInfo
+    {};
     if (fstat(dirFd, &dirInfo) != 0 || dirInfo.st_uid != uid || (dirInfo.st_mode & 022) != 0)
         fail("the runtime directory " + directory + " is not private to the invoking user");
 
@@ -89,7 +87,8 @@ std::string readStagedConfig(uid_t uid)
     if (fd < 0)
         fail("cannot open the staged configuration " + path + ": " + errorText(openError));
 
-    struct stat info {};
+    struct stat info
+    {};
     if (fstat(fd, &info) != 0)
         fail("cannot inspect the staged configuration: " + errorText(errno));
     if (!S_ISREG(info.st_mode))
@@ -164,7 +163,8 @@ std::string lastLine(const std::string &output)
     if (end == std::string::npos)
         return {};
     const std::size_t start = output.rfind('\n', end);
-    std::string line = output.substr(start == std::string::npos ? 0 : start + 1, end - (start == std::string::npos ? 0 : start + 1) + 1);
+    std::string line = output.substr(start == std::string::npos ? 0 : start + 1,
+                                     end - (start == std::string::npos ? 0 : start + 1) + 1);
     for (char &c : line) {
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
             c = ' ';
@@ -232,15 +232,9 @@ std::string reasonOf(const std::string &what, const RunResult &result)
     return result.lastLine.empty() ? what + " failed" : what + " failed: " + result.lastLine;
 }
 
-RunResult wgQuick(const char *action)
-{
-    return runProgram({"wg-quick", action, InterfaceName});
-}
+RunResult wgQuick(const char *action) { return runProgram({"wg-quick", action, InterfaceName}); }
 
-bool linkExists()
-{
-    return access((std::string("/sys/class/net/") + InterfaceName).c_str(), F_OK) == 0;
-}
+bool linkExists() { return access((std::string("/sys/class/net/") + InterfaceName).c_str(), F_OK) == 0; }
 
 /// The installed configuration holds the private key: it does not outlive the link.
 void removeConfig()
@@ -275,7 +269,8 @@ void up(uid_t uid)
     if (!verdict.valid)
         fail("refusing the configuration: " + verdict.reason);
     const bool dnsThroughResolved = verdict.usesDns && !resolvconf;
-    const auto dns = dnsThroughResolved ? WireGuardConfigValidator::takeDns(text) : WireGuardConfigValidator::DnsSettings{};
+    const auto dns = dnsThroughResolved ? WireGuardConfigValidator::takeDns(text)
+                                        : WireGuardConfigValidator::DnsSettings{};
 
     // A link already up goes down first, with the configuration it was brought up with.
     if (linkExists()) {

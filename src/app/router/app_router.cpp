@@ -41,7 +41,8 @@ AppRouter &AppRouter::instance()
     static AppRouter *router = [] {
         auto *created = new AppRouter(&GuardFacts::current);
         QObject::connect(&SessionStore::instance(), &SessionStore::changed, created, &AppRouter::refresh);
-        QObject::connect(&BootstrapService::instance(), &BootstrapService::changed, created, &AppRouter::refresh);
+        QObject::connect(&BootstrapService::instance(), &BootstrapService::changed, created,
+                         &AppRouter::refresh);
         installRootNavigator(created);
         return created;
     }();

@@ -10,7 +10,8 @@ GuardFacts GuardFacts::current()
 {
     const Bootstrap &config = BootstrapService::instance().current();
     const SessionStore &session = SessionStore::instance();
-    return {config.maintenance.enabled, config.update.required, session.isLoggedIn(), session.isEmailVerified()};
+    return {config.maintenance.enabled, config.update.required, session.isLoggedIn(),
+            session.isEmailVerified()};
 }
 
 std::optional<QString> RouteGuard::redirect(const QString &path, const GuardFacts &facts)
@@ -23,7 +24,8 @@ std::optional<QString> RouteGuard::redirect(const QString &path, const GuardFact
 
     const bool isBlocked = facts.maintenance || facts.updateRequired;
     if (isBlocked && path != blocked)
-        return blocked + (facts.maintenance ? QStringLiteral("?type=maintenance") : QStringLiteral("?type=update"));
+        return blocked
+               + (facts.maintenance ? QStringLiteral("?type=maintenance") : QStringLiteral("?type=update"));
     if (!isBlocked && path == blocked)
         return Splash;
     if (!facts.signedIn && !open.contains(path))

@@ -50,7 +50,8 @@ QList<Route> ServersRouter::routes() { return {page(Servers, Name::Servers, "Ser
 
 QList<Route> ProfileRouter::routes()
 {
-    return {page(Profile, Name::Profile, "ProfilePage"), page(ProfileEdit, Name::ProfileEdit, "EditProfilePage"),
+    return {page(Profile, Name::Profile, "ProfilePage"),
+            page(ProfileEdit, Name::ProfileEdit, "EditProfilePage"),
             page(ProfileDevices, Name::ProfileDevices, "DevicesPage"),
             page(ProfileDeleteAccount, Name::ProfileDeleteAccount, "DeleteAccountPage")};
 }
@@ -64,9 +65,9 @@ const QList<Route> &Routes::table()
     static const QList<Route> all = [] {
         QList<Route> list;
         for (const QList<Route> &group :
-             {SplashRouter::routes(), AppGateRouter::routes(), AuthRouter::routes(), OnboardingRouter::routes(),
-              BottomNavigationRouter::routes(), ServersRouter::routes(), ProfileRouter::routes(),
-              PaywallRouter::routes(), CommonRouter::routes()})
+             {SplashRouter::routes(), AppGateRouter::routes(), AuthRouter::routes(),
+              OnboardingRouter::routes(), BottomNavigationRouter::routes(), ServersRouter::routes(),
+              ProfileRouter::routes(), PaywallRouter::routes(), CommonRouter::routes()})
             list += group;
         return list;
     }();

@@ -23,15 +23,42 @@ struct Route
 };
 
 // The route groups, registered in this order.
-struct SplashRouter { static QList<Route> routes(); };
-struct AppGateRouter { static QList<Route> routes(); };
-struct AuthRouter { static QList<Route> routes(); };
-struct OnboardingRouter { static QList<Route> routes(); };
-struct BottomNavigationRouter { static QList<Route> routes(); };
-struct ServersRouter { static QList<Route> routes(); };
-struct ProfileRouter { static QList<Route> routes(); };
-struct PaywallRouter { static QList<Route> routes(); };
-struct CommonRouter { static QList<Route> routes(); };
+struct SplashRouter
+{
+    static QList<Route> routes();
+};
+struct AppGateRouter
+{
+    static QList<Route> routes();
+};
+struct AuthRouter
+{
+    static QList<Route> routes();
+};
+struct OnboardingRouter
+{
+    static QList<Route> routes();
+};
+struct BottomNavigationRouter
+{
+    static QList<Route> routes();
+};
+struct ServersRouter
+{
+    static QList<Route> routes();
+};
+struct ProfileRouter
+{
+    static QList<Route> routes();
+};
+struct PaywallRouter
+{
+    static QList<Route> routes();
+};
+struct CommonRouter
+{
+    static QList<Route> routes();
+};
 
 namespace Routes {
 

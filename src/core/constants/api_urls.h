@@ -42,18 +42,13 @@ inline constexpr const char *TelemetryEvents = "/api/v1/telemetry/events";
 /// one path segment and can never climb out of it ("../", "?", "#").
 inline QString withSegment(const char *base, const QString &segment)
 {
-    return QString::fromLatin1(base) + QLatin1Char('/') + QString::fromLatin1(QUrl::toPercentEncoding(segment));
+    return QString::fromLatin1(base) + QLatin1Char('/')
+           + QString::fromLatin1(QUrl::toPercentEncoding(segment));
 }
 
 /// One device of the account: "/api/v1/devices/<id>".
-inline QString device(const QString &id)
-{
-    return withSegment(Devices, id);
-}
+inline QString device(const QString &id) { return withSegment(Devices, id); }
 
 /// One checkout order: "/api/v1/billing/orders/<number>".
-inline QString billingOrder(const QString &number)
-{
-    return withSegment(BillingOrders, number);
-}
+inline QString billingOrder(const QString &number) { return withSegment(BillingOrders, number); }
 } // namespace ApiUrls

@@ -20,7 +20,10 @@ class Failure
 public:
     enum class Kind { Generic, Api, Network, Unknown, LocalDatabase };
 
-    explicit Failure(QString message = {}) : m_message(std::move(message)) {}
+    explicit Failure(QString message = {})
+        : m_message(std::move(message))
+    {
+    }
 
     Kind kind() const { return m_kind; }
     const QString &message() const { return m_message; }
@@ -45,7 +48,11 @@ public:
     }
 
 protected:
-    Failure(Kind kind, QString message) : m_kind(kind), m_message(std::move(message)) {}
+    Failure(Kind kind, QString message)
+        : m_kind(kind)
+        , m_message(std::move(message))
+    {
+    }
 
     Kind m_kind = Kind::Generic;
     QString m_message;
@@ -71,19 +78,28 @@ public:
 class NetworkFailure : public Failure
 {
 public:
-    explicit NetworkFailure(QString message) : Failure(Kind::Network, std::move(message)) {}
+    explicit NetworkFailure(QString message)
+        : Failure(Kind::Network, std::move(message))
+    {
+    }
 };
 
 /// No connection, a rejected certificate, a cancellation, or any other data-source error.
 class UnknownFailure : public Failure
 {
 public:
-    explicit UnknownFailure(QString message) : Failure(Kind::Unknown, std::move(message)) {}
+    explicit UnknownFailure(QString message)
+        : Failure(Kind::Unknown, std::move(message))
+    {
+    }
 };
 
 /// A local store error met by a data source.
 class LocalDatabaseFailure : public Failure
 {
 public:
-    explicit LocalDatabaseFailure(QString message) : Failure(Kind::LocalDatabase, std::move(message)) {}
+    explicit LocalDatabaseFailure(QString message)
+        : Failure(Kind::LocalDatabase, std::move(message))
+    {
+    }
 };

@@ -11,16 +11,33 @@
 ///     auto result = co_await useCase.call(NoParams{});
 ///     if (result.isFailure()) { report(result.failure()); co_return; }
 ///     use(result.value());
-template<class T>
-class Result
+template<class T> class Result
 {
 public:
-    Result(T value) : m_data(std::in_place_index<1>, std::move(value)) {}
-    Result(Failure failure) : m_data(std::in_place_index<0>, std::move(failure)) {}
-    Result(ApiFailure failure) : Result(Failure(std::move(failure))) {}
-    Result(NetworkFailure failure) : Result(Failure(std::move(failure))) {}
-    Result(UnknownFailure failure) : Result(Failure(std::move(failure))) {}
-    Result(LocalDatabaseFailure failure) : Result(Failure(std::move(failure))) {}
+    Result(T value)
+        : m_data(std::in_place_index<1>, std::move(value))
+    {
+    }
+    Result(Failure failure)
+        : m_data(std::in_place_index<0>, std::move(failure))
+    {
+    }
+    Result(ApiFailure failure)
+        : Result(Failure(std::move(failure)))
+    {
+    }
+    Result(NetworkFailure failure)
+        : Result(Failure(std::move(failure)))
+    {
+    }
+    Result(UnknownFailure failure)
+        : Result(Failure(std::move(failure)))
+    {
+    }
+    Result(LocalDatabaseFailure failure)
+        : Result(Failure(std::move(failure)))
+    {
+    }
 
     bool isFailure() const { return m_data.index() == 0; }
     bool isValue() const { return m_data.index() == 1; }

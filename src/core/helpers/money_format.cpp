@@ -49,7 +49,8 @@ QString formatMoney(double amount, const QString &currencyCode, const QString &l
 
     UErrorCode status = U_ZERO_ERROR;
     const icu::Locale icuLocale(locale.toLatin1().constData());
-    std::unique_ptr<icu::NumberFormat> format(icu::NumberFormat::createInstance(icuLocale, UNUM_CURRENCY, status));
+    std::unique_ptr<icu::NumberFormat> format(
+        icu::NumberFormat::createInstance(icuLocale, UNUM_CURRENCY, status));
     if (U_FAILURE(status) || !format)
         return plainAmount(amount, code, locale);
     const std::u16string isoCode = code.toStdU16String();

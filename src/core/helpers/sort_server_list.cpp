@@ -10,6 +10,7 @@ void Helpers::sortServerList(QList<VpnServerEntity> &list)
         if (a.loadPercent() != b.loadPercent())
             return a.loadPercent() < b.loadPercent();
         // QChar compares its UTF-16 code unit.
-        return std::lexicographical_compare(a.name().begin(), a.name().end(), b.name().begin(), b.name().end());
+        return std::lexicographical_compare(a.name().begin(), a.name().end(), b.name().begin(),
+                                            b.name().end());
     });
 }

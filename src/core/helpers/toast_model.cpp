@@ -14,14 +14,14 @@ ToastModel *ToastModel::create(QQmlEngine *, QJSEngine *)
     return &instance();
 }
 
-ToastModel::ToastModel(QObject *parent) : QAbstractListModel(parent) {}
+ToastModel::ToastModel(QObject *parent)
+    : QAbstractListModel(parent)
+{
+}
 
 ToastModel::~ToastModel() = default;
 
-int ToastModel::rowCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : count();
-}
+int ToastModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : count(); }
 
 QVariant ToastModel::data(const QModelIndex &index, int role) const
 {
@@ -47,7 +47,11 @@ QVariant ToastModel::data(const QModelIndex &index, int role) const
 
 QHash<int, QByteArray> ToastModel::roleNames() const
 {
-    return {{IdRole, "toastId"}, {KindRole, "kind"}, {IconRole, "icon"}, {TitleRole, "title"}, {MessageRole, "message"}};
+    return {{IdRole, "toastId"},
+            {KindRole, "kind"},
+            {IconRole, "icon"},
+            {TitleRole, "title"},
+            {MessageRole, "message"}};
 }
 
 int ToastModel::show(Toast::Kind kind, QString icon, QString title, QString message)

@@ -21,7 +21,10 @@ struct Toast
     QString message;
 
     /// "error" or "success"; the overlay takes the accent colour from it (danger / accent text).
-    QString kindName() const { return kind == Kind::Error ? QStringLiteral("error") : QStringLiteral("success"); }
+    QString kindName() const
+    {
+        return kind == Kind::Error ? QStringLiteral("error") : QStringLiteral("success");
+    }
 };
 
 /// The toasts on screen, oldest first (several stack). Each toast closes itself `lifetime()` after it was

@@ -11,7 +11,8 @@ void showErrorToast(const QString &message, const QString &title)
 
 void showSuccessToast(const QString &message)
 {
-    ToastModel::instance().show(Toast::Kind::Success, QStringLiteral("check-circle"), QStringLiteral("Done"), message);
+    ToastModel::instance().show(Toast::Kind::Success, QStringLiteral("check-circle"), QStringLiteral("Done"),
+                                message);
 }
 
 void showApiErrorToast(int statusCode, const QString &message)

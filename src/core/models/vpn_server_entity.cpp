@@ -5,15 +5,9 @@
 
 namespace {
 
-const Json &member(const Json &object, const char *key)
-{
-    return VpnServerEntity::member(object, key);
-}
+const Json &member(const Json &object, const char *key) { return VpnServerEntity::member(object, key); }
 
-QString text(const Json &value)
-{
-    return VpnServerEntity::textOrEmpty(value);
-}
+QString text(const Json &value) { return VpnServerEntity::textOrEmpty(value); }
 
 /// Text form; absent when absent or null.
 std::optional<QString> optionalText(const Json &value)
@@ -23,10 +17,7 @@ std::optional<QString> optionalText(const Json &value)
     return VpnServerEntity::textOf(value);
 }
 
-Json orNull(const std::optional<QString> &value)
-{
-    return value ? Json(value->toStdString()) : Json();
-}
+Json orNull(const std::optional<QString> &value) { return value ? Json(value->toStdString()) : Json(); }
 
 } // namespace
 
@@ -91,7 +82,10 @@ Json ProxyEndpoint::toJson() const
     return json;
 }
 
-VpnServerEntity::VpnServerEntity() : m_protocols{QStringLiteral("wireguard")} {}
+VpnServerEntity::VpnServerEntity()
+    : m_protocols{QStringLiteral("wireguard")}
+{
+}
 
 VpnServerEntity VpnServerEntity::fromJson(const Json &json)
 {
@@ -113,7 +107,8 @@ VpnServerEntity VpnServerEntity::fromJson(const Json &json)
         for (const Json &protocol : protocols)
             server.m_protocols.append(textOf(protocol));
     } else if (!protocols.is_null()) {
-        throw VpnServerFormatError("\"protocols\" of server \"" + server.m_id.toStdString() + "\" is not a list");
+        throw VpnServerFormatError("\"protocols\" of server \"" + server.m_id.toStdString()
+                                   + "\" is not a list");
     }
     server.m_premium = member(json, "premium") == Json(true);
     server.m_locked = member(json, "locked") == Json(true);

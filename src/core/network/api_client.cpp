@@ -5,7 +5,6 @@
 #include "core/network/logger_interceptor.h"
 #include "core/network/request_id_interceptor.h"
 #include "core/network/transport_policy.h"
-
 #include "quorvel/settings.h"
 
 #include <QCoro/QCoroNetworkReply>
@@ -27,14 +26,12 @@ struct DeleteLater
 };
 
 const QString TimeoutMessage = QStringLiteral("Request timeout, please try again.");
-const QString ConnectionMessage = QStringLiteral("Something went wrong. Please check your internet connection.");
+const QString ConnectionMessage =
+    QStringLiteral("Something went wrong. Please check your internet connection.");
 const QString CancelledMessage = QStringLiteral("Request was cancelled.");
 
 /// A JSON value as text: a string as itself, anything else as JSON text.
-QString textOf(const Json &value)
-{
-    return value.is_string() ? jsonTextForm(value) : jsonText(value);
-}
+QString textOf(const Json &value) { return value.is_string() ? jsonTextForm(value) : jsonText(value); }
 
 ApiError::Type transportErrorType(QNetworkReply::NetworkError error)
 {
@@ -91,18 +88,14 @@ QString ApiError::typeName(Type type)
     return QStringLiteral("unknown");
 }
 
-QString ApiClient::defaultBaseUrl()
-{
-    return defaultBaseUrlSlot();
-}
+QString ApiClient::defaultBaseUrl() { return defaultBaseUrlSlot(); }
 
-void ApiClient::setDefaultBaseUrl(QString baseUrl)
-{
-    defaultBaseUrlSlot() = std::move(baseUrl);
-}
+void ApiClient::setDefaultBaseUrl(QString baseUrl) { defaultBaseUrlSlot() = std::move(baseUrl); }
 
 ApiClient::ApiClient(QString baseUrl, std::chrono::milliseconds timeout)
-    : m_baseUrl(std::move(baseUrl)), m_timeout(timeout), m_network(std::make_unique<QNetworkAccessManager>())
+    : m_baseUrl(std::move(baseUrl))
+    , m_timeout(timeout)
+    , m_network(std::make_unique<QNetworkAccessManager>())
 {
     m_interceptors.push_back(std::make_unique<RequestIdInterceptor>());
     m_interceptors.push_back(std::make_unique<AuthInterceptor>());
@@ -125,20 +118,14 @@ ApiOptions ApiClient::options(bool silent, std::optional<QString> etag, std::opt
     return result;
 }
 
-ApiOptions ApiClient::silent()
-{
-    return options(true);
-}
+ApiOptions ApiClient::silent() { return options(true); }
 
 ApiOptions ApiClient::conditional(std::optional<QString> etag, bool silent)
 {
     return options(silent, std::move(etag));
 }
 
-ApiOptions ApiClient::idempotent(QString key)
-{
-    return options(true, std::nullopt, std::move(key));
-}
+ApiOptions ApiClient::idempotent(QString key) { return options(true, std::nullopt, std::move(key)); }
 
 QString ApiClient::extractMessage(const Json &body)
 {
@@ -199,7 +186,8 @@ Failure ApiClient::transportErrorToFailure(const ApiRequest &request, const ApiE
     case ApiError::Type::BadResponse:
         break;
     }
-    const int statusCode = error.response && error.response->statusCode > 0 ? error.response->statusCode : 500;
+    const int statusCode =
+        error.response && error.response->statusCode > 0 ? error.response->statusCode : 500;
     const Json body = error.response ? error.response->body : Json();
     ApiFailure failure(statusCode, extractMessage(body), extractCode(body), extractErrors(body));
     const QVariant silent = request.extra.value(QStringLiteral("silentErrors"));
@@ -236,7 +224,8 @@ ApiRequest ApiClient::buildRequest(QByteArray method, const QString &path, const
         QStringList pairs;
         for (const auto &[key, value] : query)
             pairs << QString::fromLatin1(QUrl::toPercentEncoding(key) + '=' + QUrl::toPercentEncoding(value));
-        address += (address.contains(QLatin1Char('?')) ? QLatin1Char('&') : QLatin1Char('?')) + pairs.join(QLatin1Char('&'));
+        address += (address.contains(QLatin1Char('?')) ? QLatin1Char('&') : QLatin1Char('?'))
+                   + pairs.join(QLatin1Char('&'));
     }
     request.url = QUrl(address);
     return request;

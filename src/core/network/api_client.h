@@ -46,14 +46,16 @@ public:
     /// real start-up sequence against a loopback fake panel.
     static void setDefaultBaseUrl(QString baseUrl);
 
-    explicit ApiClient(QString baseUrl = defaultBaseUrl(), std::chrono::milliseconds timeout = DefaultTimeout);
+    explicit ApiClient(QString baseUrl = defaultBaseUrl(),
+                       std::chrono::milliseconds timeout = DefaultTimeout);
     ~ApiClient();
     ApiClient(const ApiClient &) = delete;
     ApiClient &operator=(const ApiClient &) = delete;
 
     QCoro::Task<ApiResponse> get(QString path, QueryParams query = {}, ApiOptions options = {});
     /// `data` is sent as the JSON body.
-    QCoro::Task<ApiResponse> post(QString path, std::optional<Json> data = std::nullopt, ApiOptions options = {});
+    QCoro::Task<ApiResponse> post(QString path, std::optional<Json> data = std::nullopt,
+                                  ApiOptions options = {});
     QCoro::Task<ApiResponse> patch(QString path, Json data, ApiOptions options = {});
     /// DELETE, without a body (`delete` is a keyword).
     QCoro::Task<ApiResponse> del(QString path, ApiOptions options = {});

@@ -11,8 +11,10 @@ bool AuthInterceptor::needsAuth(const QString &path)
     if (path.startsWith(QLatin1String("http")))
         return false;
     static const char *const publicPrefixes[] = {
-        ApiUrls::Bootstrap,       ApiUrls::Plans,           ApiUrls::AuthRegister,       ApiUrls::AuthLogin,
-        ApiUrls::AuthSocial,      ApiUrls::AuthAttestNonce, ApiUrls::AuthPasswordForgot, ApiUrls::AuthPasswordReset,
+        ApiUrls::Bootstrap,          ApiUrls::Plans,
+        ApiUrls::AuthRegister,       ApiUrls::AuthLogin,
+        ApiUrls::AuthSocial,         ApiUrls::AuthAttestNonce,
+        ApiUrls::AuthPasswordForgot, ApiUrls::AuthPasswordReset,
     };
     for (const char *prefix : publicPrefixes)
         if (path.startsWith(QLatin1String(prefix)))
@@ -55,8 +57,8 @@ void AuthInterceptor::onError(const ApiRequest &request, const ApiError &error)
     }
     SessionStore &session = SessionStore::instance();
     if (status == 401 || (status == 403 && code == QLatin1String("ACCOUNT_SUSPENDED"))) {
-        if (needsAuth(request.path))
-            [[maybe_unused]] auto clearing = session.clear();
+        if (needsAuth(request.path)) [[maybe_unused]]
+            auto clearing = session.clear();
     } else if (status == 403 && code == QLatin1String("EMAIL_NOT_VERIFIED")) {
         [[maybe_unused]] auto marking = session.setEmailVerified(false);
     }

@@ -46,12 +46,13 @@ void maskInPlace(Json &value, int depth)
 } // namespace
 
 LoggerInterceptor::LoggerInterceptor()
-    : m_enabled(QUORVEL_DEV_LOGGING != 0), m_sink([](QtMsgType type, const QString &text) {
-          if (type == QtInfoMsg)
-              qCInfo(lcRequests).noquote() << text;
-          else
-              qCCritical(lcRequests).noquote() << text;
-      })
+    : m_enabled(QUORVEL_DEV_LOGGING != 0)
+    , m_sink([](QtMsgType type, const QString &text) {
+        if (type == QtInfoMsg)
+            qCInfo(lcRequests).noquote() << text;
+        else
+            qCCritical(lcRequests).noquote() << text;
+    })
 {
 }
 
@@ -64,8 +65,8 @@ Json LoggerInterceptor::maskSecrets(Json value)
 QString LoggerInterceptor::prettyJson(const Json &value)
 {
     if (value.is_string()) {
-        const Json decoded = ApiResponse::decodeBody(QByteArray::fromStdString(value.get_ref<const std::string &>()),
-                                                     "application/json");
+        const Json decoded = ApiResponse::decodeBody(
+            QByteArray::fromStdString(value.get_ref<const std::string &>()), "application/json");
         if (decoded.is_object() || decoded.is_array())
             return jsonText(maskSecrets(decoded), 2);
         return jsonTextForm(value);
@@ -86,7 +87,8 @@ QString LoggerInterceptor::requestEntry(const ApiRequest &request)
         QStringList parts;
         for (const auto &[key, value] : request.query)
             parts << key + QStringLiteral(": ") + value;
-        entry += QStringLiteral("❓ Query Params: {") + parts.join(QStringLiteral(", ")) + QStringLiteral("}\n");
+        entry +=
+            QStringLiteral("❓ Query Params: {") + parts.join(QStringLiteral(", ")) + QStringLiteral("}\n");
     }
     if (request.body)
         entry += QStringLiteral("📝 Body: ") + prettyJson(*request.body) + QLatin1Char('\n');
@@ -97,7 +99,10 @@ QString LoggerInterceptor::responseEntry(const ApiResponse &response, qint64 ela
 {
     QString entry;
     entry += QStringLiteral("⬅️ Response\n");
-    entry += QStringLiteral("STATUS: %1 %2  ⏱️ %3ms\n").arg(response.statusCode).arg(response.statusMessage).arg(elapsedMs);
+    entry += QStringLiteral("STATUS: %1 %2  ⏱️ %3ms\n")
+                 .arg(response.statusCode)
+                 .arg(response.statusMessage)
+                 .arg(elapsedMs);
     entry += QStringLiteral("HEADERS: ") + headersText(response.headers) + QLatin1Char('\n');
     entry += QStringLiteral("BODY:\n") + prettyJson(response.body) + QLatin1Char('\n');
     return entry;

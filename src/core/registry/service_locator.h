@@ -19,8 +19,7 @@ public:
     static ServiceLocator &instance();
 
     /// Registers `object` for `Interface`, replacing any earlier registration.
-    template<class Interface, class Impl>
-    void registerEager(std::unique_ptr<Impl> object)
+    template<class Interface, class Impl> void registerEager(std::unique_ptr<Impl> object)
     {
         static_assert(std::is_base_of_v<Interface, Impl>);
         Slot slot;
@@ -30,8 +29,7 @@ public:
     }
 
     /// Registers `factory` for `Interface`; it runs once, on the first `get<Interface>()`.
-    template<class Interface, class Factory>
-    void registerLazy(Factory factory)
+    template<class Interface, class Factory> void registerLazy(Factory factory)
     {
         Slot slot;
         slot.factory = [factory = std::move(factory)]() -> std::shared_ptr<void> {
@@ -43,8 +41,7 @@ public:
 
     /// The object registered for `T`, built first when it is lazy and not built yet.
     /// Looking up a type that was never registered is a programming error and throws `std::logic_error`.
-    template<class T>
-    T &get()
+    template<class T> T &get()
     {
         auto it = m_slots.find(std::type_index(typeid(T)));
         if (it == m_slots.end())
@@ -58,15 +55,10 @@ public:
         return *static_cast<T *>(slot.object.get());
     }
 
-    template<class T>
-    bool isRegistered() const
-    {
-        return m_slots.contains(std::type_index(typeid(T)));
-    }
+    template<class T> bool isRegistered() const { return m_slots.contains(std::type_index(typeid(T))); }
 
     /// Whether the object for `T` exists yet (always true for eager registrations).
-    template<class T>
-    bool isBuilt() const
+    template<class T> bool isBuilt() const
     {
         auto it = m_slots.find(std::type_index(typeid(T)));
         return it != m_slots.end() && it->second.object != nullptr;
@@ -85,8 +77,4 @@ private:
 };
 
 /// `sl<ApiClient>()`: the object registered for a type.
-template<class T>
-T &sl()
-{
-    return ServiceLocator::instance().template get<T>();
-}
+template<class T> T &sl() { return ServiceLocator::instance().template get<T>(); }

@@ -7,13 +7,14 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 
-#include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 Q_LOGGING_CATEGORY(lcStore, "quorvel.store")
 
@@ -25,14 +26,12 @@ constexpr int CompactionMinDeleted = 60;
 constexpr double CompactionMinRatio = 0.15;
 constexpr qsizetype BatchInitialCapacity = 4096;
 
-QString describeErrno(int err)
-{
-    return QString::fromLocal8Bit(std::strerror(err));
-}
+QString describeErrno(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
 
 QByteArray readWholeFile(int fd, const QString &path)
 {
-    struct stat st{};
+    struct stat st
+    {};
     if (::fstat(fd, &st) != 0)
         throw StoreError(QStringLiteral("Cannot read %1: %2").arg(path, describeErrno(errno)));
     QByteArray data(qsizetype(st.st_size), Qt::Uninitialized);
@@ -60,10 +59,7 @@ Box::Box(QString dataPath, QString compactPath, int lockFd)
 {
 }
 
-Box::~Box()
-{
-    close();
-}
+Box::~Box() { close(); }
 
 std::unique_ptr<Box> Box::open(const QString &name, const QString &directory)
 {
@@ -82,14 +78,17 @@ std::unique_ptr<Box> Box::open(const QString &name, const QString &directory)
     // box that is open (for example a compaction file being written).
     const int lockFd = ::open(QFile::encodeName(lockPath).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (lockFd < 0)
-        throw StoreError(QStringLiteral("Cannot open the store lock file \"%1\": %2").arg(lockPath, describeErrno(errno)));
+        throw StoreError(
+            QStringLiteral("Cannot open the store lock file \"%1\": %2").arg(lockPath, describeErrno(errno)));
     if (::flock(lockFd, LOCK_EX | LOCK_NB) != 0) {
         const int err = errno;
         ::close(lockFd);
         if (err == EWOULDBLOCK)
-            throw StoreError(QStringLiteral("The store \"%1\" is in use by another process (is Quorvel already running?).")
-                                 .arg(dataPath));
-        throw StoreError(QStringLiteral("Cannot lock the store \"%1\": %2").arg(lockPath, describeErrno(err)));
+            throw StoreError(
+                QStringLiteral("The store \"%1\" is in use by another process (is Quorvel already running?).")
+                    .arg(dataPath));
+        throw StoreError(
+            QStringLiteral("Cannot lock the store \"%1\": %2").arg(lockPath, describeErrno(err)));
     }
 
     std::unique_ptr<Box> box(new Box(dataPath, compactPath, lockFd));
@@ -105,13 +104,15 @@ std::unique_ptr<Box> Box::open(const QString &name, const QString &directory)
         // Interrupted after the old file was gone but before the rename finished.
         qCInfo(lcStore, "Restoring compacted file.");
         if (::rename(compactFile.constData(), dataFile.constData()) != 0)
-            throw StoreError(QStringLiteral("Cannot restore \"%1\": %2").arg(compactPath, describeErrno(errno)));
+            throw StoreError(
+                QStringLiteral("Cannot restore \"%1\": %2").arg(compactPath, describeErrno(errno)));
     }
 
     const int fd = ::open(dataFile.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     const bool directoryChanged = !haveData; // a new or renamed data file
     if (fd < 0)
-        throw StoreError(QStringLiteral("Cannot open the store file \"%1\": %2").arg(dataPath, describeErrno(errno)));
+        throw StoreError(
+            QStringLiteral("Cannot open the store file \"%1\": %2").arg(dataPath, describeErrno(errno)));
     try {
         box->load(fd, directoryChanged ? dir : QString());
     } catch (...) {
@@ -147,14 +148,15 @@ void Box::load(int fd, QString directory)
     if (offset < size) {
         qCInfo(lcStore, "Recovering corrupted box.");
         if (::ftruncate(fd, off_t(offset)) != 0)
-            throw StoreError(QStringLiteral("Cannot repair \"%1\": %2").arg(m_dataPath, describeErrno(errno)));
+            throw StoreError(
+                QStringLiteral("Cannot repair \"%1\": %2").arg(m_dataPath, describeErrno(errno)));
     }
     m_fileLength = qint64(offset);
 
     // A new or renamed data file is only durable once its directory entry is.
-    const int dirFd = directory.isEmpty()
-                          ? -1
-                          : ::open(QFile::encodeName(directory).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int dirFd = directory.isEmpty() ? -1
+                                          : ::open(QFile::encodeName(directory).constData(),
+                                                   O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd >= 0) {
         ::fsync(dirFd);
         ::close(dirFd);
@@ -172,15 +174,9 @@ const StoreValue *Box::get(const StoreKey &key) const
     return it == m_index.end() ? nullptr : &it->second.value;
 }
 
-const StoreValue *Box::get(const QString &key) const
-{
-    return get(StoreKey(key));
-}
+const StoreValue *Box::get(const QString &key) const { return get(StoreKey(key)); }
 
-bool Box::containsKey(const QString &key) const
-{
-    return m_index.contains(StoreKey(key));
-}
+bool Box::containsKey(const QString &key) const { return m_index.contains(StoreKey(key)); }
 
 std::vector<StoreKey> Box::keys() const
 {

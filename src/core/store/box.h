@@ -10,9 +10,9 @@
 #include <atomic>
 #include <coroutine>
 #include <deque>
-#include <optional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class BoxWriter;
@@ -81,7 +81,7 @@ private:
         StoreValue value;
         std::int64_t offset = -1; ///< -1 while the frame that set it is still on its way to disk
         std::uint32_t length = 0;
-        std::uint64_t batch = 0;  ///< the write that set it (0 = read at open)
+        std::uint64_t batch = 0; ///< the write that set it (0 = read at open)
     };
     struct Undo
     {
@@ -138,7 +138,7 @@ private:
     int m_lockFd = -1;
     std::unique_ptr<BoxWriter> m_writer;
     std::uint64_t m_nextId = 1;
-    std::deque<Pending> m_pending;             ///< appends in flight, oldest first
+    std::deque<Pending> m_pending; ///< appends in flight, oldest first
     std::map<std::uint64_t, std::shared_ptr<Completion>> m_barriers;
     struct Compaction
     {

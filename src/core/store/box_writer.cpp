@@ -2,10 +2,11 @@
 
 #include <QFile>
 
-#include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -18,7 +19,8 @@ QString systemError(const char *what, int err)
 
 } // namespace
 
-BoxWriter::BoxWriter(int fd, std::int64_t length, QString dataPath, QString compactPath, std::function<void()> notify)
+BoxWriter::BoxWriter(int fd, std::int64_t length, QString dataPath, QString compactPath,
+                     std::function<void()> notify)
     : m_fd(fd)
     , m_length(length)
     , m_dataPath(std::move(dataPath))
@@ -28,10 +30,7 @@ BoxWriter::BoxWriter(int fd, std::int64_t length, QString dataPath, QString comp
 {
 }
 
-BoxWriter::~BoxWriter()
-{
-    stop();
-}
+BoxWriter::~BoxWriter() { stop(); }
 
 void BoxWriter::submit(Job job)
 {
@@ -209,7 +208,8 @@ BoxWriter::Result BoxWriter::compact(const Job &job)
         buffer.resize(at + frame.length);
         std::size_t got = 0;
         while (got < frame.length) {
-            const ssize_t n = ::pread(m_fd, buffer.data() + at + got, frame.length - got, off_t(frame.offset + std::int64_t(got)));
+            const ssize_t n = ::pread(m_fd, buffer.data() + at + got, frame.length - got,
+                                      off_t(frame.offset + std::int64_t(got)));
             if (n < 0 && errno == EINTR)
                 continue;
             if (n <= 0)

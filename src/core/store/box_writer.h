@@ -33,8 +33,8 @@ public:
     {
         JobType type = JobType::Append;
         std::uint64_t id = 0;
-        QByteArray bytes;                   ///< Append: the encoded frames of one batch
-        std::vector<FrameLocation> frames;  ///< Compact: the live frames, sorted by offset
+        QByteArray bytes;                  ///< Append: the encoded frames of one batch
+        std::vector<FrameLocation> frames; ///< Compact: the live frames, sorted by offset
     };
 
     struct Result
@@ -48,7 +48,8 @@ public:
     };
 
     /// Takes ownership of `fd`, the data file opened read-write, whose valid length is `length`.
-    BoxWriter(int fd, std::int64_t length, QString dataPath, QString compactPath, std::function<void()> notify);
+    BoxWriter(int fd, std::int64_t length, QString dataPath, QString compactPath,
+              std::function<void()> notify);
     ~BoxWriter();
 
     void submit(Job job);

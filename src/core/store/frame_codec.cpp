@@ -100,7 +100,11 @@ void putValue(QByteArray &out, const StoreValue &value)
 class Reader
 {
 public:
-    Reader(const char *p, std::size_t n) : m_p(p), m_end(p + n) {}
+    Reader(const char *p, std::size_t n)
+        : m_p(p)
+        , m_end(p + n)
+    {
+    }
 
     bool atEnd() const { return m_p == m_end; }
 
@@ -142,7 +146,8 @@ public:
     std::size_t count(std::size_t itemSize)
     {
         const std::uint32_t n = u32();
-        // A count can never exceed what is left; checking first keeps a hostile count from reserving gigabytes.
+        // A count can never exceed what is left; checking first keeps a hostile count from reserving
+        // gigabytes.
         if (itemSize && n > std::size_t(m_end - m_p) / itemSize)
             throw StoreError("Frame might be corrupted: a length runs past the frame.");
         return n;
@@ -244,8 +249,9 @@ StoreValue readValue(Reader &r, int depth)
         return StoreValue(std::move(entries));
     }
     default:
-        throw StoreError(QStringLiteral("Cannot read, unknown typeId: %1. Did you forget to register an adapter?")
-                             .arg(type));
+        throw StoreError(
+            QStringLiteral("Cannot read, unknown typeId: %1. Did you forget to register an adapter?")
+                .arg(type));
     }
 }
 
@@ -269,7 +275,8 @@ std::uint32_t encode(QByteArray &out, const StoreKey &key, const std::optional<S
         const QByteArray utf8 = std::get<QString>(key).toUtf8();
         if (utf8.size() > 255) {
             out.truncate(start);
-            throw StoreError(QStringLiteral("Key \"%1\" is longer than 255 bytes.").arg(std::get<QString>(key)));
+            throw StoreError(
+                QStringLiteral("Key \"%1\" is longer than 255 bytes.").arg(std::get<QString>(key)));
         }
         putU8(out, KeyText);
         putU8(out, std::uint8_t(utf8.size()));

@@ -19,7 +19,10 @@ class StoreError : public std::runtime_error
 {
 public:
     using std::runtime_error::runtime_error;
-    explicit StoreError(const QString &message) : std::runtime_error(message.toStdString()) {}
+    explicit StoreError(const QString &message)
+        : std::runtime_error(message.toStdString())
+    {
+    }
 };
 
 /// One decoded frame of the box's append-only log.

@@ -74,13 +74,10 @@ std::optional<QString> SessionStore::deviceId() const
     return std::nullopt;
 }
 
-QString SessionStore::isoText(const QDateTime &when)
-{
-    return when.toString(Qt::ISODateWithMs);
-}
+QString SessionStore::isoText(const QDateTime &when) { return when.toString(Qt::ISODateWithMs); }
 
-QCoro::Task<> SessionStore::saveSession(QString token, std::optional<QDateTime> expiresAt, std::optional<Json> user,
-                                        std::optional<Json> device)
+QCoro::Task<> SessionStore::saveSession(QString token, std::optional<QDateTime> expiresAt,
+                                        std::optional<Json> user, std::optional<Json> device)
 {
     // Values are computed before each co_await: g++ 12 mis-evaluates conditional operands inside
     // co_await expressions.
@@ -94,7 +91,8 @@ QCoro::Task<> SessionStore::saveSession(QString token, std::optional<QDateTime> 
             failure = QString::fromUtf8(error.what());
         }
         if (failure) {
-            qCWarning(lcSession).noquote() << "Session: the Secret Service did not take the token:" << *failure;
+            qCWarning(lcSession).noquote()
+                << "Session: the Secret Service did not take the token:" << *failure;
             co_await fallBackToStoreFile(token, "the token is kept in the store file from now on");
         }
     } else {
@@ -141,7 +139,8 @@ void SessionStore::touchExpiry(std::optional<QDateTime> expiresAt)
     if (!expiresAt || !expiresAt->isValid())
         return;
     // Fire-and-forget: memory changes now, the task finishes on its own.
-    [[maybe_unused]] auto task = Store::box().put(QString::fromLatin1(StoreKeys::TokenExpiresAt), isoText(*expiresAt));
+    [[maybe_unused]] auto task =
+        Store::box().put(QString::fromLatin1(StoreKeys::TokenExpiresAt), isoText(*expiresAt));
 }
 
 QCoro::Task<> SessionStore::saveDeviceId(QString id)
@@ -161,10 +160,12 @@ QCoro::Task<> SessionStore::clear()
             failure = QString::fromUtf8(error.what());
         }
         if (failure)
-            qCWarning(lcSession).noquote() << "Session: removing the token from the Secret Service failed:" << *failure;
+            qCWarning(lcSession).noquote()
+                << "Session: removing the token from the Secret Service failed:" << *failure;
     }
     Box &box = Store::box();
-    for (const char *key : {StoreKeys::ApiToken, StoreKeys::TokenExpiresAt, StoreKeys::AuthUser, StoreKeys::DeviceId})
+    for (const char *key :
+         {StoreKeys::ApiToken, StoreKeys::TokenExpiresAt, StoreKeys::AuthUser, StoreKeys::DeviceId})
         co_await box.remove(QString::fromLatin1(key));
     if (wasSignedIn)
         Q_EMIT changed();
@@ -178,12 +179,14 @@ QCoro::Task<> SessionStore::useSecretStore(std::shared_ptr<SecretStore> secrets)
     if (secrets)
         answers = co_await secrets->probe();
     if (!answers) {
-        qCWarning(lcSession) << "Session: no Secret Service answers on the session bus; the token stays in the"
-                                " store file, readable by you only";
+        qCWarning(lcSession)
+            << "Session: no Secret Service answers on the session bus; the token stays in the"
+               " store file, readable by you only";
         co_return;
     }
     const StoreValue *left = Store::box().get(TokenKey);
-    const std::optional<QString> fromFile = left && left->text() ? std::optional<QString>(*left->text()) : std::nullopt;
+    const std::optional<QString> fromFile =
+        left && left->text() ? std::optional<QString>(*left->text()) : std::nullopt;
     std::optional<QString> failure;
     std::optional<QString> stored;
     try {
@@ -198,8 +201,8 @@ QCoro::Task<> SessionStore::useSecretStore(std::shared_ptr<SecretStore> secrets)
         failure = QString::fromUtf8(error.what());
     }
     if (failure) {
-        qCWarning(lcSession).noquote() << "Session: the Secret Service failed, the token stays in the store file:"
-                                       << *failure;
+        qCWarning(lcSession).noquote()
+            << "Session: the Secret Service failed, the token stays in the store file:" << *failure;
         co_return;
     }
     m_secrets = std::move(secrets);

@@ -42,7 +42,8 @@ public:
     /// Stores token, expiry (null when absent), the user (when given) and the device's "id" (when given
     /// and not null), each write awaited, then notifies once. Store errors propagate.
     QCoro::Task<> saveSession(QString token, std::optional<QDateTime> expiresAt = std::nullopt,
-                              std::optional<Json> user = std::nullopt, std::optional<Json> device = std::nullopt);
+                              std::optional<Json> user = std::nullopt,
+                              std::optional<Json> device = std::nullopt);
     /// Stores the user record, then notifies.
     QCoro::Task<> saveUser(Json user);
     /// Sets "emailVerified" on the stored record when one exists and the value differs (a missing field

@@ -19,8 +19,11 @@ QString documentsDirectory()
     QProcess process;
     process.start(QStringLiteral("xdg-user-dir"), {QStringLiteral("DOCUMENTS")});
     QString directory;
-    if (process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0)
-        directory = QString::fromLocal8Bit(process.readAllStandardOutput()).section(QLatin1Char('\n'), 0, 0).trimmed();
+    if (process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit
+        && process.exitCode() == 0)
+        directory = QString::fromLocal8Bit(process.readAllStandardOutput())
+                        .section(QLatin1Char('\n'), 0, 0)
+                        .trimmed();
     else
         process.kill();
     while (directory.size() > 1 && directory.endsWith(QLatin1Char('/')))
@@ -43,14 +46,8 @@ Box &box()
     return *openedBox();
 }
 
-bool isOpen()
-{
-    return openedBox() != nullptr;
-}
+bool isOpen() { return openedBox() != nullptr; }
 
-void closeBox()
-{
-    openedBox().reset();
-}
+void closeBox() { openedBox().reset(); }
 
 } // namespace Store

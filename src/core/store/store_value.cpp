@@ -1,6 +1,9 @@
 #include "core/store/store_value.h"
 
-StoreValue::StoreValue(Map v) : m_data(MapHolder{std::move(v)}) {}
+StoreValue::StoreValue(Map v)
+    : m_data(MapHolder{std::move(v)})
+{
+}
 
 const StoreValue::Map *StoreValue::map() const
 {
@@ -24,17 +27,15 @@ bool operator==(const StoreValue::MapHolder &a, const StoreValue::MapHolder &b)
     return a.entries == b.entries;
 }
 
-bool operator==(const StoreValue &a, const StoreValue &b)
-{
-    return a.m_data == b.m_data;
-}
+bool operator==(const StoreValue &a, const StoreValue &b) { return a.m_data == b.m_data; }
 
 StoreValue StoreValue::fromItems(List items)
 {
     if (items.empty())
         return StoreValue(std::move(items));
     const Kind first = items.front().kind();
-    const bool uniform = std::all_of(items.begin(), items.end(), [first](const StoreValue &v) { return v.kind() == first; });
+    const bool uniform =
+        std::all_of(items.begin(), items.end(), [first](const StoreValue &v) { return v.kind() == first; });
     if (!uniform)
         return StoreValue(std::move(items));
     switch (first) {
@@ -74,18 +75,30 @@ StoreValue StoreValue::fromItems(List items)
 const char *storeKindName(StoreValue::Kind kind)
 {
     switch (kind) {
-    case StoreValue::Kind::Null: return "Null";
-    case StoreValue::Kind::Integer: return "Integer";
-    case StoreValue::Kind::Real: return "Real";
-    case StoreValue::Kind::Boolean: return "Boolean";
-    case StoreValue::Kind::Text: return "Text";
-    case StoreValue::Kind::Bytes: return "Bytes";
-    case StoreValue::Kind::IntegerList: return "IntegerList";
-    case StoreValue::Kind::RealList: return "RealList";
-    case StoreValue::Kind::BooleanList: return "BooleanList";
-    case StoreValue::Kind::TextList: return "TextList";
-    case StoreValue::Kind::List: return "List";
-    case StoreValue::Kind::Map: return "Map";
+    case StoreValue::Kind::Null:
+        return "Null";
+    case StoreValue::Kind::Integer:
+        return "Integer";
+    case StoreValue::Kind::Real:
+        return "Real";
+    case StoreValue::Kind::Boolean:
+        return "Boolean";
+    case StoreValue::Kind::Text:
+        return "Text";
+    case StoreValue::Kind::Bytes:
+        return "Bytes";
+    case StoreValue::Kind::IntegerList:
+        return "IntegerList";
+    case StoreValue::Kind::RealList:
+        return "RealList";
+    case StoreValue::Kind::BooleanList:
+        return "BooleanList";
+    case StoreValue::Kind::TextList:
+        return "TextList";
+    case StoreValue::Kind::List:
+        return "List";
+    case StoreValue::Kind::Map:
+        return "Map";
     }
     return "Unknown";
 }

@@ -41,18 +41,54 @@ public:
 
     StoreValue() = default;
     StoreValue(std::nullptr_t) {}
-    StoreValue(std::int64_t v) : m_data(v) {}
-    StoreValue(int v) : m_data(std::int64_t(v)) {}
-    StoreValue(double v) : m_data(v) {}
-    StoreValue(bool v) : m_data(v) {}
-    StoreValue(QString v) : m_data(std::move(v)) {}
-    StoreValue(const char *v) : m_data(QString::fromUtf8(v)) {}
-    StoreValue(QByteArray v) : m_data(std::move(v)) {}
-    StoreValue(IntegerList v) : m_data(std::move(v)) {}
-    StoreValue(RealList v) : m_data(std::move(v)) {}
-    StoreValue(BooleanList v) : m_data(std::move(v)) {}
-    StoreValue(QStringList v) : m_data(std::move(v)) {}
-    StoreValue(List v) : m_data(std::move(v)) {}
+    StoreValue(std::int64_t v)
+        : m_data(v)
+    {
+    }
+    StoreValue(int v)
+        : m_data(std::int64_t(v))
+    {
+    }
+    StoreValue(double v)
+        : m_data(v)
+    {
+    }
+    StoreValue(bool v)
+        : m_data(v)
+    {
+    }
+    StoreValue(QString v)
+        : m_data(std::move(v))
+    {
+    }
+    StoreValue(const char *v)
+        : m_data(QString::fromUtf8(v))
+    {
+    }
+    StoreValue(QByteArray v)
+        : m_data(std::move(v))
+    {
+    }
+    StoreValue(IntegerList v)
+        : m_data(std::move(v))
+    {
+    }
+    StoreValue(RealList v)
+        : m_data(std::move(v))
+    {
+    }
+    StoreValue(BooleanList v)
+        : m_data(std::move(v))
+    {
+    }
+    StoreValue(QStringList v)
+        : m_data(std::move(v))
+    {
+    }
+    StoreValue(List v)
+        : m_data(std::move(v))
+    {
+    }
     StoreValue(Map v);
 
     /// A list written with the most specific list kind its items allow: integer, real, boolean or text
@@ -97,7 +133,6 @@ public:
     };
 
 private:
-
     std::variant<std::monostate, std::int64_t, double, bool, QString, QByteArray, IntegerList, RealList,
                  BooleanList, QStringList, List, MapHolder>
         m_data;
@@ -113,7 +148,10 @@ struct StoreMapEntry
 };
 
 inline StoreValue::MapHolder::MapHolder() = default;
-inline StoreValue::MapHolder::MapHolder(std::vector<StoreMapEntry> items) : entries(std::move(items)) {}
+inline StoreValue::MapHolder::MapHolder(std::vector<StoreMapEntry> items)
+    : entries(std::move(items))
+{
+}
 inline StoreValue::MapHolder::MapHolder(const MapHolder &) = default;
 inline StoreValue::MapHolder::MapHolder(MapHolder &&) noexcept = default;
 inline StoreValue::MapHolder &StoreValue::MapHolder::operator=(const MapHolder &) = default;

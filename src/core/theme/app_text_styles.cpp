@@ -74,15 +74,9 @@ AppTextStyles::AppTextStyles()
     connect(&AppTheme::instance(), &AppTheme::unitsChanged, this, &AppTextStyles::changed);
 }
 
-QColor AppTextStyles::ink() const
-{
-    return AppTheme::instance().colors().ink;
-}
+QColor AppTextStyles::ink() const { return AppTheme::instance().colors().ink; }
 
-QColor AppTextStyles::inkMuted() const
-{
-    return AppTheme::instance().colors().inkMuted;
-}
+QColor AppTextStyles::inkMuted() const { return AppTheme::instance().colors().inkMuted; }
 
 QFont AppTextStyles::makeFont(const QString &family, qreal pixelSize, int weight, qreal letterSpacing)
 {

@@ -41,8 +41,9 @@ void AppTheme::loadFonts()
         return;
     loaded = true;
     const char *files[] = {
-        "DMSans-Regular.ttf", "DMSans-Medium.ttf", "DMSans-SemiBold.ttf", "DMSans-Bold.ttf",
-        "Urbanist-SemiBold.ttf", "Urbanist-Bold.ttf", "Urbanist-ExtraBold.ttf", "FiraCode-Regular.ttf", "FiraCode-Medium.ttf",
+        "DMSans-Regular.ttf",        "DMSans-Medium.ttf",        "DMSans-SemiBold.ttf",
+        "DMSans-Bold.ttf",           "Urbanist-SemiBold.ttf",    "Urbanist-Bold.ttf",
+        "Urbanist-ExtraBold.ttf",    "FiraCode-Regular.ttf",     "FiraCode-Medium.ttf",
         "MaterialIcons-Regular.ttf", "NotoColorEmoji-Flags.ttf",
     };
     for (const char *file : files) {
@@ -83,9 +84,8 @@ void AppTheme::followThemeCubit()
     m_following = true;
     ThemeCubit &cubit = ThemeCubit::instance();
     setColorsNow(cubit.isDark() ? ThemeColors::dark() : ThemeColors::light());
-    connect(&cubit, &ThemeCubit::isDarkChanged, this, [this, &cubit] {
-        animateTo(cubit.isDark() ? ThemeColors::dark() : ThemeColors::light());
-    });
+    connect(&cubit, &ThemeCubit::isDarkChanged, this,
+            [this, &cubit] { animateTo(cubit.isDark() ? ThemeColors::dark() : ThemeColors::light()); });
 }
 
 void AppTheme::animateTo(const ThemeColors &target)

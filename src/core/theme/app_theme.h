@@ -86,9 +86,18 @@ public:
     void setColorsNow(const ThemeColors &target);
 
     /// Colour helpers for QML: `a` blended towards `b` by `t`; `color` at `alpha` (0–1); `top` over `base`.
-    Q_INVOKABLE static QColor mix(const QColor &a, const QColor &b, qreal t) { return ColorMath::lerp(a, b, t); }
-    Q_INVOKABLE static QColor alpha(const QColor &color, qreal alpha) { return ColorMath::withAlpha(color, alpha); }
-    Q_INVOKABLE static QColor over(const QColor &top, const QColor &base) { return ColorMath::over(top, base); }
+    Q_INVOKABLE static QColor mix(const QColor &a, const QColor &b, qreal t)
+    {
+        return ColorMath::lerp(a, b, t);
+    }
+    Q_INVOKABLE static QColor alpha(const QColor &color, qreal alpha)
+    {
+        return ColorMath::withAlpha(color, alpha);
+    }
+    Q_INVOKABLE static QColor over(const QColor &top, const QColor &base)
+    {
+        return ColorMath::over(top, base);
+    }
 
     /// The Qt Quick Controls palette built from a colour set (Basic style, restyled).
     static QPalette paletteFor(const ThemeColors &colors);

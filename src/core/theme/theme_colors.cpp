@@ -7,10 +7,7 @@
 
 namespace {
 
-QColor argb(QRgb value)
-{
-    return QColor::fromRgba(value);
-}
+QColor argb(QRgb value) { return QColor::fromRgba(value); }
 
 ThemeColors makeDark()
 {
@@ -148,10 +145,7 @@ QColor withAlpha(const QColor &color, double alpha)
     return c;
 }
 
-QColor scaleAlpha(const QColor &color, double factor)
-{
-    return withAlpha(color, color.alphaF() * factor);
-}
+QColor scaleAlpha(const QColor &color, double factor) { return withAlpha(color, color.alphaF() * factor); }
 
 QColor over(const QColor &top, const QColor &base)
 {

@@ -99,15 +99,9 @@ void ThemeCubit::changeTheme()
     saveThemeMode();
 }
 
-void ThemeCubit::setDark()
-{
-    emitMode(Dark);
-}
+void ThemeCubit::setDark() { emitMode(Dark); }
 
-void ThemeCubit::setLight()
-{
-    emitMode(Light);
-}
+void ThemeCubit::setLight() { emitMode(Light); }
 
 void ThemeCubit::saveThemeMode()
 {

@@ -12,8 +12,7 @@ struct NoParams
 
 /// One application action with a single operation. `call` never throws: every failure comes back in the
 /// failure arm of the result.
-template<class Type, class Params>
-class UseCase
+template<class Type, class Params> class UseCase
 {
 public:
     virtual ~UseCase() = default;

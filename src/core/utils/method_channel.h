@@ -24,7 +24,10 @@ class MethodChannel
 public:
     using Handler = std::function<QCoro::Task<Json>(QString method, Json arguments)>;
 
-    explicit MethodChannel(QString name) : m_name(std::move(name)) {}
+    explicit MethodChannel(QString name)
+        : m_name(std::move(name))
+    {
+    }
 
     /// Calls `method`; throws `MissingPluginError` when no native side is registered, or whatever the
     /// native side throws.

@@ -9,8 +9,7 @@
 /// Runs a nested event loop until `task` finishes and answers its result, rethrowing its exception.
 /// For tools and tests only: the client itself never blocks its UI thread this way. (QCoro's own
 /// `waitFor` never returns when the task throws.)
-template<class T>
-T waitForTask(QCoro::Task<T> task)
+template<class T> T waitForTask(QCoro::Task<T> task)
 {
     QEventLoop loop;
     std::exception_ptr error;

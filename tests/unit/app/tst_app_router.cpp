@@ -29,7 +29,7 @@ class TestAppRouter : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void guardRules_data()
     {
         QTest::addColumn<QString>("path");
@@ -39,23 +39,38 @@ private slots:
         QTest::addColumn<bool>("verified");
         QTest::addColumn<QString>("target"); // "" = stay
 
-        QTest::newRow("maintenance blocks sign-in") << u"/login"_s << true << false << false << false << u"/blocked?type=maintenance"_s;
-        QTest::newRow("maintenance wins over update") << u"/home"_s << true << true << true << true << u"/blocked?type=maintenance"_s;
-        QTest::newRow("update blocks the splash") << u"/"_s << false << true << true << true << u"/blocked?type=update"_s;
-        QTest::newRow("blocked stays while blocked") << u"/blocked"_s << false << true << false << false << QString();
-        QTest::newRow("lifted block leads to the splash") << u"/blocked"_s << false << false << true << true << u"/"_s;
-        QTest::newRow("signed out to the paywall") << u"/paywall"_s << false << false << false << false << u"/login"_s;
-        QTest::newRow("signed out to verify") << u"/verify-email"_s << false << false << false << false << u"/login"_s;
-        QTest::newRow("signed out unknown path") << u"/nowhere"_s << false << false << false << false << u"/login"_s;
+        QTest::newRow("maintenance blocks sign-in")
+            << u"/login"_s << true << false << false << false << u"/blocked?type=maintenance"_s;
+        QTest::newRow("maintenance wins over update")
+            << u"/home"_s << true << true << true << true << u"/blocked?type=maintenance"_s;
+        QTest::newRow("update blocks the splash")
+            << u"/"_s << false << true << true << true << u"/blocked?type=update"_s;
+        QTest::newRow("blocked stays while blocked")
+            << u"/blocked"_s << false << true << false << false << QString();
+        QTest::newRow("lifted block leads to the splash")
+            << u"/blocked"_s << false << false << true << true << u"/"_s;
+        QTest::newRow("signed out to the paywall")
+            << u"/paywall"_s << false << false << false << false << u"/login"_s;
+        QTest::newRow("signed out to verify")
+            << u"/verify-email"_s << false << false << false << false << u"/login"_s;
+        QTest::newRow("signed out unknown path")
+            << u"/nowhere"_s << false << false << false << false << u"/login"_s;
         for (const char *open : {"/", "/onboarding", "/login", "/register"})
-            QTest::addRow("signed out may see %s", open) << QString::fromLatin1(open) << false << false << false << false << QString();
-        QTest::newRow("unverified to profile") << u"/profile"_s << false << false << true << false << u"/verify-email"_s;
+            QTest::addRow("signed out may see %s", open)
+                << QString::fromLatin1(open) << false << false << false << false << QString();
+        QTest::newRow("unverified to profile")
+            << u"/profile"_s << false << false << true << false << u"/verify-email"_s;
         QTest::newRow("unverified on the splash") << u"/"_s << false << false << true << false << QString();
-        QTest::newRow("unverified on verify") << u"/verify-email"_s << false << false << true << false << QString();
-        QTest::newRow("unverified to login") << u"/login"_s << false << false << true << false << u"/verify-email"_s;
-        QTest::newRow("verified to verify") << u"/verify-email"_s << false << false << true << true << u"/home"_s;
-        QTest::newRow("verified to profile") << u"/profile/devices"_s << false << false << true << true << QString();
-        QTest::newRow("verified to login stays") << u"/login"_s << false << false << true << true << QString();
+        QTest::newRow("unverified on verify")
+            << u"/verify-email"_s << false << false << true << false << QString();
+        QTest::newRow("unverified to login")
+            << u"/login"_s << false << false << true << false << u"/verify-email"_s;
+        QTest::newRow("verified to verify")
+            << u"/verify-email"_s << false << false << true << true << u"/home"_s;
+        QTest::newRow("verified to profile")
+            << u"/profile/devices"_s << false << false << true << true << QString();
+        QTest::newRow("verified to login stays")
+            << u"/login"_s << false << false << true << true << QString();
     }
 
     void guardRules()
@@ -227,7 +242,8 @@ private slots:
         router.go(u"/profile/devices"_s);
         QCOMPARE(router.path(), u"/profile/devices"_s);
 
-        fixture.panel().on(u"GET"_s, u"/api/v1/devices"_s, FakeReply::json(401, Json{{"message", "expired"}}));
+        fixture.panel().on(u"GET"_s, u"/api/v1/devices"_s,
+                           FakeReply::json(401, Json{{"message", "expired"}}));
         try {
             waitForTask(fixture.client().get(u"/api/v1/devices"_s));
         } catch (const Failure &) {

@@ -17,7 +17,11 @@ struct Greeter
 struct CountingGreeter : Greeter
 {
     static inline int constructed = 0;
-    explicit CountingGreeter(QString word) : word(std::move(word)) { ++constructed; }
+    explicit CountingGreeter(QString word)
+        : word(std::move(word))
+    {
+        ++constructed;
+    }
     QString greet() const override { return word; }
     QString word;
 };
@@ -42,7 +46,8 @@ private Q_SLOTS:
 
     void eagerIsBuiltAtRegistration()
     {
-        ServiceLocator::instance().registerEager<Greeter>(std::make_unique<CountingGreeter>(QStringLiteral("hi")));
+        ServiceLocator::instance().registerEager<Greeter>(
+            std::make_unique<CountingGreeter>(QStringLiteral("hi")));
         QCOMPARE(CountingGreeter::constructed, 1);
         QVERIFY(ServiceLocator::instance().isBuilt<Greeter>());
         QCOMPARE(&sl<Greeter>(), &sl<Greeter>());
@@ -52,7 +57,8 @@ private Q_SLOTS:
 
     void lazyIsBuiltOnceOnFirstLookup()
     {
-        ServiceLocator::instance().registerLazy<Greeter>([] { return std::make_unique<CountingGreeter>(QStringLiteral("lazy")); });
+        ServiceLocator::instance().registerLazy<Greeter>(
+            [] { return std::make_unique<CountingGreeter>(QStringLiteral("lazy")); });
         ServiceLocator::instance().registerLazy<Other>([] { return std::make_unique<Other>(); });
         QCOMPARE(CountingGreeter::constructed, 0);
         QVERIFY(ServiceLocator::instance().isRegistered<Greeter>());
@@ -66,10 +72,7 @@ private Q_SLOTS:
         QCOMPARE(sl<Other>().value, 7);
     }
 
-    void unregisteredLookupIsAnError()
-    {
-        QVERIFY_THROWS_EXCEPTION(std::logic_error, sl<Other>());
-    }
+    void unregisteredLookupIsAnError() { QVERIFY_THROWS_EXCEPTION(std::logic_error, sl<Other>()); }
 };
 
 QTEST_GUILESS_MAIN(TestServiceLocator)

@@ -50,7 +50,8 @@ private Q_SLOTS:
         QCOMPARE(r.status, 1);
         const QStringList lines = r.err.trimmed().split(u'\n');
         QCOMPARE(lines.size(), 1);
-        QVERIFY2(lines.first().startsWith(u"quorvel: "_s) && lines.first().contains(u"in use by another process"_s),
+        QVERIFY2(lines.first().startsWith(u"quorvel: "_s)
+                     && lines.first().contains(u"in use by another process"_s),
                  qPrintable(r.err));
     }
 

@@ -40,7 +40,8 @@ private Q_SLOTS:
         const QString out = QString::fromUtf8(probe.readAllStandardOutput());
         const QString err = QString::fromUtf8(probe.readAllStandardError());
         QVERIFY2(ended, qPrintable(u"still running after 20 s\n"_s + out + err));
-        QVERIFY2(out.contains(u"probe: quit chosen while start-up waits for the panel"_s), qPrintable(out + err));
+        QVERIFY2(out.contains(u"probe: quit chosen while start-up waits for the panel"_s),
+                 qPrintable(out + err));
         QVERIFY2(!out.contains(u"probe: window shown"_s), qPrintable(out));
         QCOMPARE(probe.exitStatus(), QProcess::NormalExit);
         QVERIFY2(probe.exitCode() == 0, qPrintable(err));

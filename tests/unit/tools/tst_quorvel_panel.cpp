@@ -2,17 +2,16 @@
 // lab, checkout to premium, entity tags, restarts, bad input, and the exit's outside services as the
 // client's own readers see them.
 
-#include "core/registry/service_locator.h"
 #include "core/network/api_client.h"
+#include "core/registry/service_locator.h"
 #include "core/utils/wait_for.h"
 #include "features/network_info/data/datasources/network_info_remote_datasource.h"
 #include "features/speed_test/data/network/speed_test_http_client.h"
-#include "support/scratch_store.h"
-
-#include "panel_crypto.h"
 #include "lab/exit_lab.h"
 #include "lab/exit_service.h"
+#include "panel_crypto.h"
 #include "panel_server.h"
+#include "support/scratch_store.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -25,10 +24,10 @@ using namespace Qt::StringLiterals;
 using PanelJson = nlohmann::ordered_json;
 
 /// A JSON value against what it should be, showing the value on a mismatch.
-#define QCOMPARE_JSON(actual, expected)                                                                  \
-    do {                                                                                                \
-        const PanelJson got_ = (actual);                                                                \
-        QVERIFY2(got_ == PanelJson(expected), got_.dump().c_str());                                     \
+#define QCOMPARE_JSON(actual, expected)                                                                      \
+    do {                                                                                                     \
+        const PanelJson got_ = (actual);                                                                     \
+        QVERIFY2(got_ == PanelJson(expected), got_.dump().c_str());                                          \
     } while (false)
 
 namespace {
@@ -88,15 +87,20 @@ struct Answer
     /// A text member of an object; empty for anything else.
     static std::string text(const PanelJson &object, const char *key)
     {
-        return object.is_object() && object.contains(key) && object[key].is_string() ? object[key].get<std::string>()
-                                                                                       : std::string();
+        return object.is_object() && object.contains(key) && object[key].is_string()
+                   ? object[key].get<std::string>()
+                   : std::string();
     }
 };
 
 PanelJson device(const QString &installation)
 {
-    return PanelJson{{"installationId", installation.toStdString()}, {"platform", "DESKTOP"}, {"model", "linux"},
-                     {"osVersion", "Linux 6"}, {"appVersion", "1.0.0"}, {"appBuild", 1}};
+    return PanelJson{{"installationId", installation.toStdString()},
+                     {"platform", "DESKTOP"},
+                     {"model", "linux"},
+                     {"osVersion", "Linux 6"},
+                     {"appVersion", "1.0.0"},
+                     {"appBuild", 1}};
 }
 
 } // namespace
@@ -124,14 +128,15 @@ class TestQuorvelPanel : public QObject
         m_base = m_config.publicUrl;
     }
 
-    Answer call(const QByteArray &method, const QString &path, const std::optional<PanelJson> &body = std::nullopt,
-                const QString &token = {}, const QList<QPair<QByteArray, QByteArray>> &headers = {},
-                const QByteArray &rawBody = {})
+    Answer call(const QByteArray &method, const QString &path,
+                const std::optional<PanelJson> &body = std::nullopt, const QString &token = {},
+                const QList<QPair<QByteArray, QByteArray>> &headers = {}, const QByteArray &rawBody = {})
     {
         QNetworkRequest request(QUrl(path.startsWith(u"http"_s) ? path : m_base + path));
         request.setRawHeader("Accept", "application/json");
         if (body || !rawBody.isEmpty())
-            request.setHeader(QNetworkRequest::ContentTypeHeader, rawBody.isEmpty() ? "application/json" : "text/plain");
+            request.setHeader(QNetworkRequest::ContentTypeHeader,
+                              rawBody.isEmpty() ? "application/json" : "text/plain");
         if (!token.isEmpty())
             request.setRawHeader("Authorization", "Bearer " + token.toLatin1());
         for (const auto &[name, value] : headers)
@@ -162,17 +167,20 @@ class TestQuorvelPanel : public QObject
     QString verifiedAccount(const QString &email, const QString &installation = u"install-a"_s)
     {
         const Answer registered = call("POST", u"/api/v1/auth/register"_s,
-                                       PanelJson{{"email", email.toStdString()}, {"password", "correct horse"},
+                                       PanelJson{{"email", email.toStdString()},
+                                                 {"password", "correct horse"},
                                                  {"device", device(installation)}});
         const QString token = QString::fromStdString(Answer::text(registered.data(), "token"));
-        call("POST", u"/api/v1/auth/email/verify"_s, PanelJson{{"code", lastCode(email).toStdString()}}, token);
+        call("POST", u"/api/v1/auth/email/verify"_s, PanelJson{{"code", lastCode(email).toStdString()}},
+             token);
         return token;
     }
 
     QString login(const QString &email, const QString &installation)
     {
         const Answer answer = call("POST", u"/api/v1/auth/login"_s,
-                                   PanelJson{{"email", email.toStdString()}, {"password", "correct horse"},
+                                   PanelJson{{"email", email.toStdString()},
+                                             {"password", "correct horse"},
                                              {"device", device(installation)}});
         return QString::fromStdString(Answer::text(answer.data(), "token"));
     }
@@ -195,8 +203,10 @@ private Q_SLOTS:
     void accountJourney()
     {
         const Answer registered = call("POST", u"/api/v1/auth/register"_s,
-                                       PanelJson{{"email", "ada@example.org"}, {"password", "correct horse"},
-                                                 {"name", "Ada"}, {"device", device(u"install-a"_s)}});
+                                       PanelJson{{"email", "ada@example.org"},
+                                                 {"password", "correct horse"},
+                                                 {"name", "Ada"},
+                                                 {"device", device(u"install-a"_s)}});
         QCOMPARE(registered.status, 201);
         const PanelJson session = registered.data();
         const QString token = QString::fromStdString(session["token"].get<std::string>());
@@ -204,7 +214,9 @@ private Q_SLOTS:
         QCOMPARE_JSON(session["user"]["emailVerified"], false);
         QCOMPARE_JSON(session["user"]["tier"], "FREE");
         QVERIFY(session["device"]["id"].is_string());
-        QVERIFY(QDateTime::fromString(QString::fromStdString(session["expiresAt"].get<std::string>()), Qt::ISODateWithMs).isValid());
+        QVERIFY(QDateTime::fromString(QString::fromStdString(session["expiresAt"].get<std::string>()),
+                                      Qt::ISODateWithMs)
+                    .isValid());
 
         // The code went to the outbox; a wrong one is a field error, the right one verifies.
         const QString code = lastCode(u"ada@example.org"_s);
@@ -219,10 +231,12 @@ private Q_SLOTS:
         QCOMPARE(tooSoon.status, 429);
         QCOMPARE_JSON(tooSoon.code(), "RATE_LIMITED");
         QVERIFY(!tooSoon.header("Retry-After").isEmpty());
-        const Answer verified = call("POST", u"/api/v1/auth/email/verify"_s, PanelJson{{"code", code.toStdString()}}, token);
+        const Answer verified =
+            call("POST", u"/api/v1/auth/email/verify"_s, PanelJson{{"code", code.toStdString()}}, token);
         QCOMPARE(verified.status, 200);
         QCOMPARE_JSON(verified.data()["emailVerified"], true);
-        QCOMPARE_JSON(call("POST", u"/api/v1/auth/email/resend"_s, std::nullopt, token).data()["emailVerified"], true);
+        QCOMPARE_JSON(
+            call("POST", u"/api/v1/auth/email/resend"_s, std::nullopt, token).data()["emailVerified"], true);
 
         // Every signed-in answer slides the session and says so.
         const Answer me = call("GET", u"/api/v1/me"_s, std::nullopt, token);
@@ -232,8 +246,9 @@ private Q_SLOTS:
 
         // Wrong passwords: 401 each, then the account is held for a while, even for the right one.
         for (int i = 0; i < 5; ++i) {
-            const Answer refused = call("POST", u"/api/v1/auth/login"_s,
-                                        PanelJson{{"email", "ada@example.org"}, {"password", "wrong password"}});
+            const Answer refused =
+                call("POST", u"/api/v1/auth/login"_s,
+                     PanelJson{{"email", "ada@example.org"}, {"password", "wrong password"}});
             QCOMPARE(refused.status, 401);
             QCOMPARE_JSON(refused.code(), "INVALID_CREDENTIALS");
         }
@@ -251,8 +266,12 @@ private Q_SLOTS:
         // The reset link sets a new password and signs every session out.
         const QString second = login(u"bob@example.org"_s, u"x"_s);
         QVERIFY(second.isEmpty());
-        QCOMPARE(call("POST", u"/api/v1/auth/password/forgot"_s, PanelJson{{"email", "nobody@example.org"}}).status, 200);
-        QCOMPARE(call("POST", u"/api/v1/auth/password/forgot"_s, PanelJson{{"email", "ada@example.org"}}).status, 200);
+        QCOMPARE(call("POST", u"/api/v1/auth/password/forgot"_s, PanelJson{{"email", "nobody@example.org"}})
+                     .status,
+                 200);
+        QCOMPARE(
+            call("POST", u"/api/v1/auth/password/forgot"_s, PanelJson{{"email", "ada@example.org"}}).status,
+            200);
         const PanelJson mails = m_panel->context().outbox().messages(u"ada@example.org"_s);
         const QString link = QString::fromStdString(Answer::text(mails.back(), "link"));
         QVERIFY2(link.startsWith(m_base + u"/account/reset?token="_s), qPrintable(link));
@@ -276,12 +295,15 @@ private Q_SLOTS:
         QTest::addColumn<int>("status");
         QTest::addColumn<QStringList>("fields");
         QTest::newRow("bad email and short password")
-            << QByteArray(R"({"email":"not-an-email","password":"short"})") << 422 << QStringList{u"email"_s, u"password"_s};
-        QTest::newRow("long name") << QByteArray(R"({"email":"c@example.org","password":"long enough","name":")")
+            << QByteArray(R"({"email":"not-an-email","password":"short"})") << 422
+            << QStringList{u"email"_s, u"password"_s};
+        QTest::newRow("long name") << QByteArray(
+                                          R"({"email":"c@example.org","password":"long enough","name":")")
                                           + QByteArray(81, 'n') + "\"}"
                                    << 422 << QStringList{u"name"_s};
-        QTest::newRow("taken email") << QByteArray(R"({"email":"Taken@Example.org","password":"long enough"})") << 422
-                                     << QStringList{u"email"_s};
+        QTest::newRow("taken email") << QByteArray(
+            R"({"email":"Taken@Example.org","password":"long enough"})")
+                                     << 422 << QStringList{u"email"_s};
         QTest::newRow("not JSON") << QByteArray("{email:") << 400 << QStringList{};
         QTest::newRow("an array") << QByteArray("[1,2]") << 400 << QStringList{};
         QTest::newRow("wrong types") << QByteArray(R"({"email":7,"password":["x"]})") << 422
@@ -308,14 +330,17 @@ private Q_SLOTS:
     void tunnelRules()
     {
         const QString a = verifiedAccount(u"tess@example.org"_s, u"install-a"_s);
-        const PanelJson servers = call("GET", u"/api/v1/servers?protocol=wireguard"_s, std::nullopt, a).data();
+        const PanelJson servers =
+            call("GET", u"/api/v1/servers?protocol=wireguard"_s, std::nullopt, a).data();
         QCOMPARE(servers.size(), 3u);
         QCOMPARE_JSON(servers[2]["premium"], true);
         QCOMPARE_JSON(servers[2]["locked"], true);
         QCOMPARE_JSON(servers[0]["locked"], false);
 
-        const auto provision = [this](const QString &token, const char *server, const QByteArray &key = "k1") {
-            return call("POST", u"/api/v1/vpn/tunnel"_s, PanelJson{{"serverId", server}, {"protocol", "wireguard"}}, token,
+        const auto provision = [this](const QString &token, const char *server,
+                                      const QByteArray &key = "k1") {
+            return call("POST", u"/api/v1/vpn/tunnel"_s,
+                        PanelJson{{"serverId", server}, {"protocol", "wireguard"}}, token,
                         {{"Idempotency-Key", key}});
         };
         const Answer premium = provision(a, "jp-tyo");
@@ -369,12 +394,14 @@ private Q_SLOTS:
 
         // Release; then a heartbeat has no tunnel to speak for.
         QCOMPARE(call("DELETE", u"/api/v1/vpn/tunnel"_s, std::nullopt, c).status, 200);
-        QCOMPARE_JSON(call("POST", u"/api/v1/vpn/tunnel/heartbeat"_s, PanelJson::object(), c).code(), "TUNNEL_NOT_FOUND");
+        QCOMPARE_JSON(call("POST", u"/api/v1/vpn/tunnel/heartbeat"_s, PanelJson::object(), c).code(),
+                      "TUNNEL_NOT_FOUND");
         QCOMPARE(m_lab.count(), 1); // b's
 
         // Another account cannot remove b's device.
         const QString stranger = verifiedAccount(u"eve@example.org"_s, u"install-e"_s);
-        QCOMPARE(call("DELETE", u"/api/v1/devices/"_s + QString::fromStdString(devices[1]["id"].get<std::string>()),
+        QCOMPARE(call("DELETE",
+                      u"/api/v1/devices/"_s + QString::fromStdString(devices[1]["id"].get<std::string>()),
                       std::nullopt, stranger)
                      .status,
                  404);
@@ -392,19 +419,26 @@ private Q_SLOTS:
         startPanel(&m_lab);
         const PanelJson bootstrap = call("GET", u"/api/v1/bootstrap"_s).data();
         QCOMPARE_JSON(bootstrap["security"]["attestation"]["required"], true);
-        QCOMPARE_JSON(bootstrap["security"]["attestation"]["challengeUrl"], (m_base + u"/attest/challenge"_s).toStdString());
+        QCOMPARE_JSON(bootstrap["security"]["attestation"]["challengeUrl"],
+                      (m_base + u"/attest/challenge"_s).toStdString());
         const PanelJson body = {{"email", "person@example.org"}, {"password", "correct horse"}};
         QCOMPARE_JSON(call("POST", u"/api/v1/auth/register"_s, body).code(), "ATTESTATION_REQUIRED");
 
-        QCOMPARE(call("GET", u"/attest/challenge?redirect_uri=http%3A%2F%2Fevil.example%2F&state=s"_s).status, 400);
-        const Answer page = call("GET", u"/attest/challenge?redirect_uri=http%3A%2F%2F127.0.0.1%3A1%2Fturnstile&state=s1"_s);
+        QCOMPARE(call("GET", u"/attest/challenge?redirect_uri=http%3A%2F%2Fevil.example%2F&state=s"_s).status,
+                 400);
+        const Answer page =
+            call("GET", u"/attest/challenge?redirect_uri=http%3A%2F%2F127.0.0.1%3A1%2Fturnstile&state=s1"_s);
         QCOMPARE(page.status, 200);
-        const QString href = QString::fromUtf8(page.body).section(u"href=\""_s, 1).section(u'"', 0, 0).replace(u"&amp;"_s, u"&"_s);
+        const QString href = QString::fromUtf8(page.body)
+                                 .section(u"href=\""_s, 1)
+                                 .section(u'"', 0, 0)
+                                 .replace(u"&amp;"_s, u"&"_s);
         const QUrlQuery back(QUrl(href).query());
         QVERIFY2(href.startsWith(u"http://127.0.0.1:1/turnstile?"_s), qPrintable(href));
         QCOMPARE(back.queryItemValue(u"state"_s), u"s1"_s);
         PanelJson attested = body;
-        attested["attestation"] = {{"type", "TURNSTILE"}, {"token", back.queryItemValue(u"token"_s).toStdString()}};
+        attested["attestation"] = {{"type", "TURNSTILE"},
+                                   {"token", back.queryItemValue(u"token"_s).toStdString()}};
         QCOMPARE(call("POST", u"/api/v1/auth/register"_s, attested).status, 201);
         attested["email"] = "second@example.org";
         QCOMPARE_JSON(call("POST", u"/api/v1/auth/register"_s, attested).code(), "ATTESTATION_REQUIRED");
@@ -413,16 +447,19 @@ private Q_SLOTS:
     void unverifiedAndLablessRefusals()
     {
         const Answer registered = call("POST", u"/api/v1/auth/register"_s,
-                                       PanelJson{{"email", "new@example.org"}, {"password", "correct horse"},
+                                       PanelJson{{"email", "new@example.org"},
+                                                 {"password", "correct horse"},
                                                  {"device", device(u"i"_s)}});
         const QString token = QString::fromStdString(registered.data()["token"].get<std::string>());
-        const Answer unverified = call("POST", u"/api/v1/vpn/tunnel"_s, PanelJson{{"serverId", "de-fra"}}, token);
+        const Answer unverified =
+            call("POST", u"/api/v1/vpn/tunnel"_s, PanelJson{{"serverId", "de-fra"}}, token);
         QCOMPARE(unverified.status, 403);
         QCOMPARE_JSON(unverified.code(), "EMAIL_NOT_VERIFIED");
 
         m_lab.up = false;
         const QString verified = verifiedAccount(u"v@example.org"_s);
-        const Answer noLab = call("POST", u"/api/v1/vpn/tunnel"_s, PanelJson{{"serverId", "de-fra"}}, verified);
+        const Answer noLab =
+            call("POST", u"/api/v1/vpn/tunnel"_s, PanelJson{{"serverId", "de-fra"}}, verified);
         QCOMPARE(noLab.status, 503);
         QCOMPARE_JSON(noLab.code(), "LAB_NOT_RUNNING");
         QVERIFY(noLab.json()["message"].get<std::string>().find("root") != std::string::npos);
@@ -431,8 +468,8 @@ private Q_SLOTS:
     void checkoutGrantsPremium()
     {
         const QString token = verifiedAccount(u"pay@example.org"_s);
-        const Answer quote = call("POST", u"/api/v1/billing/quote"_s, PanelJson{{"planCode", "monthly"}, {"couponCode", "demo50"}},
-                                  token);
+        const Answer quote = call("POST", u"/api/v1/billing/quote"_s,
+                                  PanelJson{{"planCode", "monthly"}, {"couponCode", "demo50"}}, token);
         QCOMPARE(quote.status, 200);
         QCOMPARE_JSON(quote.data()["amount"]["totalMinor"], 499);
         QCOMPARE_JSON(quote.data()["amount"]["discountMinor"], 500);
@@ -442,8 +479,9 @@ private Q_SLOTS:
         QCOMPARE(badCoupon.status, 422);
         QVERIFY(badCoupon.json()["errors"].contains("couponCode"));
 
-        const Answer order = call("POST", u"/api/v1/billing/checkout"_s,
-                                  PanelJson{{"planCode", "yearly"}, {"gateway", "stripe"}, {"couponCode", "DEMO50"}}, token);
+        const Answer order =
+            call("POST", u"/api/v1/billing/checkout"_s,
+                 PanelJson{{"planCode", "yearly"}, {"gateway", "stripe"}, {"couponCode", "DEMO50"}}, token);
         QCOMPARE(order.status, 201);
         const QString number = QString::fromStdString(order.data()["order"]["number"].get<std::string>());
         const QString page = QString::fromStdString(order.data()["redirectUrl"].get<std::string>());
@@ -451,12 +489,17 @@ private Q_SLOTS:
         const Answer shown = call("GET", page);
         QVERIFY(shown.body.contains(">Pay</button>") && shown.body.contains(">Cancel</button>"));
         QVERIFY(shown.body.contains("$29.99"));
-        QCOMPARE_JSON(call("GET", u"/api/v1/billing/orders/"_s + number, std::nullopt, token).data()["status"], "pending");
-        QCOMPARE(call("GET", u"/api/v1/billing/orders/"_s + number, std::nullopt, verifiedAccount(u"o@example.org"_s)).status,
+        QCOMPARE_JSON(
+            call("GET", u"/api/v1/billing/orders/"_s + number, std::nullopt, token).data()["status"],
+            "pending");
+        QCOMPARE(call("GET", u"/api/v1/billing/orders/"_s + number, std::nullopt,
+                      verifiedAccount(u"o@example.org"_s))
+                     .status,
                  404);
 
         QCOMPARE(call("POST", page + u"/pay"_s, std::nullopt, {}, {}, "x").status, 200);
-        QCOMPARE_JSON(call("GET", u"/api/v1/billing/orders/"_s + number, std::nullopt, token).data()["status"], "paid");
+        QCOMPARE_JSON(
+            call("GET", u"/api/v1/billing/orders/"_s + number, std::nullopt, token).data()["status"], "paid");
         const PanelJson entitlements = call("GET", u"/api/v1/me/entitlements"_s, std::nullopt, token).data();
         QCOMPARE_JSON(entitlements["premium"], true);
         QCOMPARE_JSON(entitlements["maxDevices"], 5);
@@ -465,12 +508,17 @@ private Q_SLOTS:
         QCOMPARE_JSON(call("GET", u"/api/v1/me"_s, std::nullopt, token).data()["tier"], "PREMIUM");
         QCOMPARE(call("POST", u"/api/v1/vpn/tunnel"_s, PanelJson{{"serverId", "jp-tyo"}}, token).status, 201);
         // Paying twice changes nothing.
-        QVERIFY(call("POST", page + u"/pay"_s, std::nullopt, {}, {}, "x").body.contains("This order is paid"));
+        QVERIFY(
+            call("POST", page + u"/pay"_s, std::nullopt, {}, {}, "x").body.contains("This order is paid"));
 
         QCOMPARE(call("POST", u"/api/v1/subscription/cancel"_s, std::nullopt, token).status, 200);
-        QCOMPARE_JSON(call("GET", u"/api/v1/me/entitlements"_s, std::nullopt, token).data()["subscription"]["autoRenew"], false);
-        QCOMPARE_JSON(call("POST", u"/api/v1/subscription/cancel"_s, std::nullopt, verifiedAccount(u"f@example.org"_s)).code(),
-                      "NO_SUBSCRIPTION");
+        QCOMPARE_JSON(call("GET", u"/api/v1/me/entitlements"_s, std::nullopt, token)
+                          .data()["subscription"]["autoRenew"],
+                      false);
+        QCOMPARE_JSON(
+            call("POST", u"/api/v1/subscription/cancel"_s, std::nullopt, verifiedAccount(u"f@example.org"_s))
+                .code(),
+            "NO_SUBSCRIPTION");
     }
 
     void entityTags()
@@ -486,10 +534,12 @@ private Q_SLOTS:
         const QString token = verifiedAccount(u"tag@example.org"_s);
         const Answer list = call("GET", u"/api/v1/servers"_s, std::nullopt, token);
         const QByteArray listTag = list.header("ETag");
-        QCOMPARE(call("GET", u"/api/v1/servers"_s, std::nullopt, token, {{"If-None-Match", listTag}}).status, 304);
+        QCOMPARE(call("GET", u"/api/v1/servers"_s, std::nullopt, token, {{"If-None-Match", listTag}}).status,
+                 304);
         // The list changes with the account's state (a tunnel adds load): a new tag, a full answer.
         QCOMPARE(call("POST", u"/api/v1/vpn/tunnel"_s, PanelJson{{"serverId", "de-fra"}}, token).status, 201);
-        const Answer changed = call("GET", u"/api/v1/servers"_s, std::nullopt, token, {{"If-None-Match", listTag}});
+        const Answer changed =
+            call("GET", u"/api/v1/servers"_s, std::nullopt, token, {{"If-None-Match", listTag}});
         QCOMPARE(changed.status, 200);
         QVERIFY(changed.header("ETag") != listTag);
         QCOMPARE_JSON(changed.data()[0]["loadPercent"], 1);
@@ -510,7 +560,8 @@ private Q_SLOTS:
 
         // Without a lab the stored tunnels cannot be kept.
         startPanel(nullptr);
-        QCOMPARE_JSON(call("POST", u"/api/v1/vpn/tunnel/heartbeat"_s, PanelJson::object(), token).code(), "TUNNEL_NOT_FOUND");
+        QCOMPARE_JSON(call("POST", u"/api/v1/vpn/tunnel/heartbeat"_s, PanelJson::object(), token).code(),
+                      "TUNNEL_NOT_FOUND");
     }
 
     void badInputGetsClearAnswers_data()
@@ -520,20 +571,25 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<bool>("signedIn");
         QTest::addColumn<int>("status");
-        QTest::newRow("unknown path") << QByteArray("GET") << u"/api/v1/nothing"_s << QByteArray() << false << 404;
+        QTest::newRow("unknown path")
+            << QByteArray("GET") << u"/api/v1/nothing"_s << QByteArray() << false << 404;
         QTest::newRow("no token") << QByteArray("GET") << u"/api/v1/me"_s << QByteArray() << false << 401;
         QTest::newRow("profile country") << QByteArray("PATCH") << u"/api/v1/me"_s
                                          << QByteArray(R"({"name":null,"country":"Germany"})") << true << 422;
-        QTest::newRow("profile not JSON") << QByteArray("PATCH") << u"/api/v1/me"_s << QByteArray("]") << true << 400;
+        QTest::newRow("profile not JSON")
+            << QByteArray("PATCH") << u"/api/v1/me"_s << QByteArray("]") << true << 400;
         QTest::newRow("telemetry not a list") << QByteArray("POST") << u"/api/v1/telemetry/events"_s
                                               << QByteArray(R"({"events":{}})") << true << 422;
-        QTest::newRow("telemetry odd events") << QByteArray("POST") << u"/api/v1/telemetry/events"_s
-                                              << QByteArray(R"({"events":[1,{"name":"app.opened"},{"name":""}],"deviceId":"x"})")
-                                              << true << 202;
+        QTest::newRow("telemetry odd events")
+            << QByteArray("POST") << u"/api/v1/telemetry/events"_s
+            << QByteArray(R"({"events":[1,{"name":"app.opened"},{"name":""}],"deviceId":"x"})") << true
+            << 202;
         QTest::newRow("tunnel protocol") << QByteArray("POST") << u"/api/v1/vpn/tunnel"_s
                                          << QByteArray(R"({"protocol":"openvpn"})") << true << 422;
-        QTest::newRow("unknown device") << QByteArray("DELETE") << u"/api/v1/devices/not-mine"_s << QByteArray() << true << 404;
-        QTest::newRow("outbox from loopback") << QByteArray("GET") << u"/dev/outbox"_s << QByteArray() << false << 200;
+        QTest::newRow("unknown device")
+            << QByteArray("DELETE") << u"/api/v1/devices/not-mine"_s << QByteArray() << true << 404;
+        QTest::newRow("outbox from loopback")
+            << QByteArray("GET") << u"/dev/outbox"_s << QByteArray() << false << 200;
     }
     void badInputGetsClearAnswers()
     {
@@ -559,13 +615,15 @@ private Q_SLOTS:
         ScratchStore store;
         ServiceLocator::instance().registerEager<ApiClient>(std::make_unique<ApiClient>(m_base));
         const auto dropClient = qScopeGuard([] { ServiceLocator::instance().reset(); });
-        ExitService service(*ExitService::lookupFor(PanelJson{{"kind", "exit"}, {"id", "jp-tyo"}, {"publicAddress", "10.77.103.2"}}),
+        ExitService service(*ExitService::lookupFor(PanelJson{
+                                {"kind", "exit"}, {"id", "jp-tyo"}, {"publicAddress", "10.77.103.2"}}),
                             0);
         const quint16 port = service.listen(QHostAddress(QHostAddress::LocalHost), 0);
         QVERIFY(port != 0);
         const QString base = u"http://127.0.0.1:%1"_s.arg(port);
 
-        const Result<NetworkInfoEntity> info = waitForTask(NetworkInfoRemoteDatasourceImpl(base).getNetworkInfo());
+        const Result<NetworkInfoEntity> info =
+            waitForTask(NetworkInfoRemoteDatasourceImpl(base).getNetworkInfo());
         QVERIFY2(!info.isFailure(), info.isFailure() ? qPrintable(info.failure().message()) : "");
         QCOMPARE(info.value().query.value_or(QString()), u"10.77.103.2"_s);
         QCOMPARE(info.value().city.value_or(QString()), u"Tokyo"_s);
@@ -574,7 +632,8 @@ private Q_SLOTS:
 
         SpeedTestHttpClient client;
         qint64 seen = 0;
-        QCOMPARE(waitForTask(client.download(QUrl(base + u"/__down?bytes=3000000"_s), [&seen](qint64 n) { seen = n; })),
+        QCOMPARE(waitForTask(client.download(QUrl(base + u"/__down?bytes=3000000"_s),
+                                             [&seen](qint64 n) { seen = n; })),
                  qint64(3000000));
         QCOMPARE(seen, qint64(3000000));
         waitForTask(client.upload(QUrl(base + u"/__up"_s), 2000000, [&seen](qint64 n) { seen = n; }));

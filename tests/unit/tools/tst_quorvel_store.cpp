@@ -35,7 +35,8 @@ class TestQuorvelStore : public QObject
         p.start(QStringLiteral(QUORVEL_STORE_TOOL), args);
         if (!p.waitForFinished(20000))
             return {};
-        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
+                QString::fromUtf8(p.readAllStandardError())};
     }
     std::unique_ptr<Box> openBox() { return Box::open(u"Quorvel"_s, m_dir->path()); }
 
@@ -47,7 +48,8 @@ private Q_SLOTS:
         waitForTask(box->putAll({
             {u"themeMode"_s, StoreValue(u"dark"_s)},
             {u"freeConnectCount"_s, StoreValue(3)},
-            {u"pendingWebOrder"_s, StoreValue(StoreValue::Map{{u"number"_s, u"Q-7"_s}, {u"startedAt"_s, 1700000000000}})},
+            {u"pendingWebOrder"_s,
+             StoreValue(StoreValue::Map{{u"number"_s, u"Q-7"_s}, {u"startedAt"_s, 1700000000000}})},
             {u"bytes"_s, StoreValue(QByteArray("\x01\xff", 2))},
             {u"flags"_s, StoreValue(StoreValue::BooleanList{true, false})},
             {u"mixed"_s, StoreValue(StoreValue::List{1, StoreValue()})},
@@ -60,29 +62,33 @@ private Q_SLOTS:
         const Run r = tool({u"dump"_s});
         QCOMPARE(r.status, 0);
         const Json dump = parseJson(r.out);
-        QCOMPARE(dump.dump(), Json::parse(R"({"bytes":[1,255],"flags":[true,false],"freeConnectCount":3,"mixed":[1,null],
-            "pendingWebOrder":{"number":"Q-7","startedAt":1700000000000},"themeMode":"dark"})").dump());
+        QCOMPARE(dump.dump(),
+                 Json::parse(R"({"bytes":[1,255],"flags":[true,false],"freeConnectCount":3,"mixed":[1,null],
+            "pendingWebOrder":{"number":"Q-7","startedAt":1700000000000},"themeMode":"dark"})")
+                     .dump());
     }
 
     void getPrintsOneValue()
     {
         const Run r = tool({u"get"_s, u"pendingWebOrder"_s});
         QCOMPARE(r.status, 0);
-        QCOMPARE(parseJson(r.out).dump(), Json::parse(R"({"number":"Q-7","startedAt":1700000000000})").dump());
+        QCOMPARE(parseJson(r.out).dump(),
+                 Json::parse(R"({"number":"Q-7","startedAt":1700000000000})").dump());
     }
 
     void putMapsJsonToTheStoreKinds_data()
     {
         QTest::addColumn<QString>("json");
         QTest::addColumn<StoreValue>("expected");
-        QTest::newRow("object → map") << u"{\"a\":1,\"b\":\"x\"}"_s
-                                      << StoreValue(StoreValue::Map{{u"a"_s, 1}, {u"b"_s, u"x"_s}});
+        QTest::newRow("object → map")
+            << u"{\"a\":1,\"b\":\"x\"}"_s << StoreValue(StoreValue::Map{{u"a"_s, 1}, {u"b"_s, u"x"_s}});
         QTest::newRow("integers → integer list") << u"[1,2]"_s << StoreValue(StoreValue::IntegerList{1, 2});
         QTest::newRow("reals → real list") << u"[1.5,2.5]"_s << StoreValue(StoreValue::RealList{1.5, 2.5});
         QTest::newRow("texts → text list") << u"[\"a\",\"b\"]"_s << StoreValue(QStringList{u"a"_s, u"b"_s});
         QTest::newRow("booleans → boolean list") << u"[true]"_s << StoreValue(StoreValue::BooleanList{true});
         QTest::newRow("mixed → generic list") << u"[1,\"a\"]"_s << StoreValue(StoreValue::List{1, u"a"_s});
-        QTest::newRow("holding null → generic list") << u"[\"a\",null]"_s << StoreValue(StoreValue::List{u"a"_s, StoreValue()});
+        QTest::newRow("holding null → generic list")
+            << u"[\"a\",null]"_s << StoreValue(StoreValue::List{u"a"_s, StoreValue()});
         QTest::newRow("integer") << u"42"_s << StoreValue(42);
         QTest::newRow("other number → real") << u"4.25"_s << StoreValue(4.25);
         QTest::newRow("text") << u"\"hi\""_s << StoreValue(u"hi"_s);
@@ -113,7 +119,8 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QString>("message");
         QTest::newRow("missing key on get") << QStringList{u"get"_s, u"nope"_s} << u"no such key: nope"_s;
-        QTest::newRow("missing key on delete") << QStringList{u"delete"_s, u"nope"_s} << u"no such key: nope"_s;
+        QTest::newRow("missing key on delete")
+            << QStringList{u"delete"_s, u"nope"_s} << u"no such key: nope"_s;
         QTest::newRow("bad JSON") << QStringList{u"put"_s, u"k"_s, u"{oops"_s} << u"not valid JSON"_s;
         QTest::newRow("unknown command") << QStringList{u"frobnicate"_s} << u"usage: quorvel-store"_s;
         QTest::newRow("missing argument") << QStringList{u"put"_s, u"k"_s} << u"usage: quorvel-store"_s;

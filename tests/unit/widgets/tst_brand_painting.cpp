@@ -135,7 +135,8 @@ private Q_SLOTS:
             in.alive = alive;
             in.ping = ping;
             in.intensity = 0.35;
-            return render(QSize(160, 160), [&](QPainter &p) { BrandPainting::paintOrbit(p, QSizeF(160, 160), in); });
+            return render(QSize(160, 160),
+                          [&](QPainter &p) { BrandPainting::paintOrbit(p, QSizeF(160, 160), in); });
         };
         // (The second ring runs half a cycle behind, so 0.2 and 0.7 draw the same pair.)
         QCOMPARE(orbit(false, 0.2), orbit(false, 0.4));
@@ -235,12 +236,16 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("highlight");
         QTest::addColumn<QStringList>("runs");
-        QTest::newRow("word at the end") << "Welcome to Quorvel" << "Quorvel" << QStringList{"Welcome to ", "Quorvel", ""};
-        QTest::newRow("first occurrence only")
-            << "Fast, then fast again" << "fast" << QStringList{"Fast, then ", "fast", " again"};
-        QTest::newRow("not found") << "Stay private" << "Quorvel" << QStringList{"Stay private"};
-        QTest::newRow("empty highlight") << "Stay private" << "" << QStringList{"Stay private"};
-        QTest::newRow("whole text") << "Quorvel" << "Quorvel" << QStringList{"", "Quorvel", ""};
+        QTest::newRow("word at the end") << "Welcome to Quorvel"
+                                         << "Quorvel" << QStringList{"Welcome to ", "Quorvel", ""};
+        QTest::newRow("first occurrence only") << "Fast, then fast again"
+                                               << "fast" << QStringList{"Fast, then ", "fast", " again"};
+        QTest::newRow("not found") << "Stay private"
+                                   << "Quorvel" << QStringList{"Stay private"};
+        QTest::newRow("empty highlight") << "Stay private"
+                                         << "" << QStringList{"Stay private"};
+        QTest::newRow("whole text") << "Quorvel"
+                                    << "Quorvel" << QStringList{"", "Quorvel", ""};
     }
 
     void headlineRuns()

@@ -21,7 +21,8 @@ public:
     /// Whether tunnels can be provisioned at all.
     virtual bool running() const = 0;
     /// Lets `publicKey` use `address` (x.x.x.x, a /32) on the exit with the short code `exitCode`.
-    virtual bool addPeer(const QString &exitCode, const QString &publicKey, const QString &address, QString *error) = 0;
+    virtual bool addPeer(const QString &exitCode, const QString &publicKey, const QString &address,
+                         QString *error) = 0;
     /// Removes the peer (nothing happens when it is not there).
     virtual bool removePeer(const QString &exitCode, const QString &publicKey) = 0;
     /// The peer's counters as the exit sees them.

@@ -28,7 +28,8 @@ void streamZeros(QHttpServerResponder &&responder, qint64 total)
     auto connection = std::make_shared<QMetaObject::Connection>();
     static const QByteArray chunk(64 * 1024, '\0');
     auto pump = [holder, socket, left, connection] {
-        while (*left > 0 && socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() < 256 * 1024) {
+        while (*left > 0 && socket->state() == QAbstractSocket::ConnectedState
+               && socket->bytesToWrite() < 256 * 1024) {
             const qint64 size = qMin<qint64>(*left, chunk.size());
             holder->writeBody(chunk.constData(), size);
             *left -= size;
@@ -37,7 +38,8 @@ void streamZeros(QHttpServerResponder &&responder, qint64 total)
             QObject::disconnect(*connection); // drops the last reference to the responder
     };
     *connection = QObject::connect(socket, &QTcpSocket::bytesWritten, socket, pump);
-    QObject::connect(socket, &QTcpSocket::disconnected, socket, [connection] { QObject::disconnect(*connection); });
+    QObject::connect(socket, &QTcpSocket::disconnected, socket,
+                     [connection] { QObject::disconnect(*connection); });
     pump();
 }
 
@@ -53,19 +55,22 @@ QHttpServerResponse once(QHttpServerResponse response)
 } // namespace
 
 ExitService::ExitService(Json lookup, int delayMs, QObject *parent)
-    : QObject(parent), m_lookup(std::move(lookup)), m_delayMs(qMax(0, delayMs))
+    : QObject(parent)
+    , m_lookup(std::move(lookup))
+    , m_delayMs(qMax(0, delayMs))
 {
-    m_server.route("/__down", Method::Get, [](const QHttpServerRequest &request, QHttpServerResponder &&responder) {
-        bool ok = false;
-        const qint64 bytes = request.query().queryItemValue(QStringLiteral("bytes")).toLongLong(&ok);
-        if (!ok || bytes < 0 || bytes > MaxDownloadBytes) {
-            responder.write(Http::dump(Json{{"message", "bytes must be 0 to 200000000"}}),
-                            {{"Content-Type", "application/json"}, {"Connection", "close"}},
-                            QHttpServerResponder::StatusCode::BadRequest);
-            return;
-        }
-        streamZeros(std::move(responder), bytes);
-    });
+    m_server.route(
+        "/__down", Method::Get, [](const QHttpServerRequest &request, QHttpServerResponder &&responder) {
+            bool ok = false;
+            const qint64 bytes = request.query().queryItemValue(QStringLiteral("bytes")).toLongLong(&ok);
+            if (!ok || bytes < 0 || bytes > MaxDownloadBytes) {
+                responder.write(Http::dump(Json{{"message", "bytes must be 0 to 200000000"}}),
+                                {{"Content-Type", "application/json"}, {"Connection", "close"}},
+                                QHttpServerResponder::StatusCode::BadRequest);
+                return;
+            }
+            streamZeros(std::move(responder), bytes);
+        });
     m_server.route("/__up", Method::Post, [](const QHttpServerRequest &request) {
         return once(Http::raw("application/json", Http::dump(Json{{"received", request.body().size()}})));
     });
@@ -82,7 +87,8 @@ ExitService::ExitService(Json lookup, int delayMs, QObject *parent)
         });
     };
     m_server.route("/generate_204", Method::Get | Method::Head, noContent);
-    m_server.route("/", Method::Get, [this] { return once(Http::raw("application/json", Http::dump(m_lookup))); });
+    m_server.route("/", Method::Get,
+                   [this] { return once(Http::raw("application/json", Http::dump(m_lookup))); });
     m_server.setMissingHandler([](const QHttpServerRequest &, QHttpServerResponder &&responder) {
         responder.write(Http::dump(Json{{"message", "Not found"}}),
                         {{"Content-Type", "application/json"}, {"Connection", "close"}},

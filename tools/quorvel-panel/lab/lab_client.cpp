@@ -5,25 +5,29 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
-#include <cstdio>
 #include <unistd.h>
 
-LabClient::~LabClient()
-{
-    stop();
-}
+#include <cstdio>
 
-bool LabClient::start(const QString &program, const QString &prefix, quint16 servicePort, const QList<Exit> &exits,
-                      QString &reason)
+LabClient::~LabClient() { stop(); }
+
+bool LabClient::start(const QString &program, const QString &prefix, quint16 servicePort,
+                      const QList<Exit> &exits, QString &reason)
 {
-    QStringList arguments = {program, QStringLiteral("--lab-keeper"), QStringLiteral("--lab-prefix"), prefix,
-                             QStringLiteral("--service-port"), QString::number(servicePort), QStringLiteral("--owner-pid"),
+    QStringList arguments = {program,
+                             QStringLiteral("--lab-keeper"),
+                             QStringLiteral("--lab-prefix"),
+                             prefix,
+                             QStringLiteral("--service-port"),
+                             QString::number(servicePort),
+                             QStringLiteral("--owner-pid"),
                              QString::number(QCoreApplication::applicationPid())};
     QString launcher;
     if (::geteuid() == 0) {
         launcher = arguments.takeFirst();
     } else {
-        if (!runCommand(QStringLiteral("sudo"), {QStringLiteral("-n"), QStringLiteral("true")}, {}, 5000).ok()) {
+        if (!runCommand(QStringLiteral("sudo"), {QStringLiteral("-n"), QStringLiteral("true")}, {}, 5000)
+                 .ok()) {
             reason = QStringLiteral("no root rights (not root, and `sudo -n` asks for a password)");
             return false;
         }
@@ -39,11 +43,13 @@ bool LabClient::start(const QString &program, const QString &prefix, quint16 ser
     }
     Json list = Json::array();
     for (const Exit &exit : exits)
-        list.push_back(Json{{"code", exit.code.toStdString()}, {"privateKey", exit.privateKey.toStdString()}});
+        list.push_back(
+            Json{{"code", exit.code.toStdString()}, {"privateKey", exit.privateKey.toStdString()}});
     const std::optional<Json> answer = call(Json{{"cmd", "up"}, {"exits", list}}, 90000);
     if (!answer || !answer->value("ok", false)) {
-        reason = answer ? QString::fromStdString(answer->value("error", std::string("the lab could not be built")))
-                        : QStringLiteral("the lab keeper did not answer");
+        reason =
+            answer ? QString::fromStdString(answer->value("error", std::string("the lab could not be built")))
+                   : QStringLiteral("the lab keeper did not answer");
         stop();
         return false;
     }
@@ -67,10 +73,7 @@ void LabClient::stop()
     }
 }
 
-bool LabClient::running() const
-{
-    return m_running && m_keeper.state() == QProcess::Running;
-}
+bool LabClient::running() const { return m_running && m_keeper.state() == QProcess::Running; }
 
 std::optional<Json> LabClient::call(const Json &request, int timeoutMs)
 {
@@ -100,7 +103,8 @@ std::optional<Json> LabClient::call(const Json &request, int timeoutMs)
     return std::nullopt;
 }
 
-bool LabClient::addPeer(const QString &exitCode, const QString &publicKey, const QString &address, QString *error)
+bool LabClient::addPeer(const QString &exitCode, const QString &publicKey, const QString &address,
+                        QString *error)
 {
     const std::optional<Json> answer = running() ? call(Json{{"cmd", "add"},
                                                              {"exit", exitCode.toStdString()},
@@ -111,7 +115,8 @@ bool LabClient::addPeer(const QString &exitCode, const QString &publicKey, const
     if (answer && answer->value("ok", false))
         return true;
     if (error)
-        *error = answer ? QString::fromStdString(answer->value("error", std::string())) : QStringLiteral("the lab is not running");
+        *error = answer ? QString::fromStdString(answer->value("error", std::string()))
+                        : QStringLiteral("the lab is not running");
     return false;
 }
 
@@ -120,7 +125,8 @@ bool LabClient::removePeer(const QString &exitCode, const QString &publicKey)
     if (!running())
         return false;
     const std::optional<Json> answer = call(
-        Json{{"cmd", "remove"}, {"exit", exitCode.toStdString()}, {"publicKey", publicKey.toStdString()}}, 10000);
+        Json{{"cmd", "remove"}, {"exit", exitCode.toStdString()}, {"publicKey", publicKey.toStdString()}},
+        10000);
     return answer && answer->value("ok", false);
 }
 
@@ -128,9 +134,11 @@ std::optional<ExitLab::PeerStats> LabClient::peerStats(const QString &exitCode, 
 {
     if (!running())
         return std::nullopt;
-    const std::optional<Json> answer = call(
-        Json{{"cmd", "stats"}, {"exit", exitCode.toStdString()}, {"publicKey", publicKey.toStdString()}}, 10000);
+    const std::optional<Json> answer =
+        call(Json{{"cmd", "stats"}, {"exit", exitCode.toStdString()}, {"publicKey", publicKey.toStdString()}},
+             10000);
     if (!answer || !answer->value("ok", false))
         return std::nullopt;
-    return PeerStats{answer->value("rx", qint64(0)), answer->value("tx", qint64(0)), answer->value("handshake", qint64(0))};
+    return PeerStats{answer->value("rx", qint64(0)), answer->value("tx", qint64(0)),
+                     answer->value("handshake", qint64(0))};
 }

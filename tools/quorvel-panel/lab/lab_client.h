@@ -29,7 +29,8 @@ public:
     void stop();
 
     bool running() const override;
-    bool addPeer(const QString &exitCode, const QString &publicKey, const QString &address, QString *error) override;
+    bool addPeer(const QString &exitCode, const QString &publicKey, const QString &address,
+                 QString *error) override;
     bool removePeer(const QString &exitCode, const QString &publicKey) override;
     std::optional<PeerStats> peerStats(const QString &exitCode, const QString &publicKey) override;
 

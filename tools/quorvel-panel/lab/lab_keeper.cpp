@@ -1,10 +1,10 @@
 #include "lab/lab_keeper.h"
 
 #include "catalogue.h"
-#include "panel_crypto.h"
 #include "http_util.h"
 #include "lab/lab_layout.h"
 #include "lab/system_command.h"
+#include "panel_crypto.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -15,14 +15,15 @@
 #include <QProcess>
 #include <QThread>
 
-#include <cerrno>
-#include <functional>
-#include <csignal>
-#include <cstdio>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <functional>
 
 namespace LabKeeper {
 
@@ -30,22 +31,18 @@ namespace {
 
 volatile std::sig_atomic_t g_stop = 0;
 
-void onSignal(int)
-{
-    g_stop = 1;
-}
+void onSignal(int) { g_stop = 1; }
 
-void log(const QString &line)
-{
-    std::fprintf(stderr, "quorvel-lab: %s\n", qPrintable(line));
-}
+void log(const QString &line) { std::fprintf(stderr, "quorvel-lab: %s\n", qPrintable(line)); }
 
 class Lab
 {
 public:
     Lab(const PanelConfig &config, QString program)
-        : m_prefix(config.labPrefix), m_servicePort(config.servicePort), m_program(std::move(program)),
-          m_runDirectory(QStringLiteral("/run/quorvel-lab-") + config.labPrefix)
+        : m_prefix(config.labPrefix)
+        , m_servicePort(config.servicePort)
+        , m_program(std::move(program))
+        , m_runDirectory(QStringLiteral("/run/quorvel-lab-") + config.labPrefix)
     {
     }
 
@@ -63,7 +60,10 @@ public:
             stopProcessesIn(ns);
         stopStrays();
         // Deleting one end of a veth pair deletes both, with their routes and shaping.
-        const QString links = QString::fromUtf8(runCommand(QStringLiteral("ip"), {QStringLiteral("-o"), QStringLiteral("link"), QStringLiteral("show")}).output);
+        const QString links =
+            QString::fromUtf8(runCommand(QStringLiteral("ip"), {QStringLiteral("-o"), QStringLiteral("link"),
+                                                                QStringLiteral("show")})
+                                  .output);
         for (const QString &line : links.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
             const QStringList fields = line.split(QLatin1Char(':'));
             if (fields.size() < 2)
@@ -75,7 +75,8 @@ public:
         for (const QString &ns : namespaces)
             runCommand(QStringLiteral("ip"), {QStringLiteral("netns"), QStringLiteral("del"), ns});
         const QDir sockets(QStringLiteral("/var/run/wireguard"));
-        for (const QString &socket : sockets.entryList({mine + QStringLiteral("*.sock")}, QDir::System | QDir::Files))
+        for (const QString &socket :
+             sockets.entryList({mine + QStringLiteral("*.sock")}, QDir::System | QDir::Files))
             QFile::remove(sockets.filePath(socket));
         QDir(m_runDirectory).removeRecursively();
     }
@@ -100,20 +101,26 @@ public:
         const QString service = QString::fromLatin1(LabLayout::ServiceAddress);
         if (!(error = steps({
                   {QStringLiteral("netns"), QStringLiteral("add"), home},
-                  {QStringLiteral("link"), QStringLiteral("add"), homeHost, QStringLiteral("type"), QStringLiteral("veth"),
-                   QStringLiteral("peer"), QStringLiteral("name"), homeInner, QStringLiteral("netns"), home},
-                  {QStringLiteral("addr"), QStringLiteral("add"), QString::fromLatin1(LabLayout::HomeHostAddress) + QStringLiteral("/30"),
+                  {QStringLiteral("link"), QStringLiteral("add"), homeHost, QStringLiteral("type"),
+                   QStringLiteral("veth"), QStringLiteral("peer"), QStringLiteral("name"), homeInner,
+                   QStringLiteral("netns"), home},
+                  {QStringLiteral("addr"), QStringLiteral("add"),
+                   QString::fromLatin1(LabLayout::HomeHostAddress) + QStringLiteral("/30"),
                    QStringLiteral("dev"), homeHost},
                   {QStringLiteral("link"), QStringLiteral("set"), homeHost, QStringLiteral("up")},
                   {QStringLiteral("-n"), home, QStringLiteral("addr"), QStringLiteral("add"),
-                   QString::fromLatin1(LabLayout::HomeAddress) + QStringLiteral("/30"), QStringLiteral("dev"), homeInner},
-                  {QStringLiteral("-n"), home, QStringLiteral("link"), QStringLiteral("set"), QStringLiteral("lo"), QStringLiteral("up")},
-                  {QStringLiteral("-n"), home, QStringLiteral("link"), QStringLiteral("set"), homeInner, QStringLiteral("up")},
-                  {QStringLiteral("-n"), home, QStringLiteral("addr"), QStringLiteral("add"), service + QStringLiteral("/32"),
-                   QStringLiteral("dev"), QStringLiteral("lo")},
+                   QString::fromLatin1(LabLayout::HomeAddress) + QStringLiteral("/30"), QStringLiteral("dev"),
+                   homeInner},
+                  {QStringLiteral("-n"), home, QStringLiteral("link"), QStringLiteral("set"),
+                   QStringLiteral("lo"), QStringLiteral("up")},
+                  {QStringLiteral("-n"), home, QStringLiteral("link"), QStringLiteral("set"), homeInner,
+                   QStringLiteral("up")},
+                  {QStringLiteral("-n"), home, QStringLiteral("addr"), QStringLiteral("add"),
+                   service + QStringLiteral("/32"), QStringLiteral("dev"), QStringLiteral("lo")},
                   // Less specific than any tunnel's /32 for the service address, so a tunnel wins while up.
-                  {QStringLiteral("route"), QStringLiteral("replace"), QString::fromLatin1(LabLayout::HostRoute),
-                   QStringLiteral("via"), QString::fromLatin1(LabLayout::HomeAddress), QStringLiteral("dev"), homeHost},
+                  {QStringLiteral("route"), QStringLiteral("replace"),
+                   QString::fromLatin1(LabLayout::HostRoute), QStringLiteral("via"),
+                   QString::fromLatin1(LabLayout::HomeAddress), QStringLiteral("dev"), homeHost},
               }))
                  .isEmpty())
             return error;
@@ -138,11 +145,19 @@ public:
     QString addPeer(const QString &code, const QString &publicKey, const QString &address)
     {
         const Location *location = byCode(code);
-        if (!location || !PanelCrypto::isWireGuardKey(publicKey) || !LabLayout::isDeviceAddress(*location, address))
+        if (!location || !PanelCrypto::isWireGuardKey(publicKey)
+            || !LabLayout::isDeviceAddress(*location, address))
             return QStringLiteral("refused: not an exit, key or address of this lab");
-        const QStringList arguments = {QStringLiteral("netns"), QStringLiteral("exec"), LabLayout::namespaceName(m_prefix, code),
-                                       QStringLiteral("wg"), QStringLiteral("set"), LabLayout::wireGuardLink(m_prefix, code),
-                                       QStringLiteral("peer"), publicKey, QStringLiteral("allowed-ips"), address + QStringLiteral("/32")};
+        const QStringList arguments = {QStringLiteral("netns"),
+                                       QStringLiteral("exec"),
+                                       LabLayout::namespaceName(m_prefix, code),
+                                       QStringLiteral("wg"),
+                                       QStringLiteral("set"),
+                                       LabLayout::wireGuardLink(m_prefix, code),
+                                       QStringLiteral("peer"),
+                                       publicKey,
+                                       QStringLiteral("allowed-ips"),
+                                       address + QStringLiteral("/32")};
         const CommandResult result = runCommand(QStringLiteral("ip"), arguments);
         return result.ok() ? QString() : result.describe(QStringLiteral("ip"), arguments);
     }
@@ -151,9 +166,15 @@ public:
     {
         if (!byCode(code) || !PanelCrypto::isWireGuardKey(publicKey))
             return QStringLiteral("refused: not an exit or key of this lab");
-        const QStringList arguments = {QStringLiteral("netns"), QStringLiteral("exec"), LabLayout::namespaceName(m_prefix, code),
-                                       QStringLiteral("wg"), QStringLiteral("set"), LabLayout::wireGuardLink(m_prefix, code),
-                                       QStringLiteral("peer"), publicKey, QStringLiteral("remove")};
+        const QStringList arguments = {QStringLiteral("netns"),
+                                       QStringLiteral("exec"),
+                                       LabLayout::namespaceName(m_prefix, code),
+                                       QStringLiteral("wg"),
+                                       QStringLiteral("set"),
+                                       LabLayout::wireGuardLink(m_prefix, code),
+                                       QStringLiteral("peer"),
+                                       publicKey,
+                                       QStringLiteral("remove")};
         const CommandResult result = runCommand(QStringLiteral("ip"), arguments);
         return result.ok() ? QString() : result.describe(QStringLiteral("ip"), arguments);
     }
@@ -163,11 +184,13 @@ public:
         if (!byCode(code) || !PanelCrypto::isWireGuardKey(publicKey))
             return Json{{"ok", false}, {"error", "refused: not an exit or key of this lab"}};
         const CommandResult result = runCommand(
-            QStringLiteral("ip"), {QStringLiteral("netns"), QStringLiteral("exec"), LabLayout::namespaceName(m_prefix, code),
-                                   QStringLiteral("wg"), QStringLiteral("show"), LabLayout::wireGuardLink(m_prefix, code),
-                                   QStringLiteral("dump")});
+            QStringLiteral("ip"),
+            {QStringLiteral("netns"), QStringLiteral("exec"), LabLayout::namespaceName(m_prefix, code),
+             QStringLiteral("wg"), QStringLiteral("show"), LabLayout::wireGuardLink(m_prefix, code),
+             QStringLiteral("dump")});
         // Peer lines: key, preshared key, endpoint, allowed ips, latest handshake, rx, tx, keepalive.
-        for (const QString &line : QString::fromUtf8(result.output).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        for (const QString &line :
+             QString::fromUtf8(result.output).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
             const QStringList fields = line.split(QLatin1Char('\t'));
             if (fields.size() >= 8 && fields.at(0) == publicKey)
                 return Json{{"ok", true},
@@ -181,7 +204,8 @@ public:
 private:
     static QString QStandardPaths_findExecutable(const QString &name)
     {
-        for (const char *directory : {"/usr/sbin", "/usr/bin", "/sbin", "/bin", "/usr/local/sbin", "/usr/local/bin"}) {
+        for (const char *directory :
+             {"/usr/sbin", "/usr/bin", "/sbin", "/bin", "/usr/local/sbin", "/usr/local/bin"}) {
             const QString path = QString::fromLatin1(directory) + QLatin1Char('/') + name;
             if (QFileInfo(path).isExecutable())
                 return path;
@@ -214,7 +238,8 @@ private:
     static QStringList listNamespaces(const QString &prefix)
     {
         QStringList names;
-        const QString out = QString::fromUtf8(runCommand(QStringLiteral("ip"), {QStringLiteral("netns"), QStringLiteral("list")}).output);
+        const QString out = QString::fromUtf8(
+            runCommand(QStringLiteral("ip"), {QStringLiteral("netns"), QStringLiteral("list")}).output);
         for (const QString &line : out.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
             const QString name = line.section(QLatin1Char(' '), 0, 0).trimmed();
             if (name.startsWith(prefix))
@@ -242,7 +267,10 @@ private:
     {
         stopAll([&ns] {
             QList<pid_t> list;
-            const QString out = QString::fromUtf8(runCommand(QStringLiteral("ip"), {QStringLiteral("netns"), QStringLiteral("pids"), ns}, {}, 5000).output);
+            const QString out =
+                QString::fromUtf8(runCommand(QStringLiteral("ip"),
+                                             {QStringLiteral("netns"), QStringLiteral("pids"), ns}, {}, 5000)
+                                      .output);
             for (const QString &pid : out.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
                 if (const int value = pid.trimmed().toInt(); value > 1)
                     list.append(pid_t(value));
@@ -257,7 +285,8 @@ private:
         QList<pid_t> found;
         const QString ready = m_runDirectory + QLatin1Char('/');
         const QString link = m_prefix + QLatin1Char('-');
-        const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        const QStringList entries =
+            QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
         for (const QString &entry : entries) {
             bool numeric = false;
             const int pid = entry.toInt(&numeric);
@@ -270,8 +299,8 @@ private:
             if (argv.isEmpty())
                 continue;
             const QString program = QFileInfo(QString::fromLocal8Bit(argv.constFirst())).fileName();
-            const QString last = QString::fromLocal8Bit(argv.size() > 1 && argv.constLast().isEmpty() ? argv.at(argv.size() - 2)
-                                                                                                      : argv.constLast());
+            const QString last = QString::fromLocal8Bit(
+                argv.size() > 1 && argv.constLast().isEmpty() ? argv.at(argv.size() - 2) : argv.constLast());
             const bool service = argv.contains("--exit-service") && last.startsWith(ready);
             const bool wireGuard = program == QLatin1String("wireguard-go") && last.startsWith(link);
             if (service || wireGuard)
@@ -328,37 +357,54 @@ private:
         const QString ready = m_runDirectory + QLatin1Char('/') + code + QStringLiteral(".ready");
         QFile::remove(ready);
         const QString error = startDetached(
-            ns, {m_program, QStringLiteral("--exit-service"), QStringLiteral("--listen"), QString::fromLatin1(LabLayout::ServiceAddress),
-                 QStringLiteral("--service-port"), QString::number(m_servicePort), QStringLiteral("--identity"),
+            ns, {m_program, QStringLiteral("--exit-service"), QStringLiteral("--listen"),
+                 QString::fromLatin1(LabLayout::ServiceAddress), QStringLiteral("--service-port"),
+                 QString::number(m_servicePort), QStringLiteral("--identity"),
                  QString::fromUtf8(Http::dump(identity)), QStringLiteral("--ready-file"), ready});
         if (!error.isEmpty())
             return error;
-        return waitForFile(ready, 10000) ? QString()
-                                         : QStringLiteral("the outside services of %1 did not start (port %2 taken?)")
-                                               .arg(ns)
-                                               .arg(m_servicePort);
+        return waitForFile(ready, 10000)
+                   ? QString()
+                   : QStringLiteral("the outside services of %1 did not start (port %2 taken?)")
+                         .arg(ns)
+                         .arg(m_servicePort);
     }
 
     /// tbf at the exit's rate on one side of its link, with netem's delay under it where the kernel has
     /// netem (found out on the first link).
-    QString shape(const QStringList &where, const QString &link, const Location &location, bool &netem, bool &netemChecked)
+    QString shape(const QStringList &where, const QString &link, const Location &location, bool &netem,
+                  bool &netemChecked)
     {
-        const QStringList tbf = where + QStringList{QStringLiteral("qdisc"), QStringLiteral("replace"), QStringLiteral("dev"), link,
-                                                    QStringLiteral("root"), QStringLiteral("handle"), QStringLiteral("1:"),
-                                                    QStringLiteral("tbf"), QStringLiteral("rate"),
-                                                    QString::number(location.rateMbit) + QStringLiteral("mbit"),
-                                                    QStringLiteral("burst"), QStringLiteral("64kb"), QStringLiteral("latency"),
-                                                    QStringLiteral("200ms")};
+        const QStringList tbf =
+            where
+            + QStringList{
+                QStringLiteral("qdisc"),   QStringLiteral("replace"),
+                QStringLiteral("dev"),     link,
+                QStringLiteral("root"),    QStringLiteral("handle"),
+                QStringLiteral("1:"),      QStringLiteral("tbf"),
+                QStringLiteral("rate"),    QString::number(location.rateMbit) + QStringLiteral("mbit"),
+                QStringLiteral("burst"),   QStringLiteral("64kb"),
+                QStringLiteral("latency"), QStringLiteral("200ms")};
         const CommandResult shaped = runCommand(QStringLiteral("tc"), tbf);
         if (!shaped.ok())
             return shaped.describe(QStringLiteral("tc"), tbf);
         if (!netem)
             return {};
-        const QStringList delay = where + QStringList{QStringLiteral("qdisc"), QStringLiteral("add"), QStringLiteral("dev"), link,
-                                                      QStringLiteral("parent"), QStringLiteral("1:1"), QStringLiteral("handle"),
-                                                      QStringLiteral("10:"), QStringLiteral("netem"), QStringLiteral("delay"),
-                                                      QString::number(location.latencyMs / 2) + QStringLiteral("ms"),
-                                                      QStringLiteral("limit"), QStringLiteral("10000")};
+        const QStringList delay =
+            where
+            + QStringList{QStringLiteral("qdisc"),
+                          QStringLiteral("add"),
+                          QStringLiteral("dev"),
+                          link,
+                          QStringLiteral("parent"),
+                          QStringLiteral("1:1"),
+                          QStringLiteral("handle"),
+                          QStringLiteral("10:"),
+                          QStringLiteral("netem"),
+                          QStringLiteral("delay"),
+                          QString::number(location.latencyMs / 2) + QStringLiteral("ms"),
+                          QStringLiteral("limit"),
+                          QStringLiteral("10000")};
         const CommandResult delayed = runCommand(QStringLiteral("tc"), delay);
         if (!delayed.ok()) {
             if (netemChecked)
@@ -379,36 +425,52 @@ private:
         QString error;
         if (!(error = steps({
                   {QStringLiteral("netns"), QStringLiteral("add"), ns},
-                  {QStringLiteral("link"), QStringLiteral("add"), hostLink, QStringLiteral("type"), QStringLiteral("veth"),
-                   QStringLiteral("peer"), QStringLiteral("name"), inner, QStringLiteral("netns"), ns},
-                  {QStringLiteral("addr"), QStringLiteral("add"), LabLayout::exitHostAddress(location) + QStringLiteral("/30"),
-                   QStringLiteral("dev"), hostLink},
+                  {QStringLiteral("link"), QStringLiteral("add"), hostLink, QStringLiteral("type"),
+                   QStringLiteral("veth"), QStringLiteral("peer"), QStringLiteral("name"), inner,
+                   QStringLiteral("netns"), ns},
+                  {QStringLiteral("addr"), QStringLiteral("add"),
+                   LabLayout::exitHostAddress(location) + QStringLiteral("/30"), QStringLiteral("dev"),
+                   hostLink},
                   {QStringLiteral("link"), QStringLiteral("set"), hostLink, QStringLiteral("up")},
                   {QStringLiteral("-n"), ns, QStringLiteral("addr"), QStringLiteral("add"),
                    LabLayout::exitAddress(location) + QStringLiteral("/30"), QStringLiteral("dev"), inner},
-                  {QStringLiteral("-n"), ns, QStringLiteral("link"), QStringLiteral("set"), QStringLiteral("lo"), QStringLiteral("up")},
-                  {QStringLiteral("-n"), ns, QStringLiteral("link"), QStringLiteral("set"), inner, QStringLiteral("up")},
+                  {QStringLiteral("-n"), ns, QStringLiteral("link"), QStringLiteral("set"),
+                   QStringLiteral("lo"), QStringLiteral("up")},
+                  {QStringLiteral("-n"), ns, QStringLiteral("link"), QStringLiteral("set"), inner,
+                   QStringLiteral("up")},
                   {QStringLiteral("-n"), ns, QStringLiteral("addr"), QStringLiteral("add"),
-                   QString::fromLatin1(LabLayout::ServiceAddress) + QStringLiteral("/32"), QStringLiteral("dev"), QStringLiteral("lo")},
+                   QString::fromLatin1(LabLayout::ServiceAddress) + QStringLiteral("/32"),
+                   QStringLiteral("dev"), QStringLiteral("lo")},
               }))
                  .isEmpty())
             return error;
 
         // wireguard-go in the foreground, so its process is the one the lab stops.
-        if (!(error = startDetached(ns, {QStringLiteral("wireguard-go"), QStringLiteral("-f"), wg})).isEmpty())
+        if (!(error = startDetached(ns, {QStringLiteral("wireguard-go"), QStringLiteral("-f"), wg}))
+                 .isEmpty())
             return error;
         if (!waitForFile(QStringLiteral("/var/run/wireguard/") + wg + QStringLiteral(".sock"), 10000))
             return QStringLiteral("wireguard-go did not come up in %1").arg(ns);
         // The private key goes through standard input, never on a command line.
-        const QStringList setKey = {QStringLiteral("netns"), QStringLiteral("exec"), ns, QStringLiteral("wg"), QStringLiteral("set"), wg,
-                                    QStringLiteral("private-key"), QStringLiteral("/dev/stdin"), QStringLiteral("listen-port"),
+        const QStringList setKey = {QStringLiteral("netns"),
+                                    QStringLiteral("exec"),
+                                    ns,
+                                    QStringLiteral("wg"),
+                                    QStringLiteral("set"),
+                                    wg,
+                                    QStringLiteral("private-key"),
+                                    QStringLiteral("/dev/stdin"),
+                                    QStringLiteral("listen-port"),
                                     QString::number(LabLayout::WireGuardPort)};
-        if (const CommandResult keyed = runCommand(QStringLiteral("ip"), setKey, privateKey.toLatin1() + '\n'); !keyed.ok())
+        if (const CommandResult keyed =
+                runCommand(QStringLiteral("ip"), setKey, privateKey.toLatin1() + '\n');
+            !keyed.ok())
             return keyed.describe(QStringLiteral("ip"), setKey);
         if (!(error = steps({
                   {QStringLiteral("-n"), ns, QStringLiteral("addr"), QStringLiteral("add"),
                    LabLayout::exitTunnelAddress(location) + QStringLiteral("/24"), QStringLiteral("dev"), wg},
-                  {QStringLiteral("-n"), ns, QStringLiteral("link"), QStringLiteral("set"), wg, QStringLiteral("up")},
+                  {QStringLiteral("-n"), ns, QStringLiteral("link"), QStringLiteral("set"), wg,
+                   QStringLiteral("up")},
               }))
                  .isEmpty())
             return error;
@@ -446,10 +508,7 @@ void reply(const Json &answer)
     }
 }
 
-bool ownerAlive(qint64 pid)
-{
-    return pid <= 0 || ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
-}
+bool ownerAlive(qint64 pid) { return pid <= 0 || ::kill(pid_t(pid), 0) == 0 || errno == EPERM; }
 
 } // namespace
 
@@ -467,7 +526,8 @@ int run(const PanelConfig &config, const QString &program)
     std::signal(SIGPIPE, SIG_IGN);
 
     // One keeper per prefix: a second one waits briefly for a dying first one, then gives up.
-    const QByteArray lockPath = QStringLiteral("/run/quorvel-lab-%1.lock").arg(config.labPrefix).toLocal8Bit();
+    const QByteArray lockPath =
+        QStringLiteral("/run/quorvel-lab-%1.lock").arg(config.labPrefix).toLocal8Bit();
     const int lock = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     bool locked = false;
     for (int i = 0; lock >= 0 && i < 50 && !locked; ++i) {
@@ -503,7 +563,8 @@ int run(const PanelConfig &config, const QString &program)
         while ((end = buffer.indexOf('\n')) >= 0) {
             const QByteArray line = buffer.left(end);
             buffer.remove(0, end + 1);
-            const Json request = Json::parse(line.constData(), line.constData() + line.size(), nullptr, false);
+            const Json request =
+                Json::parse(line.constData(), line.constData() + line.size(), nullptr, false);
             const QString command = Http::text(request, "cmd").value_or(QString());
             if (command == QLatin1String("up") && !up) {
                 if (!locked) {
@@ -526,11 +587,13 @@ int run(const PanelConfig &config, const QString &program)
                 const QString error = lab.addPeer(Http::text(request, "exit").value_or(QString()),
                                                   Http::text(request, "publicKey").value_or(QString()),
                                                   Http::text(request, "address").value_or(QString()));
-                reply(error.isEmpty() ? Json{{"ok", true}} : Json{{"ok", false}, {"error", error.toStdString()}});
+                reply(error.isEmpty() ? Json{{"ok", true}}
+                                      : Json{{"ok", false}, {"error", error.toStdString()}});
             } else if (command == QLatin1String("remove") && up) {
                 const QString error = lab.removePeer(Http::text(request, "exit").value_or(QString()),
                                                      Http::text(request, "publicKey").value_or(QString()));
-                reply(error.isEmpty() ? Json{{"ok", true}} : Json{{"ok", false}, {"error", error.toStdString()}});
+                reply(error.isEmpty() ? Json{{"ok", true}}
+                                      : Json{{"ok", false}, {"error", error.toStdString()}});
             } else if (command == QLatin1String("stats") && up) {
                 reply(lab.stats(Http::text(request, "exit").value_or(QString()),
                                 Http::text(request, "publicKey").value_or(QString())));

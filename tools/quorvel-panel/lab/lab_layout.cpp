@@ -4,10 +4,7 @@
 
 namespace LabLayout {
 
-QString namespaceName(const QString &prefix, const QString &code)
-{
-    return prefix + QLatin1Char('-') + code;
-}
+QString namespaceName(const QString &prefix, const QString &code) { return prefix + QLatin1Char('-') + code; }
 
 QString hostLink(const QString &prefix, const QString &code)
 {
@@ -51,7 +48,8 @@ QString endpoint(const Location &location)
 
 QStringList allowedIps(const Location &location)
 {
-    return {QString::fromLatin1(ServiceAddress) + QStringLiteral("/32"), tunnelNetworkBase(location) + QStringLiteral(".0/24")};
+    return {QString::fromLatin1(ServiceAddress) + QStringLiteral("/32"),
+            tunnelNetworkBase(location) + QStringLiteral(".0/24")};
 }
 
 bool isDeviceAddress(const Location &location, const QString &address)

@@ -10,7 +10,8 @@ QString CommandResult::describe(const QString &program, const QStringList &argum
            + (said.isEmpty() ? QStringLiteral("exit status %1").arg(exitCode) : said);
 }
 
-CommandResult runCommand(const QString &program, const QStringList &arguments, const QByteArray &input, int timeoutMs)
+CommandResult runCommand(const QString &program, const QStringList &arguments, const QByteArray &input,
+                         int timeoutMs)
 {
     CommandResult result;
     QProcess process;

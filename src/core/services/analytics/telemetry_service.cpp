@@ -1,9 +1,9 @@
 #include "core/services/analytics/telemetry_service.h"
 
-#include "core/registry/service_locator.h"
 #include "core/constants/api_urls.h"
 #include "core/constants/store_keys.h"
 #include "core/network/api_client.h"
+#include "core/registry/service_locator.h"
 #include "core/store/session_store.h"
 #include "core/store/store.h"
 
@@ -37,8 +37,9 @@ TelemetryService &TelemetryService::instance()
 }
 
 TelemetryService::TelemetryService(std::chrono::milliseconds period, Clock clock, QObject *parent)
-    : QObject(parent), m_period(period),
-      m_clock(clock ? std::move(clock) : Clock([] { return QDateTime::currentDateTimeUtc(); }))
+    : QObject(parent)
+    , m_period(period)
+    , m_clock(clock ? std::move(clock) : Clock([] { return QDateTime::currentDateTimeUtc(); }))
 {
 }
 
@@ -109,7 +110,8 @@ QCoro::Task<> TelemetryService::flush()
             body["events"].push_back(event);
         if (const auto deviceId = SessionStore::instance().deviceId())
             body["deviceId"] = deviceId->toStdString();
-        co_await sl<ApiClient>().post(QString::fromLatin1(ApiUrls::TelemetryEvents), std::move(body), ApiClient::silent());
+        co_await sl<ApiClient>().post(QString::fromLatin1(ApiUrls::TelemetryEvents), std::move(body),
+                                      ApiClient::silent());
 
         QList<Json> remaining = queue();
         remaining.remove(0, deliveredStillQueued(remaining, batch));

@@ -8,17 +8,12 @@ AppleAuthService &AppleAuthService::instance()
     return service;
 }
 
-QCoro::Task<> AppleAuthService::probe()
-{
-    co_return;
-}
+QCoro::Task<> AppleAuthService::probe() { co_return; }
 
 QCoro::Task<GoogleSignInOutcome> AppleAuthService::signIn()
 {
-    co_return GoogleSignInOutcome::failure(QStringLiteral("Sign in with Apple is not available on this device."));
+    co_return GoogleSignInOutcome::failure(
+        QStringLiteral("Sign in with Apple is not available on this device."));
 }
 
-QCoro::Task<> AppleAuthService::signOut()
-{
-    co_await FirebaseSession::instance().signOut();
-}
+QCoro::Task<> AppleAuthService::signOut() { co_await FirebaseSession::instance().signOut(); }

@@ -1,16 +1,16 @@
 #include "core/services/auth/auth_service.h"
 
-#include "core/registry/service_locator.h"
 #include "core/constants/api_urls.h"
 #include "core/network/api_client.h"
+#include "core/registry/service_locator.h"
 #include "core/services/auth/apple_auth_service.h"
 #include "core/services/auth/google_auth_service.h"
 #include "core/services/auth/user_record.h"
-#include "core/store/session_store.h"
 #include "core/services/bootstrap/bootstrap_service.h"
 #include "core/services/device/device_info_service.h"
 #include "core/services/security/attestation_service.h"
 #include "core/services/vpn/vpn_disclosure.h"
+#include "core/store/session_store.h"
 
 #include <QLoggingCategory>
 
@@ -25,10 +25,7 @@ using namespace Qt::StringLiterals;
 
 const QString SomethingWentWrong = u"Something went wrong."_s;
 
-QString path(const char *p)
-{
-    return QString::fromLatin1(p);
-}
+QString path(const char *p) { return QString::fromLatin1(p); }
 
 std::optional<QDateTime> parseDateTime(const Json &value)
 {
@@ -60,7 +57,8 @@ std::optional<int> wholeNumber(const Json &object, const char *member)
     const double value = it->get<double>();
     if (!std::isfinite(value))
         throw std::runtime_error(std::string(member) + " is not a finite number");
-    return int(std::clamp(std::trunc(value), double(std::numeric_limits<int>::min()), double(std::numeric_limits<int>::max())));
+    return int(std::clamp(std::trunc(value), double(std::numeric_limits<int>::min()),
+                          double(std::numeric_limits<int>::max())));
 }
 
 } // namespace
@@ -78,38 +76,23 @@ AuthService::AuthService()
 
 // ---- Reading the session ---------------------------------------------------------------------------
 
-std::optional<Json> AuthService::currentUser() const
-{
-    return m_session.user();
-}
+std::optional<Json> AuthService::currentUser() const { return m_session.user(); }
 
-bool AuthService::isLoggedIn() const
-{
-    return m_session.isLoggedIn();
-}
+bool AuthService::isLoggedIn() const { return m_session.isLoggedIn(); }
 
-bool AuthService::isEmailVerified() const
-{
-    return m_session.isEmailVerified();
-}
+bool AuthService::isEmailVerified() const { return m_session.isEmailVerified(); }
 
-bool AuthService::isPremium() const
-{
-    return isPremiumUser(m_session.user());
-}
+bool AuthService::isPremium() const { return isPremiumUser(m_session.user()); }
 
-bool AuthService::isPremiumUser(const std::optional<Json> &user)
-{
-    return UserRecord::isPremium(user);
-}
+bool AuthService::isPremiumUser(const std::optional<Json> &user) { return UserRecord::isPremium(user); }
 
 // ---- Failures ---------------------------------------------------------------------------------------
 
 QString AuthService::_humanize(const Failure &apiFailure)
 {
     const QString &code = apiFailure.code();
-    if ((code == u"VALIDATION_FAILED"_s || code == u"EMAIL_DOMAIN_BLOCKED"_s) && !apiFailure.errors().isEmpty()
-        && !apiFailure.errors().first().second.isEmpty())
+    if ((code == u"VALIDATION_FAILED"_s || code == u"EMAIL_DOMAIN_BLOCKED"_s)
+        && !apiFailure.errors().isEmpty() && !apiFailure.errors().first().second.isEmpty())
         return apiFailure.errors().first().second.first();
     return apiFailure.message();
 }
@@ -183,8 +166,8 @@ QCoro::Task<AuthResult> AuthService::_openSession(QString path, Json body, std::
         std::optional<QDateTime> expiresAt;
         if (auto it = data.find("expiresAt"); it != data.end())
             expiresAt = parseDateTime(*it);
-        co_await m_session.saveSession(toQString(token->get<std::string>()), expiresAt, objectMember(data, "user"),
-                                       objectMember(data, "device"));
+        co_await m_session.saveSession(toQString(token->get<std::string>()), expiresAt,
+                                       objectMember(data, "user"), objectMember(data, "device"));
         co_return AuthResult::success();
     } catch (const Failure &failure) {
         qCWarning(lcAuth).noquote() << "Auth: request failed:" << failure.message();
@@ -195,15 +178,9 @@ QCoro::Task<AuthResult> AuthService::_openSession(QString path, Json body, std::
     }
 }
 
-QCoro::Task<AuthResult> AuthService::signInWithGoogle()
-{
-    co_return co_await _socialOutcome(true);
-}
+QCoro::Task<AuthResult> AuthService::signInWithGoogle() { co_return co_await _socialOutcome(true); }
 
-QCoro::Task<AuthResult> AuthService::signInWithApple()
-{
-    co_return co_await _socialOutcome(false);
-}
+QCoro::Task<AuthResult> AuthService::signInWithApple() { co_return co_await _socialOutcome(false); }
 
 QCoro::Task<AuthResult> AuthService::_socialOutcome(bool google)
 {
@@ -245,8 +222,8 @@ QCoro::Task<AuthResult> AuthService::verifyEmailCode(QString code)
     try {
         // Bodies are built before the co_await: g++ 12 mishandles braced temporaries inside it.
         const Json body = Json{{"code", code.toStdString()}};
-        const ApiResponse response = co_await sl<ApiClient>().post(path(ApiUrls::AuthEmailVerify), body,
-                                                                   ApiClient::silent());
+        const ApiResponse response =
+            co_await sl<ApiClient>().post(path(ApiUrls::AuthEmailVerify), body, ApiClient::silent());
         const Json record = response.object();
         if (record.empty())
             co_await m_session.setEmailVerified(true);
@@ -266,8 +243,8 @@ QCoro::Task<EmailCodeRequest> AuthService::requestEmailCode()
 {
     EmailCodeRequest failed;
     try {
-        const ApiResponse response = co_await sl<ApiClient>().post(path(ApiUrls::AuthEmailResend), std::nullopt,
-                                                                   ApiClient::silent());
+        const ApiResponse response =
+            co_await sl<ApiClient>().post(path(ApiUrls::AuthEmailResend), std::nullopt, ApiClient::silent());
         const Json data = response.object();
         if (auto verified = data.find("emailVerified"); verified != data.end() && *verified == true) {
             co_await m_session.setEmailVerified(true);
@@ -312,7 +289,8 @@ QCoro::Task<AuthResult> AuthService::updateProfile(QString country, QString name
     body["name"] = name.isEmpty() ? Json(nullptr) : Json(name.toStdString());
     body["country"] = country.isEmpty() ? Json(nullptr) : Json(country.toStdString());
     try {
-        const ApiResponse response = co_await sl<ApiClient>().patch(path(ApiUrls::Me), body, ApiClient::silent());
+        const ApiResponse response =
+            co_await sl<ApiClient>().patch(path(ApiUrls::Me), body, ApiClient::silent());
         const Json record = response.object();
         if (record.empty())
             co_return AuthResult::failure(u"The server did not return a profile."_s);
@@ -345,8 +323,8 @@ QCoro::Task<> AuthService::syncProfile()
     if (profile.empty())
         co_return;
     try {
-        const ApiResponse entitlements = co_await sl<ApiClient>().get(path(ApiUrls::MeEntitlements), {},
-                                                                      ApiClient::silent());
+        const ApiResponse entitlements =
+            co_await sl<ApiClient>().get(path(ApiUrls::MeEntitlements), {}, ApiClient::silent());
         profile["entitlements"] = entitlements.object();
     } catch (const Failure &failure) {
         qCWarning(lcAuth).noquote() << "Auth: entitlements sync failed:" << failure.message();

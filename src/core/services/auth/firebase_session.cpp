@@ -6,12 +6,6 @@ FirebaseSession &FirebaseSession::instance()
     return session;
 }
 
-QCoro::Task<> FirebaseSession::initialize()
-{
-    co_return;
-}
+QCoro::Task<> FirebaseSession::initialize() { co_return; }
 
-QCoro::Task<> FirebaseSession::signOut()
-{
-    co_return;
-}
+QCoro::Task<> FirebaseSession::signOut() { co_return; }

@@ -14,20 +14,15 @@ GoogleAuthService::GoogleAuthService()
 {
 }
 
-bool GoogleAuthService::isAvailable() const
-{
-    return !m_options.desktopClientId.isEmpty();
-}
+bool GoogleAuthService::isAvailable() const { return !m_options.desktopClientId.isEmpty(); }
 
 QCoro::Task<GoogleSignInOutcome> GoogleAuthService::signIn()
 {
     if (!isAvailable())
-        co_return GoogleSignInOutcome::failure(QStringLiteral("Google sign-in is not available in this build."));
+        co_return GoogleSignInOutcome::failure(
+            QStringLiteral("Google sign-in is not available in this build."));
     GoogleDesktopOAuth attempt(m_options);
     co_return co_await attempt.signIn();
 }
 
-QCoro::Task<> GoogleAuthService::signOut()
-{
-    co_await FirebaseSession::instance().signOut();
-}
+QCoro::Task<> GoogleAuthService::signOut() { co_await FirebaseSession::instance().signOut(); }

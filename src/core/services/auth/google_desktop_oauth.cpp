@@ -47,7 +47,8 @@ std::optional<QString> nonEmptyText(const Json &object, const char *member)
 
 } // namespace
 
-GoogleDesktopOAuth::GoogleDesktopOAuth(DefaultFirebaseOptions options, std::chrono::milliseconds callbackSilence)
+GoogleDesktopOAuth::GoogleDesktopOAuth(DefaultFirebaseOptions options,
+                                       std::chrono::milliseconds callbackSilence)
     : m_options(std::move(options))
     , m_callbackSilence(callbackSilence)
 {
@@ -101,7 +102,7 @@ QCoro::Task<GoogleSignInOutcome> GoogleDesktopOAuth::signIn()
 }
 
 QCoro::Task<GoogleDesktopOAuth::Callback> GoogleDesktopOAuth::_awaitCallback(LoopbackListener &listener,
-                                                                              QString expectedState)
+                                                                             QString expectedState)
 {
     for (;;) {
         const LoopbackListener::Next next = co_await listener.next(m_callbackSilence);
@@ -145,7 +146,8 @@ QCoro::Task<GoogleDesktopOAuth::Exchange> GoogleDesktopOAuth::_post(QNetworkRequ
     co_return exchange;
 }
 
-QCoro::Task<GoogleSignInOutcome> GoogleDesktopOAuth::_redeem(QString code, QString redirectUri, QString verifier)
+QCoro::Task<GoogleSignInOutcome> GoogleDesktopOAuth::_redeem(QString code, QString redirectUri,
+                                                             QString verifier)
 {
     QNetworkRequest tokenRequest(QUrl(m_options.tokenBaseUrl + u"/token"_s));
     tokenRequest.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded");
@@ -159,7 +161,8 @@ QCoro::Task<GoogleSignInOutcome> GoogleDesktopOAuth::_redeem(QString code, QStri
         qCWarning(lcGoogle).noquote() << "Google: desktop token exchange failed" << token.failure;
         co_return GoogleSignInOutcome::failure(SignInFailed);
     }
-    const std::optional<QString> googleIdToken = nonEmptyText(Json::parse(token.body.toStdString(), nullptr, false), "id_token");
+    const std::optional<QString> googleIdToken =
+        nonEmptyText(Json::parse(token.body.toStdString(), nullptr, false), "id_token");
     if (!googleIdToken) {
         qCWarning(lcGoogle) << "Google: desktop sign-in failed: Google returned no id_token";
         co_return GoogleSignInOutcome::failure(SignInFailed);

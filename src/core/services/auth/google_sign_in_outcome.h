@@ -18,7 +18,10 @@ struct GoogleSignInOutcome
     {
         return {std::move(idToken), std::move(displayName), std::nullopt, false};
     }
-    static GoogleSignInOutcome failure(QString error) { return {std::nullopt, std::nullopt, std::move(error), false}; }
+    static GoogleSignInOutcome failure(QString error)
+    {
+        return {std::nullopt, std::nullopt, std::move(error), false};
+    }
     static GoogleSignInOutcome wasCancelled() { return {std::nullopt, std::nullopt, std::nullopt, true}; }
 
     friend bool operator==(const GoogleSignInOutcome &, const GoogleSignInOutcome &) = default;

@@ -40,7 +40,8 @@ bool UserRecord::isPremium(const std::optional<Json> &user)
     if (!user || !user->is_object())
         return false;
     const Json &tier = member(*user, "tier");
-    return (tier.is_string() && tier == "PREMIUM") || isTrue(member(member(*user, "entitlements"), "premium"));
+    return (tier.is_string() && tier == "PREMIUM")
+           || isTrue(member(member(*user, "entitlements"), "premium"));
 }
 
 QString UserRecord::textOf(const Json &object, const char *key)

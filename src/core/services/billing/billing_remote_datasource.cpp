@@ -1,10 +1,10 @@
 #include "core/services/billing/billing_remote_datasource.h"
 
-#include "core/registry/service_locator.h"
 #include "core/constants/api_urls.h"
 #include "core/network/api_client.h"
-#include "core/services/bootstrap/lenient_json.h"
+#include "core/registry/service_locator.h"
 #include "core/services/billing/billing_log.h"
+#include "core/services/bootstrap/lenient_json.h"
 
 using namespace LenientJson;
 
@@ -31,8 +31,7 @@ void addCoupon(Json &body, const std::optional<QString> &couponCode)
         body["couponCode"] = toStdString(*couponCode);
 }
 
-template<class T>
-Result<T> unknown(const std::exception &error)
+template<class T> Result<T> unknown(const std::exception &error)
 {
     qCWarning(lcBilling) << "Billing Remote DataSource:" << error.what();
     return UnknownFailure(QString::fromUtf8(error.what()));
@@ -88,7 +87,8 @@ QCoro::Task<Result<QList<PlanConfig>>> BillingRemoteDatasourceImpl::getPlans()
     }
 }
 
-QCoro::Task<Result<BillingQuote>> BillingRemoteDatasourceImpl::quote(QString planCode, std::optional<QString> couponCode)
+QCoro::Task<Result<BillingQuote>> BillingRemoteDatasourceImpl::quote(QString planCode,
+                                                                     std::optional<QString> couponCode)
 {
     try {
         Json body = Json::object();
@@ -106,8 +106,8 @@ QCoro::Task<Result<BillingQuote>> BillingRemoteDatasourceImpl::quote(QString pla
     }
 }
 
-QCoro::Task<Result<CheckoutOrder>> BillingRemoteDatasourceImpl::createCheckout(QString planCode,
-                                                                               std::optional<QString> couponCode)
+QCoro::Task<Result<CheckoutOrder>>
+BillingRemoteDatasourceImpl::createCheckout(QString planCode, std::optional<QString> couponCode)
 {
     try {
         Json body = Json::object();

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "core/error/result.h"
-#include "core/services/bootstrap/bootstrap.h"
-#include "core/utils/json.h"
 #include "core/services/billing/billing_quote.h"
 #include "core/services/billing/checkout_order.h"
+#include "core/services/bootstrap/bootstrap.h"
+#include "core/utils/json.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -38,7 +38,8 @@ public:
     virtual QCoro::Task<Result<BillingQuote>> quote(QString planCode, std::optional<QString> couponCode) = 0;
     /// POST "/api/v1/billing/checkout", silent, body {planCode, gateway "stripe", couponCode (only when
     /// given)}. Fails with "Checkout could not be started." without an order number or "redirectUrl".
-    virtual QCoro::Task<Result<CheckoutOrder>> createCheckout(QString planCode, std::optional<QString> couponCode) = 0;
+    virtual QCoro::Task<Result<CheckoutOrder>> createCheckout(QString planCode,
+                                                              std::optional<QString> couponCode) = 0;
     /// GET "/api/v1/billing/orders/<number>", silent: the order's "status" as text, "" when missing.
     virtual QCoro::Task<Result<QString>> orderStatus(QString orderNumber) = 0;
     /// POST "/api/v1/subscription/cancel" without a body, not silent (the client toasts a refusal).
@@ -50,7 +51,8 @@ class BillingRemoteDatasourceImpl : public BillingRemoteDatasource
 public:
     QCoro::Task<Result<QList<PlanConfig>>> getPlans() override;
     QCoro::Task<Result<BillingQuote>> quote(QString planCode, std::optional<QString> couponCode) override;
-    QCoro::Task<Result<CheckoutOrder>> createCheckout(QString planCode, std::optional<QString> couponCode) override;
+    QCoro::Task<Result<CheckoutOrder>> createCheckout(QString planCode,
+                                                      std::optional<QString> couponCode) override;
     QCoro::Task<Result<QString>> orderStatus(QString orderNumber) override;
     QCoro::Task<Result<std::monostate>> cancelRenewal() override;
 

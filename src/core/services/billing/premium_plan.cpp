@@ -19,10 +19,7 @@ PremiumPlan PremiumPlan::webPriced(const PlanConfig &config)
     return plan;
 }
 
-bool PremiumPlan::isLifetime() const
-{
-    return interval.toUpper() == QLatin1String("LIFETIME");
-}
+bool PremiumPlan::isLifetime() const { return interval.toUpper() == QLatin1String("LIFETIME"); }
 
 QString PremiumPlan::ctaLabel() const
 {
@@ -64,7 +61,8 @@ std::optional<QString> PremiumPlan::perMonthLabel() const
     const auto count = months();
     if (!count || *count < 2)
         return std::nullopt;
-    return QStringLiteral("≈ ") + Helpers::formatMoney(price / *count, currencyCode) + QStringLiteral("/month");
+    return QStringLiteral("≈ ") + Helpers::formatMoney(price / *count, currencyCode)
+           + QStringLiteral("/month");
 }
 
 std::optional<int> PremiumPlan::savingsAgainst(const std::optional<PremiumPlan> &monthly) const

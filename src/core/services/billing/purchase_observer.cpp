@@ -6,7 +6,4 @@ PurchaseObserver &PurchaseObserver::instance()
     return observer;
 }
 
-void PurchaseObserver::announce(PurchasePhase phase)
-{
-    Q_EMIT phaseAnnounced(phase);
-}
+void PurchaseObserver::announce(PurchasePhase phase) { Q_EMIT phaseAnnounced(phase); }

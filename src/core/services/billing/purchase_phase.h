@@ -13,7 +13,8 @@ enum class PurchasePhase {
     PendingStore, ///< the checkout page is open in the browser; waiting for the payment
     Verifying,    ///< a restore of purchases is running
     Granted,      ///< the payment was confirmed and premium is active
-    Failed,       ///< the checkout could not start, the order failed, was cancelled or refunded, or the restore failed
+    Failed, ///< the checkout could not start, the order failed, was cancelled or refunded, or the restore
+            ///< failed
 };
 Q_ENUM_NS(PurchasePhase)
 } // namespace PurchasePhaseNs

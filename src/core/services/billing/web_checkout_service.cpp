@@ -1,15 +1,15 @@
 #include "core/services/billing/web_checkout_service.h"
 
-#include "core/registry/service_locator.h"
 #include "core/constants/store_keys.h"
 #include "core/helpers/toast_notifications.h"
+#include "core/registry/service_locator.h"
 #include "core/services/analytics/telemetry_service.h"
 #include "core/services/auth/auth_service.h"
+#include "core/services/billing/billing_log.h"
+#include "core/services/billing/billing_remote_datasource.h"
 #include "core/services/billing/purchase_observer.h"
 #include "core/services/desktop/browser_opener.h"
 #include "core/store/store.h"
-#include "core/services/billing/billing_log.h"
-#include "core/services/billing/billing_remote_datasource.h"
 
 #include <QDateTime>
 #include <QPointer>
@@ -20,10 +20,7 @@
 
 namespace {
 
-QString recordKey()
-{
-    return QString::fromLatin1(StoreKeys::PendingWebOrder);
-}
+QString recordKey() { return QString::fromLatin1(StoreKeys::PendingWebOrder); }
 
 QString textOf(const StoreValue *value)
 {
@@ -84,7 +81,9 @@ WebCheckoutService &WebCheckoutService::instance()
 }
 
 WebCheckoutService::WebCheckoutService(Clock clock, std::chrono::milliseconds pollPeriod, QObject *parent)
-    : QObject(parent), m_clock(std::move(clock)), m_pollPeriod(pollPeriod)
+    : QObject(parent)
+    , m_clock(std::move(clock))
+    , m_pollPeriod(pollPeriod)
 {
     if (!m_clock)
         m_clock = [] { return std::int64_t(QDateTime::currentMSecsSinceEpoch()); };
@@ -92,10 +91,7 @@ WebCheckoutService::WebCheckoutService(Clock clock, std::chrono::milliseconds po
 
 WebCheckoutService::~WebCheckoutService() = default;
 
-std::int64_t WebCheckoutService::now() const
-{
-    return m_clock();
-}
+std::int64_t WebCheckoutService::now() const { return m_clock(); }
 
 std::optional<PendingWebOrder> WebCheckoutService::pendingOrder()
 {
@@ -111,7 +107,8 @@ std::optional<PendingWebOrder> WebCheckoutService::pendingOrder()
 
 QCoro::Task<bool> WebCheckoutService::start(PremiumPlan plan, std::optional<QString> couponCode)
 {
-    const Result<CheckoutOrder> created = co_await sl<BillingRemoteDatasource>().createCheckout(plan.code, couponCode);
+    const Result<CheckoutOrder> created =
+        co_await sl<BillingRemoteDatasource>().createCheckout(plan.code, couponCode);
     if (created.isFailure()) {
         qCWarning(lcBilling).noquote() << "Web checkout: create failed:" << created.failure().message();
         throw created.failure();
@@ -190,8 +187,9 @@ void WebCheckoutService::tick()
         stopWatching();
         PurchaseObserver::instance().announce(PurchasePhase::Idle);
         ToastNotifications::showErrorToast(
-            QStringLiteral("If you completed it, premium unlocks within a minute of the receipt — reopen this "
-                           "screen to check."),
+            QStringLiteral(
+                "If you completed it, premium unlocks within a minute of the receipt — reopen this "
+                "screen to check."),
             QStringLiteral("Still waiting for the payment"));
         return;
     }
@@ -253,8 +251,8 @@ QCoro::Task<> WebCheckoutService::grant(QString orderNumber)
     Json properties = Json::object();
     properties["productId"] = toStdString(productId);
     properties["web"] = true;
-    [[maybe_unused]] auto tracking =
-        TelemetryService::instance().track(QStringLiteral("billing.purchase_completed"), std::move(properties));
+    [[maybe_unused]] auto tracking = TelemetryService::instance().track(
+        QStringLiteral("billing.purchase_completed"), std::move(properties));
 }
 
 QCoro::Task<> WebCheckoutService::forget(QString orderNumber)

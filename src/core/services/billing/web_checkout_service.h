@@ -52,7 +52,8 @@ public:
     static WebCheckoutService &instance();
 
     /// The client uses `instance()` (5 s, the system clock); tests shorten the period and drive the clock.
-    explicit WebCheckoutService(Clock clock = nullptr, std::chrono::milliseconds pollPeriod = DefaultPollPeriod,
+    explicit WebCheckoutService(Clock clock = nullptr,
+                                std::chrono::milliseconds pollPeriod = DefaultPollPeriod,
                                 QObject *parent = nullptr);
     ~WebCheckoutService() override;
 

@@ -1,7 +1,6 @@
 #include "core/services/bootstrap/bootstrap.h"
 
 #include "core/services/bootstrap/lenient_json.h"
-
 #include "quorvel/settings.h"
 
 using namespace LenientJson;
@@ -9,10 +8,7 @@ using namespace LenientJson;
 namespace {
 
 /// Present (and not null) but not a list.
-bool isNonList(const Json &value)
-{
-    return !value.is_null() && !value.is_array();
-}
+bool isNonList(const Json &value) { return !value.is_null() && !value.is_array(); }
 
 MonetizationConfig parseMonetization(const Json &section)
 {

@@ -1,9 +1,9 @@
 #include "core/services/bootstrap/bootstrap_service.h"
 
-#include "core/registry/service_locator.h"
 #include "core/constants/api_urls.h"
 #include "core/constants/store_keys.h"
 #include "core/network/api_client.h"
+#include "core/registry/service_locator.h"
 #include "core/services/bootstrap/lenient_json.h"
 #include "core/services/device/device_info_service.h"
 #include "core/store/store.h"
@@ -19,14 +19,13 @@ BootstrapService &BootstrapService::instance()
 }
 
 BootstrapService::BootstrapService(DeviceInfoService *info, QObject *parent)
-    : QObject(parent), m_info(info), m_current(Bootstrap::defaults())
+    : QObject(parent)
+    , m_info(info)
+    , m_current(Bootstrap::defaults())
 {
 }
 
-DeviceInfoService &BootstrapService::info() const
-{
-    return m_info ? *m_info : DeviceInfoService::instance();
-}
+DeviceInfoService &BootstrapService::info() const { return m_info ? *m_info : DeviceInfoService::instance(); }
 
 QCoro::Task<> BootstrapService::initialize()
 {
@@ -61,12 +60,13 @@ QCoro::Task<Bootstrap> BootstrapService::refresh()
 {
     try {
         std::optional<QString> etag;
-        if (const StoreValue *stored = Store::box().get(QString::fromLatin1(StoreKeys::BootstrapEtag)); stored && stored->text())
+        if (const StoreValue *stored = Store::box().get(QString::fromLatin1(StoreKeys::BootstrapEtag));
+            stored && stored->text())
             etag = *stored->text();
         const QueryParams query{{QStringLiteral("platform"), QStringLiteral("DESKTOP")},
                                 {QStringLiteral("build"), QString::number(info().appBuild())}};
-        const ApiResponse response =
-            co_await sl<ApiClient>().get(QString::fromLatin1(ApiUrls::Bootstrap), query, ApiClient::conditional(etag, true));
+        const ApiResponse response = co_await sl<ApiClient>().get(QString::fromLatin1(ApiUrls::Bootstrap),
+                                                                  query, ApiClient::conditional(etag, true));
         if (response.statusCode == 304)
             co_return currentCopy();
         const Json payload = response.object();
@@ -83,9 +83,11 @@ QCoro::Task<Bootstrap> BootstrapService::refresh()
         co_await box.put(QString::fromLatin1(StoreKeys::BootstrapEtag), std::move(tagValue));
         Q_EMIT changed();
     } catch (const Failure &failure) {
-        qCWarning(lcBootstrap).noquote() << "Bootstrap: refresh failed, keeping current config:" << failure.message();
+        qCWarning(lcBootstrap).noquote()
+            << "Bootstrap: refresh failed, keeping current config:" << failure.message();
     } catch (const std::exception &error) {
-        qCWarning(lcBootstrap).noquote() << "Bootstrap: refresh failed, keeping current config:" << error.what();
+        qCWarning(lcBootstrap).noquote()
+            << "Bootstrap: refresh failed, keeping current config:" << error.what();
     }
     co_return currentCopy();
 }

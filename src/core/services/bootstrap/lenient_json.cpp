@@ -7,10 +7,7 @@
 
 namespace LenientJson {
 
-Json asMap(const Json &value)
-{
-    return value.is_object() ? value : Json::object();
-}
+Json asMap(const Json &value) { return value.is_object() ? value : Json::object(); }
 
 const Json &member(const Json &object, const char *key)
 {
@@ -51,9 +48,6 @@ std::optional<QString> textForm(const Json &value)
     return jsonTextForm(value);
 }
 
-QString text(const Json &value, const QString &fallback)
-{
-    return textForm(value).value_or(fallback);
-}
+QString text(const Json &value, const QString &fallback) { return textForm(value).value_or(fallback); }
 
 } // namespace LenientJson

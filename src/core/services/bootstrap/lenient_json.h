@@ -30,9 +30,6 @@ std::optional<QString> textForm(const Json &value);
 /// The text form, or `fallback` for null / missing.
 QString text(const Json &value, const QString &fallback);
 /// True only for the JSON boolean true ("true" as text is false).
-inline bool isTrue(const Json &value)
-{
-    return value.is_boolean() && value.get<bool>();
-}
+inline bool isTrue(const Json &value) { return value.is_boolean() && value.get<bool>(); }
 
 } // namespace LenientJson

@@ -18,12 +18,6 @@ BrowserOpener &BrowserOpener::current()
     return installed() ? *installed() : system;
 }
 
-void BrowserOpener::setCurrent(BrowserOpener *opener)
-{
-    installed() = opener;
-}
+void BrowserOpener::setCurrent(BrowserOpener *opener) { installed() = opener; }
 
-bool SystemBrowserOpener::open(const QUrl &url)
-{
-    return QDesktopServices::openUrl(url);
-}
+bool SystemBrowserOpener::open(const QUrl &url) { return QDesktopServices::openUrl(url); }

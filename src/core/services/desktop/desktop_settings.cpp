@@ -58,8 +58,8 @@ void DesktopSettings::start()
 
 void DesktopSettings::read(const QString &group, const QString &key)
 {
-    QDBusMessage call = QDBusMessage::createMethodCall(PortalService, PortalPath, SettingsInterface,
-                                                       QStringLiteral("Read"));
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(PortalService, PortalPath, SettingsInterface, QStringLiteral("Read"));
     call << group << key;
     auto *watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call, 2000), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, group, key] {
@@ -83,7 +83,8 @@ void DesktopSettings::apply(const QString &group, const QString &key, const QVar
     const QVariant value = unwrap(raw);
     if (group == AppearanceGroup && key == ColorSchemeKey)
         setColorScheme(schemeFromPortal(value.toUInt()));
-    else if (group == InterfaceGroup && key == AnimationsKey && value.metaType() == QMetaType::fromType<bool>())
+    else if (group == InterfaceGroup && key == AnimationsKey
+             && value.metaType() == QMetaType::fromType<bool>())
         setAnimationsEnabled(value.toBool());
 }
 

@@ -39,10 +39,7 @@ void DesktopWindowService::setTunnelControl(std::shared_ptr<TunnelControl> contr
     m_tunnel = control ? std::move(control) : std::make_shared<NoTunnelControl>();
 }
 
-void DesktopWindowService::setQuitDisconnectBound(std::chrono::milliseconds bound)
-{
-    m_quitBound = bound;
-}
+void DesktopWindowService::setQuitDisconnectBound(std::chrono::milliseconds bound) { m_quitBound = bound; }
 
 QList<TrayMenuItem> DesktopWindowService::trayMenu()
 {
@@ -77,8 +74,8 @@ void DesktopWindowService::onWindowClose()
         return;
     // Without a tray a hidden window could never be shown again, and nothing else could end the client:
     // closing it quits, taking the tunnel down first as the tray's quit does.
-    if (m_tray && !m_tray->isAvailable())
-        [[maybe_unused]] auto quitting = quit();
+    if (m_tray && !m_tray->isAvailable()) [[maybe_unused]]
+        auto quitting = quit();
     else
         hideToTray();
 }
@@ -116,10 +113,7 @@ void DesktopWindowService::startDragging()
         m_window->startDragging();
 }
 
-void DesktopWindowService::onTrayIconMouseDown()
-{
-    showWindow();
-}
+void DesktopWindowService::onTrayIconMouseDown() { showWindow(); }
 
 void DesktopWindowService::onTrayIconRightMouseDown()
 {
@@ -131,8 +125,8 @@ void DesktopWindowService::onTrayMenuItemClick(const QString &key)
 {
     if (key == QLatin1String("show"))
         showWindow();
-    else if (key == QLatin1String("quit"))
-        [[maybe_unused]] auto task = quit();
+    else if (key == QLatin1String("quit")) [[maybe_unused]]
+        auto task = quit();
 }
 
 QCoro::Task<> DesktopWindowService::settleDisconnect(std::shared_ptr<bool> settled)

@@ -12,23 +12,21 @@ QtSystemTray::QtSystemTray(QObject *parent)
 
 QtSystemTray::~QtSystemTray() = default;
 
-bool QtSystemTray::isAvailable() const
-{
-    return QSystemTrayIcon::isSystemTrayAvailable();
-}
+bool QtSystemTray::isAvailable() const { return QSystemTrayIcon::isSystemTrayAvailable(); }
 
 QSystemTrayIcon *QtSystemTray::icon()
 {
     if (!m_icon) {
         m_icon = std::make_unique<QSystemTrayIcon>();
-        connect(m_icon.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-            for (TrayListener *listener : m_listeners) {
-                if (reason == QSystemTrayIcon::Trigger)
-                    listener->onTrayIconMouseDown();
-                else if (reason == QSystemTrayIcon::Context)
-                    listener->onTrayIconRightMouseDown();
-            }
-        });
+        connect(m_icon.get(), &QSystemTrayIcon::activated, this,
+                [this](QSystemTrayIcon::ActivationReason reason) {
+                    for (TrayListener *listener : m_listeners) {
+                        if (reason == QSystemTrayIcon::Trigger)
+                            listener->onTrayIconMouseDown();
+                        else if (reason == QSystemTrayIcon::Context)
+                            listener->onTrayIconRightMouseDown();
+                    }
+                });
     }
     return m_icon.get();
 }

@@ -91,40 +91,19 @@ void QuickWindowManager::show()
     m_view->requestActivate();
 }
 
-void QuickWindowManager::focus()
-{
-    m_view->requestActivate();
-}
+void QuickWindowManager::focus() { m_view->requestActivate(); }
 
-void QuickWindowManager::hide()
-{
-    m_view->hide();
-}
+void QuickWindowManager::hide() { m_view->hide(); }
 
-void QuickWindowManager::minimize()
-{
-    m_view->showMinimized();
-}
+void QuickWindowManager::minimize() { m_view->showMinimized(); }
 
-void QuickWindowManager::restore()
-{
-    m_view->setWindowStates(m_view->windowStates() & ~Qt::WindowMinimized);
-}
+void QuickWindowManager::restore() { m_view->setWindowStates(m_view->windowStates() & ~Qt::WindowMinimized); }
 
-bool QuickWindowManager::isMinimized() const
-{
-    return m_view->windowStates() & Qt::WindowMinimized;
-}
+bool QuickWindowManager::isMinimized() const { return m_view->windowStates() & Qt::WindowMinimized; }
 
-void QuickWindowManager::setPreventClose(bool prevent)
-{
-    m_preventClose = prevent;
-}
+void QuickWindowManager::setPreventClose(bool prevent) { m_preventClose = prevent; }
 
-void QuickWindowManager::startDragging()
-{
-    m_view->startSystemMove();
-}
+void QuickWindowManager::startDragging() { m_view->startSystemMove(); }
 
 void QuickWindowManager::destroy()
 {

@@ -2,8 +2,8 @@
 
 #include "core/services/desktop/window_manager.h"
 
-#include <QObject>
 #include <QList>
+#include <QObject>
 #include <QPointer>
 
 class QQuickView;

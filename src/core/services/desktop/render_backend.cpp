@@ -15,7 +15,8 @@ Q_LOGGING_CATEGORY(lcRenderBackend, "quorvel.desktop.renderer", QtWarningMsg)
 
 namespace RenderBackend {
 
-bool isSoftwareRasteriser(const QString &glRenderer) {
+bool isSoftwareRasteriser(const QString &glRenderer)
+{
     // Mesa names its CPU drivers in the renderer string: "llvmpipe (LLVM 15.0.6, 256 bits)",
     // "softpipe", "Software Rasterizer" (swrast); "swrast" also appears on its own in some builds.
     const QString r = glRenderer.toLower();
@@ -26,7 +27,8 @@ bool isSoftwareRasteriser(const QString &glRenderer) {
     return false;
 }
 
-bool hasGpuDeviceNode() {
+bool hasGpuDeviceNode()
+{
     const QDir dri(QStringLiteral("/dev/dri"));
     const QStringList nodes =
         dri.entryList({QStringLiteral("renderD*"), QStringLiteral("card*")}, QDir::System);
@@ -40,7 +42,8 @@ bool hasGpuDeviceNode() {
 }
 
 Decision decide(const std::function<QString(const char *)> &environment,
-                const std::function<bool()> &hasGpuDevice, const GlProbe &probe) {
+                const std::function<bool()> &hasGpuDevice, const GlProbe &probe)
+{
     Decision decision;
     if (!environment("QT_QUICK_BACKEND").isEmpty() || !environment("QSG_RHI_BACKEND").isEmpty()) {
         decision.choice = Choice::Explicit;
@@ -66,7 +69,8 @@ Decision decide(const std::function<QString(const char *)> &environment,
     return decision;
 }
 
-std::optional<QString> probeGlRenderer() {
+std::optional<QString> probeGlRenderer()
+{
     QOpenGLContext context;
     if (!context.create())
         return std::nullopt;
@@ -82,17 +86,17 @@ std::optional<QString> probeGlRenderer() {
 }
 
 namespace {
-Decision &taken() {
+Decision &taken()
+{
     static Decision decision;
     return decision;
 }
 } // namespace
 
-Decision lastDecision() {
-    return taken();
-}
+Decision lastDecision() { return taken(); }
 
-Decision chooseForThisMachine() {
+Decision chooseForThisMachine()
+{
     const Decision decision = taken() = decide([](const char *name) { return qEnvironmentVariable(name); },
                                                hasGpuDeviceNode, probeGlRenderer);
     switch (decision.choice) {

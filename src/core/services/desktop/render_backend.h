@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+
 #include <functional>
 #include <optional>
 
@@ -39,7 +40,8 @@ enum class Basis {
     GlRenderer,
 };
 
-struct Decision {
+struct Decision
+{
     Choice choice = Choice::Default;
     Basis basis = Basis::Environment;
     /// The GL_RENDERER string the probe read; empty when nothing was probed or no context could be made.

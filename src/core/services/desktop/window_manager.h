@@ -1,8 +1,8 @@
 #pragma once
 
 #include <QSize>
-#include <QtGlobal>
 #include <QString>
+#include <QtGlobal>
 
 #include <functional>
 
@@ -12,9 +12,9 @@ struct WindowOptions
     QSize size;
     QSize minimumSize;
     QSize maximumSize;
-    bool center = true;          ///< on the screen that holds the pointer (the primary screen when none does)
+    bool center = true; ///< on the screen that holds the pointer (the primary screen when none does)
     QString title;
-    bool hiddenTitleBar = true;  ///< no system title bar or buttons: the window frame draws its own
+    bool hiddenTitleBar = true; ///< no system title bar or buttons: the window frame draws its own
 };
 
 /// Receives the window's events. Only the close request and the on-screen state matter to the program;

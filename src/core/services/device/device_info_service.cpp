@@ -2,7 +2,6 @@
 
 #include "core/constants/store_keys.h"
 #include "core/store/store.h"
-
 #include "quorvel/settings.h"
 
 #include <QRandomGenerator>
@@ -16,7 +15,8 @@ DeviceInfoService &DeviceInfoService::instance()
 }
 
 DeviceInfoService::DeviceInfoService(PackageInfoSource packageInfo, TextSource osDescription)
-    : m_packageInfoSource(std::move(packageInfo)), m_osDescription(std::move(osDescription))
+    : m_packageInfoSource(std::move(packageInfo))
+    , m_osDescription(std::move(osDescription))
 {
 }
 
@@ -27,7 +27,8 @@ PackageInfo DeviceInfoService::builtInPackageInfo()
 
 QString DeviceInfoService::kernelDescription()
 {
-    struct utsname names{};
+    struct utsname names
+    {};
     if (uname(&names) != 0)
         return QStringLiteral("Linux");
     return QString::fromLocal8Bit(names.sysname) + QLatin1Char(' ') + QString::fromLocal8Bit(names.release)

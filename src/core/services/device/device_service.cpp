@@ -1,10 +1,10 @@
 #include "core/services/device/device_service.h"
 
-#include "core/registry/service_locator.h"
 #include "core/constants/api_urls.h"
 #include "core/network/api_client.h"
-#include "core/store/session_store.h"
+#include "core/registry/service_locator.h"
 #include "core/services/device/device_info_service.h"
+#include "core/store/session_store.h"
 
 #include <QLoggingCategory>
 
@@ -16,12 +16,12 @@ DeviceService &DeviceService::instance()
     return service;
 }
 
-DeviceService::DeviceService(DeviceInfoService *info) : m_info(info) {}
-
-DeviceInfoService &DeviceService::info() const
+DeviceService::DeviceService(DeviceInfoService *info)
+    : m_info(info)
 {
-    return m_info ? *m_info : DeviceInfoService::instance();
 }
+
+DeviceInfoService &DeviceService::info() const { return m_info ? *m_info : DeviceInfoService::instance(); }
 
 QCoro::Task<std::optional<QString>> DeviceService::registerDevice()
 {
@@ -29,8 +29,8 @@ QCoro::Task<std::optional<QString>> DeviceService::registerDevice()
         co_return std::nullopt;
     std::optional<QString> deviceId;
     try {
-        const ApiResponse response =
-            co_await sl<ApiClient>().post(QString::fromLatin1(ApiUrls::Devices), info().devicePayload(), ApiClient::silent());
+        const ApiResponse response = co_await sl<ApiClient>().post(
+            QString::fromLatin1(ApiUrls::Devices), info().devicePayload(), ApiClient::silent());
         const Json payload = response.object();
         const auto id = payload.find("id");
         if (id != payload.end() && !id->is_null())
@@ -53,7 +53,4 @@ QCoro::Task<QList<Json>> DeviceService::list()
     co_return response.list();
 }
 
-QCoro::Task<> DeviceService::remove(QString id)
-{
-    co_await sl<ApiClient>().del(ApiUrls::device(id));
-}
+QCoro::Task<> DeviceService::remove(QString id) { co_await sl<ApiClient>().del(ApiUrls::device(id)); }

@@ -1,8 +1,8 @@
 #include "core/services/security/attestation_service.h"
 
-#include "core/registry/service_locator.h"
 #include "core/constants/api_urls.h"
 #include "core/network/api_client.h"
+#include "core/registry/service_locator.h"
 #include "core/services/bootstrap/bootstrap_service.h"
 #include "core/services/desktop/browser_opener.h"
 #include "core/services/security/browser_return_page.h"
@@ -37,10 +37,7 @@ AttestationService &AttestationService::instance()
     return service;
 }
 
-QString AttestationService::_randomState()
-{
-    return Crypto::randomToken(32);
-}
+QString AttestationService::_randomState() { return Crypto::randomToken(32); }
 
 QCoro::Task<std::optional<Json>> AttestationService::obtain()
 {
@@ -101,8 +98,9 @@ QCoro::Task<std::optional<QString>> AttestationService::_awaitToken(LoopbackList
         // The path is not checked: only the state proves the answer is ours.
         const QString token = next.request.query.queryItemValue(u"token"_s, QUrl::FullyDecoded);
         if (next.request.query.queryItemValue(u"state"_s, QUrl::FullyDecoded) == state && !token.isEmpty()) {
-            listener.respond(200, "text/html; charset=utf-8",
-                             browserReturnPage(u"Verified"_s, u"You can close this tab and return to Quorvel."_s));
+            listener.respond(
+                200, "text/html; charset=utf-8",
+                browserReturnPage(u"Verified"_s, u"You can close this tab and return to Quorvel."_s));
             co_return token;
         }
         listener.respond(404);
@@ -112,8 +110,8 @@ QCoro::Task<std::optional<QString>> AttestationService::_awaitToken(LoopbackList
 QCoro::Task<QString> AttestationService::_nonce()
 {
     const Json body = Json{{"platform", "DESKTOP"}};
-    const ApiResponse response = co_await sl<ApiClient>().post(QString::fromLatin1(ApiUrls::AuthAttestNonce), body,
-                                                               ApiClient::silent());
+    const ApiResponse response = co_await sl<ApiClient>().post(QString::fromLatin1(ApiUrls::AuthAttestNonce),
+                                                               body, ApiClient::silent());
     const QString nonce = nonEmptyText(response.object(), "nonce");
     if (nonce.isEmpty())
         throw std::runtime_error("The panel returned no nonce");
@@ -124,7 +122,8 @@ QCoro::Task<std::optional<Json>> AttestationService::_playIntegrity()
 {
     const QString nonce = co_await _nonce();
     const Json arguments = Json{{"nonce", nonce.toStdString()}};
-    const Json answer = co_await MethodChannel(AttestationChannel).invokeMethod(u"playIntegrity"_s, arguments);
+    const Json answer =
+        co_await MethodChannel(AttestationChannel).invokeMethod(u"playIntegrity"_s, arguments);
     if (!answer.is_string() || answer.get_ref<const std::string &>().empty())
         co_return std::nullopt;
     co_return Json{{"type", "PLAY_INTEGRITY"}, {"token", answer}, {"nonce", nonce.toStdString()}};
@@ -141,6 +140,8 @@ QCoro::Task<std::optional<Json>> AttestationService::_appAttest()
     const QString keyId = nonEmptyText(answer, "keyId");
     if (token.isEmpty() || keyId.isEmpty())
         co_return std::nullopt;
-    co_return Json{{"type", "APP_ATTEST"}, {"token", token.toStdString()}, {"keyId", keyId.toStdString()},
+    co_return Json{{"type", "APP_ATTEST"},
+                   {"token", token.toStdString()},
+                   {"keyId", keyId.toStdString()},
                    {"nonce", nonce.toStdString()}};
 }

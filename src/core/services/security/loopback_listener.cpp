@@ -19,7 +19,10 @@ struct LoopbackListener::Pending
 class LoopbackHttpServer : public QAbstractHttpServer
 {
 public:
-    explicit LoopbackHttpServer(LoopbackListener *owner) : m_owner(owner) {}
+    explicit LoopbackHttpServer(LoopbackListener *owner)
+        : m_owner(owner)
+    {
+    }
 
 protected:
     bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override
@@ -46,10 +49,7 @@ LoopbackListener::LoopbackListener()
     }
 }
 
-LoopbackListener::~LoopbackListener()
-{
-    close();
-}
+LoopbackListener::~LoopbackListener() { close(); }
 
 void LoopbackListener::enqueue(Request request, QHttpServerResponder &&responder)
 {
@@ -63,7 +63,8 @@ void LoopbackListener::wakeWaiter(bool timedOut)
         return;
     m_silence.stop();
     m_timedOut = timedOut;
-    QMetaObject::invokeMethod(this, [waiter = std::exchange(m_waiter, {})] { waiter.resume(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [waiter = std::exchange(m_waiter, {})] { waiter.resume(); }, Qt::QueuedConnection);
 }
 
 QCoro::Task<LoopbackListener::Next> LoopbackListener::next(std::chrono::milliseconds silence)

@@ -1,7 +1,6 @@
-// GLib's headers name struct members "signals", which Qt's keyword macro would rewrite: they come first.
-#include <libsecret/secret.h>
-
 #include "core/services/security/secret_service_store.h"
+
+#include <libsecret/secret.h>
 
 #include <coroutine>
 #include <functional>
@@ -19,7 +18,14 @@ const SecretSchema *schema()
             {"scope", SECRET_SCHEMA_ATTRIBUTE_STRING},
             {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
         },
-        0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+        0,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
     };
     return &quorvelSchema;
 }
@@ -30,7 +36,10 @@ class GAsyncCall
 public:
     using Start = std::function<void(GAsyncReadyCallback, gpointer)>;
 
-    explicit GAsyncCall(Start start) : m_start(std::move(start)) {}
+    explicit GAsyncCall(Start start)
+        : m_start(std::move(start))
+    {
+    }
     ~GAsyncCall()
     {
         if (m_result)
@@ -63,7 +72,9 @@ class Attributes
 {
 public:
     Attributes(const QString &key, const QString &scope)
-        : m_key(key.toUtf8()), m_scope(scope.toUtf8()), m_table(g_hash_table_new(g_str_hash, g_str_equal))
+        : m_key(key.toUtf8())
+        , m_scope(scope.toUtf8())
+        , m_table(g_hash_table_new(g_str_hash, g_str_equal))
     {
         g_hash_table_insert(m_table, const_cast<char *>("key"), m_key.data());
         g_hash_table_insert(m_table, const_cast<char *>("scope"), m_scope.data());
@@ -132,10 +143,11 @@ QCoro::Task<> SecretServiceStore::write(QString key, QString secret)
 {
     const Attributes attributes(key, m_scope);
     const QByteArray bytes = secret.toUtf8();
-    GAsyncResult *result = co_await GAsyncCall([&attributes, &bytes](GAsyncReadyCallback ready, gpointer data) {
-        secret_password_storev(schema(), attributes.table(), SECRET_COLLECTION_DEFAULT, "Quorvel session",
-                               bytes.constData(), nullptr, ready, data);
-    });
+    GAsyncResult *result =
+        co_await GAsyncCall([&attributes, &bytes](GAsyncReadyCallback ready, gpointer data) {
+            secret_password_storev(schema(), attributes.table(), SECRET_COLLECTION_DEFAULT, "Quorvel session",
+                                   bytes.constData(), nullptr, ready, data);
+        });
     GError *error = nullptr;
     const gboolean stored = secret_password_store_finish(result, &error);
     throwIf(error, "storing the secret failed");

@@ -2,10 +2,9 @@
 
 #include "core/utils/method_channel.h"
 
+#include <QCoroTimer>
 #include <QFile>
 #include <QTimer>
-
-#include <QCoroTimer>
 
 namespace {
 
@@ -19,7 +18,8 @@ QByteArray readProcFile(const QString &path)
 
 } // namespace
 
-LinuxDeviceStats::LinuxDeviceStats(QString procRoot, QString tunnelInterface, std::chrono::milliseconds firstCpuInterval)
+LinuxDeviceStats::LinuxDeviceStats(QString procRoot, QString tunnelInterface,
+                                   std::chrono::milliseconds firstCpuInterval)
     : m_procRoot(std::move(procRoot))
     , m_tunnel(std::move(tunnelInterface))
     , m_firstCpuInterval(firstCpuInterval)
@@ -29,8 +29,9 @@ LinuxDeviceStats::LinuxDeviceStats(QString procRoot, QString tunnelInterface, st
 void LinuxDeviceStats::install()
 {
     static LinuxDeviceStats stats;
-    MethodChannel::setHandler(QStringLiteral("quorvel/device_stats"),
-                              [](QString method, Json arguments) { return stats.handle(std::move(method), std::move(arguments)); });
+    MethodChannel::setHandler(QStringLiteral("quorvel/device_stats"), [](QString method, Json arguments) {
+        return stats.handle(std::move(method), std::move(arguments));
+    });
 }
 
 QCoro::Task<Json> LinuxDeviceStats::handle(QString method, Json)
@@ -42,7 +43,8 @@ QCoro::Task<Json> LinuxDeviceStats::handle(QString method, Json)
     throw std::runtime_error("unknown method " + method.toStdString());
 }
 
-std::optional<std::pair<quint64, quint64>> LinuxDeviceStats::parseNetDev(const QByteArray &text, const QString &excludedTunnel)
+std::optional<std::pair<quint64, quint64>> LinuxDeviceStats::parseNetDev(const QByteArray &text,
+                                                                         const QString &excludedTunnel)
 {
     quint64 rx = 0;
     quint64 tx = 0;

@@ -39,7 +39,8 @@ public:
     QCoro::Task<Json> readCpu();
 
     /// Parses the text of /proc/net/dev; nothing when no interface line parses.
-    static std::optional<std::pair<quint64, quint64>> parseNetDev(const QByteArray &text, const QString &excludedTunnel);
+    static std::optional<std::pair<quint64, quint64>> parseNetDev(const QByteArray &text,
+                                                                  const QString &excludedTunnel);
     /// Parses the aggregate "cpu" line of /proc/stat.
     static std::optional<CpuTimes> parseStat(const QByteArray &text);
 

@@ -1,8 +1,8 @@
 #include "core/services/vpn/tunnel_api.h"
 
-#include "core/registry/service_locator.h"
 #include "core/constants/api_urls.h"
 #include "core/network/api_client.h"
+#include "core/registry/service_locator.h"
 
 TunnelApi &TunnelApi::instance()
 {
@@ -42,7 +42,7 @@ QCoro::Task<TunnelTransfer> TunnelApi::heartbeat()
     const Json envelope = response.object();
     const auto transfer = envelope.find("transfer");
     co_return TunnelTransfer::fromJson(transfer != envelope.end() && transfer->is_object() ? *transfer
-                                                                                            : Json::object());
+                                                                                           : Json::object());
 }
 
 QCoro::Task<> TunnelApi::disconnect()

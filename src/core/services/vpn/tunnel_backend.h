@@ -38,7 +38,8 @@ public:
     /// another configuration, or one it did not bring up, is replaced. A start that throws has brought
     /// up nothing of its own: the link is as it was, or gone when a replacement had already taken the
     /// old one down. `TunnelAuthorisationRefused` says the system's authorisation was refused.
-    virtual QCoro::Task<> startVpn(QString serverAddress, QString config, QString providerBundleIdentifier) = 0;
+    virtual QCoro::Task<> startVpn(QString serverAddress, QString config,
+                                   QString providerBundleIdentifier) = 0;
     /// Brings the tunnel down, then reads the stage from the system whether or not that worked; throws
     /// the error of the step that failed (`TunnelAuthorisationRefused` when the authorisation was
     /// refused). The stage it leaves tells whether the link is still there: `connected` when it is,

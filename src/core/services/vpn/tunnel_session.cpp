@@ -2,15 +2,9 @@
 
 namespace {
 
-const Json &member(const Json &object, const char *key)
-{
-    return VpnServerEntity::member(object, key);
-}
+const Json &member(const Json &object, const char *key) { return VpnServerEntity::member(object, key); }
 
-QString text(const Json &value)
-{
-    return VpnServerEntity::textOrEmpty(value);
-}
+QString text(const Json &value) { return VpnServerEntity::textOrEmpty(value); }
 
 } // namespace
 
@@ -18,7 +12,8 @@ std::optional<QDateTime> TunnelSession::parseDateTime(const Json &value)
 {
     if (value.is_null())
         return std::nullopt;
-    const QDateTime parsed = QDateTime::fromString(VpnServerEntity::textOf(value).trimmed(), Qt::ISODateWithMs);
+    const QDateTime parsed =
+        QDateTime::fromString(VpnServerEntity::textOf(value).trimmed(), Qt::ISODateWithMs);
     if (!parsed.isValid())
         return std::nullopt;
     return parsed;

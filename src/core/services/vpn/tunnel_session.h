@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/utils/json.h"
 #include "core/models/vpn_server_entity.h"
+#include "core/utils/json.h"
 
 #include <QDateTime>
 #include <QString>

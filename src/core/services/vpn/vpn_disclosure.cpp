@@ -16,9 +16,6 @@ QCoro::Task<> accept()
     co_await Store::box().put(QString::fromLatin1(StoreKeys::VpnDisclosureAccepted), true);
 }
 
-QCoro::Task<> reset()
-{
-    co_await Store::box().remove(QString::fromLatin1(StoreKeys::VpnDisclosureAccepted));
-}
+QCoro::Task<> reset() { co_await Store::box().remove(QString::fromLatin1(StoreKeys::VpnDisclosureAccepted)); }
 
 } // namespace VpnDisclosure

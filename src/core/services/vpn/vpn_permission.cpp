@@ -1,6 +1,3 @@
 #include "core/services/vpn/vpn_permission.h"
 
-QCoro::Task<bool> VpnPermission::request()
-{
-    co_return true;
-}
+QCoro::Task<bool> VpnPermission::request() { co_return true; }

@@ -46,7 +46,8 @@ private:
         QObject::disconnect(&m_context, nullptr, nullptr, nullptr);
         // Resumed from the event loop: the publisher of the stage finishes its own work first.
         if (const std::coroutine_handle<> waiter = std::exchange(m_waiter, {}))
-            QMetaObject::invokeMethod(&m_context, [waiter] { waiter.resume(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                &m_context, [waiter] { waiter.resume(); }, Qt::QueuedConnection);
     }
 
     QObject m_context;
@@ -59,7 +60,11 @@ private:
 /// Counts a running operation for as long as it lives (also when the operation throws).
 struct VpnService::Running
 {
-    explicit Running(int &count) : m_count(count) { ++m_count; }
+    explicit Running(int &count)
+        : m_count(count)
+    {
+        ++m_count;
+    }
     ~Running() { --m_count; }
     Running(const Running &) = delete;
     Running &operator=(const Running &) = delete;
@@ -114,8 +119,7 @@ bool isAuthorisationRefusal(const std::exception_ptr &error)
 }
 
 /// Awaits `work`; a failure only becomes the log line `what` with the error.
-template<class T>
-QCoro::Task<> awaitLogged(QCoro::Task<T> work, const char *what)
+template<class T> QCoro::Task<> awaitLogged(QCoro::Task<T> work, const char *what)
 {
     std::exception_ptr error;
     try {
@@ -249,15 +253,18 @@ QCoro::Task<TunnelSession> VpnService::connect(std::optional<VpnServerEntity> se
     }
     if (unreadable) {
         // The panel answered, so it may well hold a tunnel that its answer failed to describe.
-        qCWarning(lcVpn).noquote() << "VPN: unreadable provisioning answer, releasing it" << errorText(unreadable);
-        [[maybe_unused]] auto release = awaitLogged(m_api.disconnect(), "VPN: releasing the panel session failed");
+        qCWarning(lcVpn).noquote() << "VPN: unreadable provisioning answer, releasing it"
+                                   << errorText(unreadable);
+        [[maybe_unused]] auto release =
+            awaitLogged(m_api.disconnect(), "VPN: releasing the panel session failed");
         std::rethrow_exception(unreadable);
     }
 
     if (!provisioned->isUsable()) {
         _emitStage(VpnStage::error);
-        throw VpnConnectionException(QStringLiteral("The panel did not return a usable tunnel configuration."),
-                                     QStringLiteral("PROVISIONING_FAILED"));
+        throw VpnConnectionException(
+            QStringLiteral("The panel did not return a usable tunnel configuration."),
+            QStringLiteral("PROVISIONING_FAILED"));
     }
     const TunnelSession session = *provisioned;
     const std::optional<TunnelSession> previous = m_session;
@@ -281,17 +288,18 @@ QCoro::Task<TunnelSession> VpnService::connect(std::optional<VpnServerEntity> se
         }
         co_await _abandon(VpnStage::error, false, previous);
         const QString reason = oneLineReason(errorText(startError));
-        throw VpnConnectionException(reason.isEmpty() ? CannotStart : CannotStart + QLatin1Char(' ') + reason);
+        throw VpnConnectionException(reason.isEmpty() ? CannotStart
+                                                      : CannotStart + QLatin1Char(' ') + reason);
     }
 
     const std::optional<VpnStage> acknowledged = co_await acknowledgement->wait();
     if (!acknowledged) {
         qCWarning(lcVpn) << "VPN: the OS never acknowledged the tunnel";
         co_await _abandon(VpnStage::error, true, previous);
-        throw VpnConnectionException(
-            QStringLiteral("The system did not start the VPN. On iOS and macOS this means the app's Network "
-                           "Extension is missing or its signing profile does not carry the Network Extensions "
-                           "capability."));
+        throw VpnConnectionException(QStringLiteral(
+            "The system did not start the VPN. On iOS and macOS this means the app's Network "
+            "Extension is missing or its signing profile does not carry the Network Extensions "
+            "capability."));
     }
     if (*acknowledged == VpnStage::denied) {
         co_await _abandon(VpnStage::denied, true, previous);
@@ -345,7 +353,7 @@ QCoro::Task<VpnDisconnectResult> VpnService::disconnect()
         const QString reason = oneLineReason(stop.error);
         result.down = false;
         result.message = stop.denied || reason.isEmpty() ? (stop.denied ? StopRefused : StopFailed)
-                                                          : StopFailed + QLatin1Char(' ') + reason;
+                                                         : StopFailed + QLatin1Char(' ') + reason;
     }
     --m_disconnects;
     // From the event loop: whoever awaited this disconnect sees its result before a waiting connect
@@ -425,9 +433,8 @@ void VpnService::_startSessionClocks(bool takenOver)
     _clearSession();
     m_connectedAt = m_clock.now();
     m_tickTimer = m_clock.start(TickPeriod, true, [this] { [[maybe_unused]] auto tick = _tick(); });
-    m_heartbeatTimer = m_clock.start(HeartbeatPeriod, true, [this] {
-        [[maybe_unused]] auto heartbeat = _sendHeartbeat(false);
-    });
+    m_heartbeatTimer = m_clock.start(HeartbeatPeriod, true,
+                                     [this] { [[maybe_unused]] auto heartbeat = _sendHeartbeat(false); });
     _emitStatus();
     [[maybe_unused]] auto tick = _tick();
     [[maybe_unused]] auto heartbeat = _sendHeartbeat(takenOver);
@@ -491,7 +498,8 @@ void VpnService::_measureRate(const NetworkCounters &reading)
     const NetworkCounters difference = reading.since(*previous);
     const auto rate = [elapsedMs](qint64 bytes) {
         // llround rounds halves away from zero; long double keeps whole byte counts exact.
-        return qint64(std::llround(static_cast<long double>(bytes) * 1000.0L / static_cast<long double>(elapsedMs)));
+        return qint64(
+            std::llround(static_cast<long double>(bytes) * 1000.0L / static_cast<long double>(elapsedMs)));
     };
     m_rxRate = rate(difference.rxBytes);
     m_txRate = rate(difference.txBytes);
@@ -507,8 +515,8 @@ void VpnService::_emitStatus()
         rx = m_totals->rxBytes;
         tx = m_totals->txBytes;
     }
-    Q_EMIT statusStream(VpnStatus::since(VpnClock::toDateTime(*m_connectedAt), VpnClock::toDateTime(m_clock.now()),
-                                         rx, m_rxRate, tx, m_txRate));
+    Q_EMIT statusStream(VpnStatus::since(VpnClock::toDateTime(*m_connectedAt),
+                                         VpnClock::toDateTime(m_clock.now()), rx, m_rxRate, tx, m_txRate));
 }
 
 QCoro::Task<> VpnService::_sendHeartbeat(bool takenOver)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/error/failure.h"
+#include "core/models/vpn_server_entity.h"
 #include "core/services/vpn/device_stats.h"
 #include "core/services/vpn/network_counters.h"
 #include "core/services/vpn/tunnel_api.h"
@@ -12,7 +13,6 @@
 #include "core/services/vpn/vpn_stage.h"
 #include "core/services/vpn/vpn_status.h"
 #include "core/services/vpn/wireguard_engine.h"
-#include "core/models/vpn_server_entity.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>

@@ -16,7 +16,9 @@ VpnStatus VpnStatus::since(const QDateTime &connectedAt, const QDateTime &now, s
 
 QString VpnStatus::formatDuration(qint64 seconds)
 {
-    const auto twoDigits = [](qint64 value) { return QString::number(value).rightJustified(2, QLatin1Char('0')); };
+    const auto twoDigits = [](qint64 value) {
+        return QString::number(value).rightJustified(2, QLatin1Char('0'));
+    };
     return twoDigits(seconds / 3600) + QLatin1Char(':') + twoDigits(seconds / 60 % 60) + QLatin1Char(':')
            + twoDigits(seconds % 60);
 }

@@ -7,10 +7,7 @@ VpnTunnelControl::VpnTunnelControl(VpnService *service)
 {
 }
 
-VpnService &VpnTunnelControl::service()
-{
-    return m_service ? *m_service : VpnService::instance();
-}
+VpnService &VpnTunnelControl::service() { return m_service ? *m_service : VpnService::instance(); }
 
 QCoro::Task<bool> VpnTunnelControl::isConnected()
 {
@@ -18,7 +15,4 @@ QCoro::Task<bool> VpnTunnelControl::isConnected()
     co_return connected;
 }
 
-QCoro::Task<> VpnTunnelControl::disconnect()
-{
-    co_await service().disconnect();
-}
+QCoro::Task<> VpnTunnelControl::disconnect() { co_await service().disconnect(); }

@@ -16,7 +16,8 @@ enum class Section { None, Interface, Peer };
 bool equalsIgnoreCase(std::string_view a, std::string_view b)
 {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+               return std::tolower(static_cast<unsigned char>(x))
+                      == std::tolower(static_cast<unsigned char>(y));
            });
 }
 
@@ -117,8 +118,7 @@ std::vector<std::string_view> splitList(std::string_view s)
     return items;
 }
 
-template<class Pred>
-bool isListOf(std::string_view s, Pred pred)
+template<class Pred> bool isListOf(std::string_view s, Pred pred)
 {
     const auto items = splitList(s);
     return !items.empty() && std::all_of(items.begin(), items.end(), pred);
@@ -134,7 +134,8 @@ bool isValidValue(std::string_view key, std::string_view value)
     if (equalsIgnoreCase(key, "FwMark")) {
         if (value == "off" || isNumberUpTo(value, 0xffffffffUL))
             return true;
-        return value.size() > 2 && value.size() <= 10 && (value.substr(0, 2) == "0x" || value.substr(0, 2) == "0X")
+        return value.size() > 2 && value.size() <= 10
+               && (value.substr(0, 2) == "0x" || value.substr(0, 2) == "0X")
                && std::all_of(value.begin() + 2, value.end(),
                               [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
     }
@@ -229,14 +230,16 @@ WireGuardConfigValidator::Verdict WireGuardConfigValidator::validate(std::string
         const std::string_view key = trim(content.substr(0, equals));
         const std::string_view value = trim(content.substr(equals + 1));
         if (const auto *command = findKey(CommandKeys, key))
-            return refuse(lineNumber, std::string(*command) + " is not allowed: it would run commands as root");
+            return refuse(lineNumber,
+                          std::string(*command) + " is not allowed: it would run commands as root");
         if (section == Section::None)
             return refuse(lineNumber, "a key outside of any section");
         const std::string_view *known =
             section == Section::Interface ? findKey(InterfaceKeys, key) : findKey(PeerKeys, key);
         if (!known) {
             return refuse(lineNumber, "unknown key \"" + std::string(key) + "\" in the ["
-                                          + (section == Section::Interface ? "Interface" : "Peer") + "] section");
+                                          + (section == Section::Interface ? "Interface" : "Peer")
+                                          + "] section");
         }
         if (!isValidValue(*known, value))
             return refuse(lineNumber, "invalid value for " + std::string(*known));
@@ -290,7 +293,8 @@ bool WireGuardConfigValidator::programInstalled(std::string_view name, std::stri
         if (end == std::string_view::npos)
             end = path.size();
         if (end > start) {
-            const std::string candidate = std::string(path.substr(start, end - start)) + "/" + std::string(name);
+            const std::string candidate =
+                std::string(path.substr(start, end - start)) + "/" + std::string(name);
             if (access(candidate.c_str(), X_OK) == 0)
                 return true;
         }

@@ -52,7 +52,8 @@ public:
     static DnsSettings takeDns(std::string_view text);
 
     /// The system's program directories, in search order, as a PATH value.
-    static constexpr const char *SystemProgramPath = "/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin";
+    static constexpr const char *SystemProgramPath =
+        "/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin";
 
     /// Whether `name` is an executable in one of the directories of `path` (a PATH value).
     static bool programInstalled(std::string_view name, std::string_view path = SystemProgramPath);

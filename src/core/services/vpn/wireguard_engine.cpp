@@ -75,7 +75,8 @@ QCoro::Task<TunnelStopOutcome> WireGuardEngine::disconnect()
     } catch (...) {
         error = QStringLiteral("unknown error");
     }
-    // The backend's stage after a stop says whether the link is there; `disconnecting` means it could not ask.
+    // The backend's stage after a stop says whether the link is there; `disconnecting` means it could not
+    // ask.
     const WireGuardStage stage = m_backend.stage();
     bool linkUp = stage == WireGuardStage::connected;
     if (stage == WireGuardStage::disconnecting) {
@@ -96,10 +97,7 @@ QCoro::Task<TunnelStopOutcome> WireGuardEngine::disconnect()
     co_return outcome;
 }
 
-VpnStage WireGuardEngine::stage() const
-{
-    return mapStage(m_backend.stage());
-}
+VpnStage WireGuardEngine::stage() const { return mapStage(m_backend.stage()); }
 
 QCoro::Task<bool> WireGuardEngine::isConnected()
 {

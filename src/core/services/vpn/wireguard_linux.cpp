@@ -8,12 +8,13 @@
 #include <QFile>
 #include <QStringDecoder>
 
-#include <cerrno>
-#include <cstring>
-#include <exception>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <exception>
 
 namespace {
 
@@ -21,7 +22,8 @@ const QString Ip = QStringLiteral("ip");
 
 bool isSocket(const QString &path)
 {
-    struct stat info {};
+    struct stat info
+    {};
     return ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISSOCK(info.st_mode);
 }
 
@@ -77,7 +79,8 @@ WireGuardLinux &WireGuardLinux::instance()
 
 QString WireGuardLinux::configPath() const
 {
-    return m_paths.configDirectory + QLatin1Char('/') + m_interfaceName.value_or(QString()) + QStringLiteral(".conf");
+    return m_paths.configDirectory + QLatin1Char('/') + m_interfaceName.value_or(QString())
+           + QStringLiteral(".conf");
 }
 
 void WireGuardLinux::report(WireGuardStage stage)
@@ -86,10 +89,7 @@ void WireGuardLinux::report(WireGuardStage stage)
     Q_EMIT vpnStageSnapshot(stage);
 }
 
-bool WireGuardLinux::helperInstalled() const
-{
-    return QFile::exists(m_paths.helperProgram);
-}
+bool WireGuardLinux::helperInstalled() const { return QFile::exists(m_paths.helperProgram); }
 
 bool WireGuardLinux::linkListed(const QByteArray &ipOutput) const
 {
@@ -120,8 +120,9 @@ QCoro::Task<> WireGuardLinux::initialize(QString name)
 QCoro::Task<bool> WireGuardLinux::isConnected()
 {
     // (Argument lists are built before co_await: g++ 12 miscompiles braced lists inside it.)
-    const QStringList listArguments = QStringList{QStringLiteral("-br"), QStringLiteral("link"), QStringLiteral("show"),
-                                                  QStringLiteral("type"), QStringLiteral("wireguard")};
+    const QStringList listArguments =
+        QStringList{QStringLiteral("-br"), QStringLiteral("link"), QStringLiteral("show"),
+                    QStringLiteral("type"), QStringLiteral("wireguard")};
     const ProcessOutput listed = co_await m_runner->run(Ip, listArguments);
     if (listed.exitStatus != 0 || !m_interfaceName)
         co_return false;
@@ -129,10 +130,12 @@ QCoro::Task<bool> WireGuardLinux::isConnected()
         co_return true;
     // Userspace WireGuard (wireguard-go, where the kernel has no WireGuard) runs on a plain TUN link that
     // the listing above omits; its control socket tells it apart from any other link of that name.
-    if (!isSocket(m_paths.userspaceSocketDirectory + QLatin1Char('/') + *m_interfaceName + QStringLiteral(".sock")))
+    if (!isSocket(m_paths.userspaceSocketDirectory + QLatin1Char('/') + *m_interfaceName
+                  + QStringLiteral(".sock")))
         co_return false;
-    const QStringList devArguments = QStringList{QStringLiteral("-br"), QStringLiteral("link"), QStringLiteral("show"),
-                                                 QStringLiteral("dev"), *m_interfaceName};
+    const QStringList devArguments =
+        QStringList{QStringLiteral("-br"), QStringLiteral("link"), QStringLiteral("show"),
+                    QStringLiteral("dev"), *m_interfaceName};
     const ProcessOutput link = co_await m_runner->run(Ip, devArguments);
     co_return link.exitStatus == 0 && linkListed(link.standardOutput);
 }
@@ -166,14 +169,15 @@ void WireGuardLinux::checkConfig(const QString &config, bool helper) const
     const bool dnsAvailable = WireGuardConfigValidator::programInstalled("resolvconf", path)
                               || (helper && WireGuardConfigValidator::programInstalled("resolvectl", path));
     const QByteArray bytes = config.toUtf8();
-    const auto verdict =
-        WireGuardConfigValidator::validate(std::string_view(bytes.constData(), size_t(bytes.size())), dnsAvailable);
+    const auto verdict = WireGuardConfigValidator::validate(
+        std::string_view(bytes.constData(), size_t(bytes.size())), dnsAvailable);
     if (!verdict.valid) {
         throw WireGuardError("The tunnel configuration was refused: " + verdict.reason);
     }
 }
 
-QCoro::Task<> WireGuardLinux::startVpn(QString serverAddress, QString config, QString providerBundleIdentifier)
+QCoro::Task<> WireGuardLinux::startVpn(QString serverAddress, QString config,
+                                       QString providerBundleIdentifier)
 {
     Q_UNUSED(serverAddress);
     Q_UNUSED(providerBundleIdentifier);
@@ -245,8 +249,8 @@ QCoro::Task<> WireGuardLinux::stopVpn()
 
 QCoro::Task<> WireGuardLinux::_runWgQuickWithSudo(QString action)
 {
-    co_await m_runner->runCommandLine(m_paths.sudoProgram + QStringLiteral(" -n wg-quick ") + action + QLatin1Char(' ')
-                                      + *m_interfaceName);
+    co_await m_runner->runCommandLine(m_paths.sudoProgram + QStringLiteral(" -n wg-quick ") + action
+                                      + QLatin1Char(' ') + *m_interfaceName);
 }
 
 QCoro::Task<QString> WireGuardLinux::_stagingPath()
@@ -258,7 +262,8 @@ QCoro::Task<QString> WireGuardLinux::_stagingPath()
             throw ProcessError(QStringLiteral("id"), {QStringLiteral("-u")},
                                QStringLiteral("Could not determine the user id"), 0);
         }
-        m_runtimeDirectory = m_paths.runtimeRoot + QLatin1Char('/') + QString::fromUtf8(id.standardOutput).trimmed();
+        m_runtimeDirectory =
+            m_paths.runtimeRoot + QLatin1Char('/') + QString::fromUtf8(id.standardOutput).trimmed();
     }
     co_return *m_runtimeDirectory + QStringLiteral("/quorvel-staged.conf");
 }
@@ -274,13 +279,14 @@ QCoro::Task<> WireGuardLinux::_stageConfig(QString config)
 QCoro::Task<> WireGuardLinux::_installConfigWithSudo(QString config)
 {
     const QString &sudo = m_paths.sudoProgram;
-    const QStringList arguments{QStringLiteral("-n"), QStringLiteral("install"), QStringLiteral("-m"),
+    const QStringList arguments{QStringLiteral("-n"),  QStringLiteral("install"),    QStringLiteral("-m"),
                                 QStringLiteral("600"), QStringLiteral("/dev/stdin"), configPath()};
     const ProcessOutput output = co_await m_runner->run(sudo, arguments, config.toUtf8());
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString standardError = QString(decoder(output.standardError)).trimmed();
     if (decoder.hasError()) {
-        throw ProcessError(sudo, arguments, QStringLiteral("sudo wrote malformed UTF-8 to its standard error"),
+        throw ProcessError(sudo, arguments,
+                           QStringLiteral("sudo wrote malformed UTF-8 to its standard error"),
                            output.exitStatus);
     }
     if (output.exitStatus == 0)
@@ -289,9 +295,10 @@ QCoro::Task<> WireGuardLinux::_installConfigWithSudo(QString config)
     QString message;
     if (standardError.contains(QStringLiteral("password is required"))
         || standardError.contains(QStringLiteral("a terminal is required"))) {
-        message = QStringLiteral("No tunnel helper is installed and passwordless sudo is not configured. Install "
-                                 "the .deb, or add the developer sudoers rule from docs/PLATFORM_SETUP.md (sudo: ")
-                  + standardError + QLatin1Char(')');
+        message =
+            QStringLiteral("No tunnel helper is installed and passwordless sudo is not configured. Install "
+                           "the .deb, or add the developer sudoers rule from docs/PLATFORM_SETUP.md (sudo: ")
+            + standardError + QLatin1Char(')');
     } else if (standardError.isEmpty()) {
         message = QStringLiteral("Could not write ") + configPath();
     } else {
@@ -302,7 +309,8 @@ QCoro::Task<> WireGuardLinux::_installConfigWithSudo(QString config)
 
 QCoro::Task<> WireGuardLinux::_removeConfigWithSudo()
 {
-    const QStringList removeArguments{QStringLiteral("-n"), QStringLiteral("rm"), QStringLiteral("-f"), configPath()};
+    const QStringList removeArguments{QStringLiteral("-n"), QStringLiteral("rm"), QStringLiteral("-f"),
+                                      configPath()};
     QString why;
     try {
         const ProcessOutput removed = co_await m_runner->run(m_paths.sudoProgram, removeArguments);
@@ -313,16 +321,20 @@ QCoro::Task<> WireGuardLinux::_removeConfigWithSudo()
         why = QString::fromUtf8(e.what());
     }
     // A sudoers rule from before the removal still allows the install, which can at least empty the file.
-    const QStringList emptyArguments{QStringLiteral("-n"), QStringLiteral("install"), QStringLiteral("-m"),
-                                     QStringLiteral("600"), QStringLiteral("/dev/stdin"), configPath()};
+    const QStringList emptyArguments{QStringLiteral("-n"),         QStringLiteral("install"),
+                                     QStringLiteral("-m"),         QStringLiteral("600"),
+                                     QStringLiteral("/dev/stdin"), configPath()};
     bool emptied = false;
     try {
-        const ProcessOutput output = co_await m_runner->run(m_paths.sudoProgram, emptyArguments, QByteArray());
+        const ProcessOutput output =
+            co_await m_runner->run(m_paths.sudoProgram, emptyArguments, QByteArray());
         emptied = output.exitStatus == 0;
     } catch (const std::exception &) {
     }
     qCWarning(lcVpn).noquote() << QStringLiteral("VPN: could not remove %1%2: %3")
-                                      .arg(configPath(), emptied ? QStringLiteral(" (emptied it instead)") : QString(), why);
+                                      .arg(configPath(),
+                                           emptied ? QStringLiteral(" (emptied it instead)") : QString(),
+                                           why);
 }
 
 QCoro::Task<> WireGuardLinux::_runHelper(QString action)

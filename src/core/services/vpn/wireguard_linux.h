@@ -70,7 +70,8 @@ class WireGuardLinux : public TunnelBackend
 public:
     using Paths = WireGuardLinuxPaths;
 
-    explicit WireGuardLinux(std::shared_ptr<ProcessRunner> runner, Paths paths = {}, QObject *parent = nullptr);
+    explicit WireGuardLinux(std::shared_ptr<ProcessRunner> runner, Paths paths = {},
+                            QObject *parent = nullptr);
     ~WireGuardLinux() override;
 
     /// The process's backend, over real child processes; created on first use.

@@ -68,5 +68,6 @@ QCoro::Task<> SignInForm::provider(bool google)
     if (result.ok)
         continueAfterSignIn();
     else if (result.code != QLatin1String("CANCELLED"))
-        showFailure(result, google ? QStringLiteral("Google sign-in failed.") : QStringLiteral("Apple sign-in failed."));
+        showFailure(result, google ? QStringLiteral("Google sign-in failed.")
+                                   : QStringLiteral("Apple sign-in failed."));
 }

@@ -40,9 +40,10 @@ QCoro::Task<> DisclosurePrompt::agreeAndFinish()
 void DisclosurePrompt::readPolicy()
 {
     Q_EMIT finished(false);
-    rootNavigator().pushNamed(RouteNames::WebView,
-                              {{QStringLiteral("title"), QStringLiteral("Privacy Policy")},
-                               {QStringLiteral("url"), BootstrapService::instance().current().legal.privacyUrl}});
+    rootNavigator().pushNamed(
+        RouteNames::WebView,
+        {{QStringLiteral("title"), QStringLiteral("Privacy Policy")},
+         {QStringLiteral("url"), BootstrapService::instance().current().legal.privacyUrl}});
 }
 
 void DisclosurePrompt::decline() { Q_EMIT finished(false); }

@@ -13,14 +13,16 @@ Q_LOGGING_CATEGORY(lcHome, "quorvel.home")
 
 namespace {
 
-QVariant figure(const std::optional<VpnStatus> &status, const std::optional<qint64> &(VpnStatus::*field)() const)
+QVariant figure(const std::optional<VpnStatus> &status,
+                const std::optional<qint64> &(VpnStatus::*field)() const)
 {
     if (!status || !((*status).*field)())
         return {};
     return QVariant::fromValue(*((*status).*field)());
 }
 
-QString rateText(const std::optional<VpnStatus> &status, const std::optional<qint64> &(VpnStatus::*field)() const)
+QString rateText(const std::optional<VpnStatus> &status,
+                 const std::optional<qint64> &(VpnStatus::*field)() const)
 {
     if (!status || !((*status).*field)())
         return QStringLiteral("—");
@@ -107,10 +109,7 @@ void HomeBloc::emitState(const HomeState::Changes &changes)
     Q_EMIT stateChanged();
 }
 
-void HomeBloc::add(HomeEvent event)
-{
-    [[maybe_unused]] auto running = handle(std::move(event));
-}
+void HomeBloc::add(HomeEvent event) { [[maybe_unused]] auto running = handle(std::move(event)); }
 
 QCoro::Task<> HomeBloc::handle(HomeEvent event)
 {
@@ -133,8 +132,9 @@ QCoro::Task<> HomeBloc::onStartVpnTracking()
 {
     add(VpnConnectionStatus{});
     if (!m_statusSubscription) {
-        m_statusSubscription = QObject::connect(&m_vpn, &VpnService::statusStream, this,
-                                                [this](const VpnStatus &status) { add(TrackVpnStatus{status}); });
+        m_statusSubscription =
+            QObject::connect(&m_vpn, &VpnService::statusStream, this,
+                             [this](const VpnStatus &status) { add(TrackVpnStatus{status}); });
     }
     if (!m_stageSubscription) {
         m_stageSubscription = QObject::connect(&m_vpn, &VpnService::stageStream, this,
@@ -164,7 +164,8 @@ QCoro::Task<> HomeBloc::onTrackVpnStage(VpnStage stage)
     if (stage == VpnStage::connected) {
         if (m_state.vpnStage != VpnStage::connected)
             track(QStringLiteral("vpn.connected"), sessionServerProperties());
-        emitState({.status = Status::Success, .vpnIsConnected = true, .vpnStage = stage, .clearMessage = true});
+        emitState(
+            {.status = Status::Success, .vpnIsConnected = true, .vpnStage = stage, .clearMessage = true});
     } else {
         emitState({.vpnIsConnected = false, .vpnStage = stage});
     }
@@ -235,32 +236,14 @@ QString HomeBloc::duration() const
     return m_state.vpnStatus ? m_state.vpnStatus->duration() : VpnStatus().duration();
 }
 
-QVariant HomeBloc::rxBytes() const
-{
-    return figure(m_state.vpnStatus, &VpnStatus::rxBytes);
-}
+QVariant HomeBloc::rxBytes() const { return figure(m_state.vpnStatus, &VpnStatus::rxBytes); }
 
-QVariant HomeBloc::txBytes() const
-{
-    return figure(m_state.vpnStatus, &VpnStatus::txBytes);
-}
+QVariant HomeBloc::txBytes() const { return figure(m_state.vpnStatus, &VpnStatus::txBytes); }
 
-QVariant HomeBloc::rxRate() const
-{
-    return figure(m_state.vpnStatus, &VpnStatus::rxRate);
-}
+QVariant HomeBloc::rxRate() const { return figure(m_state.vpnStatus, &VpnStatus::rxRate); }
 
-QVariant HomeBloc::txRate() const
-{
-    return figure(m_state.vpnStatus, &VpnStatus::txRate);
-}
+QVariant HomeBloc::txRate() const { return figure(m_state.vpnStatus, &VpnStatus::txRate); }
 
-QString HomeBloc::downloadText() const
-{
-    return rateText(m_state.vpnStatus, &VpnStatus::rxRate);
-}
+QString HomeBloc::downloadText() const { return rateText(m_state.vpnStatus, &VpnStatus::rxRate); }
 
-QString HomeBloc::uploadText() const
-{
-    return rateText(m_state.vpnStatus, &VpnStatus::txRate);
-}
+QString HomeBloc::uploadText() const { return rateText(m_state.vpnStatus, &VpnStatus::txRate); }

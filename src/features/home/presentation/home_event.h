@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/models/vpn_server_entity.h"
 #include "core/services/vpn/vpn_stage.h"
 #include "core/services/vpn/vpn_status.h"
-#include "core/models/vpn_server_entity.h"
 
 #include <optional>
 #include <variant>
@@ -52,5 +52,5 @@ struct DisconnectVpn
     friend bool operator==(const DisconnectVpn &, const DisconnectVpn &) = default;
 };
 
-using HomeEvent = std::variant<StartVpnTracking, VpnConnectionStatus, TrackVpnStatus, TrackVpnStage, ConnectVpn,
-                               DisconnectVpn>;
+using HomeEvent = std::variant<StartVpnTracking, VpnConnectionStatus, TrackVpnStatus, TrackVpnStage,
+                               ConnectVpn, DisconnectVpn>;

@@ -43,11 +43,15 @@ bool LocationsPanel::failed() const { return m_servers.listFailed(); }
 
 QString LocationsPanel::errorMessage() const { return m_servers.errorText(); }
 
-bool LocationsPanel::noResults() const { return m_servers.state().status == Status::Success && m_search->count() == 0; }
+bool LocationsPanel::noResults() const
+{
+    return m_servers.state().status == Status::Success && m_search->count() == 0;
+}
 
 bool LocationsPanel::showsTopLocations() const
 {
-    return m_servers.state().status == Status::Success && m_search->query().isEmpty() && m_search->count() > 0;
+    return m_servers.state().status == Status::Success && m_search->query().isEmpty()
+           && m_search->count() > 0;
 }
 
 void LocationsPanel::retry() { m_servers.add(GetVpnServers{}); }

@@ -122,7 +122,8 @@ void VpnConnector::onHomeState()
 bool VpnConnector::upsellEligible() const
 {
     const std::optional<VpnServerEntity> &server = m_servers.state().selectedServer;
-    return PremiumGate::sellsPremium() && !AuthService::instance().isPremium() && !(server && server->premium());
+    return PremiumGate::sellsPremium() && !AuthService::instance().isPremium()
+           && !(server && server->premium());
 }
 
 void VpnConnector::checkUpsell()

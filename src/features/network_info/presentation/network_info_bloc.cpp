@@ -20,7 +20,10 @@ NetworkInfoBloc *NetworkInfoBloc::create(QQmlEngine *, QJSEngine *)
     return &bloc;
 }
 
-NetworkInfoBloc::NetworkInfoBloc(QObject *parent) : QObject(parent) {}
+NetworkInfoBloc::NetworkInfoBloc(QObject *parent)
+    : QObject(parent)
+{
+}
 
 QString NetworkInfoBloc::field(std::optional<QString> NetworkInfoEntity::*member) const
 {

@@ -11,8 +11,7 @@ class QQmlEngine;
 
 /// Ask for a fresh lookup.
 struct GetNetworkInfo
-{
-};
+{};
 
 /// Runs the public-address lookup and holds its result for the network information screen and the home
 /// screen's address tile. Lookups may overlap: a request counter makes the newest one decide the state

@@ -8,7 +8,10 @@ const QString NotAvailable = QStringLiteral("N/A");
 
 } // namespace
 
-NetworkInfoScreen::NetworkInfoScreen(QObject *parent) : NetworkInfoScreen(NetworkInfoBloc::instance(), parent) {}
+NetworkInfoScreen::NetworkInfoScreen(QObject *parent)
+    : NetworkInfoScreen(NetworkInfoBloc::instance(), parent)
+{
+}
 
 NetworkInfoScreen::NetworkInfoScreen(NetworkInfoBloc &bloc, QObject *parent)
     : QObject(parent)

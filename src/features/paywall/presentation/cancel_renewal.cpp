@@ -31,8 +31,9 @@ QCoro::Task<> CancelRenewal::run()
     QPointer<CancelRenewal> self(this);
     const bool confirmed = co_await m_confirmation->ask(
         QStringLiteral("Stop auto-renew?"),
-        QStringLiteral("Premium stays active until the end of the period you already paid for, and nothing renews "
-                       "after that."),
+        QStringLiteral(
+            "Premium stays active until the end of the period you already paid for, and nothing renews "
+            "after that."),
         QStringLiteral("Stop renewal"));
     if (!self || !confirmed || m_working)
         co_return;
@@ -43,7 +44,8 @@ QCoro::Task<> CancelRenewal::run()
         ToastNotifications::showErrorToast(result.failure().message(), QStringLiteral("Could not cancel"));
     } else {
         co_await AuthService::instance().syncProfile();
-        ToastNotifications::showSuccessToast(QStringLiteral("Renewal is off — premium runs until the end of the paid period."));
+        ToastNotifications::showSuccessToast(
+            QStringLiteral("Renewal is off — premium runs until the end of the paid period."));
     }
     if (!self)
         co_return;

@@ -6,7 +6,6 @@
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
 
-
 /// What `CancelRenewalButton` does: asks "Stop auto-renew?", then asks the panel to stop the web
 /// subscription's renewal, re-reads the profile and says so. Created by the button and gone with it.
 ///

@@ -20,21 +20,21 @@ QString sourceOrDirect(const std::optional<QString> &source)
 
 void track(const char *name, Json properties)
 {
-    [[maybe_unused]] auto tracking = TelemetryService::instance().track(QString::fromLatin1(name), std::move(properties));
+    [[maybe_unused]] auto tracking =
+        TelemetryService::instance().track(QString::fromLatin1(name), std::move(properties));
 }
 
 } // namespace
 
-PaywallBloc::PaywallBloc(WebCheckoutService *checkout, QObject *parent) : QObject(parent), m_checkout(checkout)
+PaywallBloc::PaywallBloc(WebCheckoutService *checkout, QObject *parent)
+    : QObject(parent)
+    , m_checkout(checkout)
 {
     m_subscription = connect(&PurchaseObserver::instance(), &PurchaseObserver::phaseAnnounced, this,
                              [this](PurchasePhase phase) { add(PurchasePhaseChanged{phase}); });
 }
 
-PaywallBloc::~PaywallBloc()
-{
-    close();
-}
+PaywallBloc::~PaywallBloc() { close(); }
 
 void PaywallBloc::close()
 {
@@ -122,7 +122,8 @@ QCoro::Task<> PaywallBloc::onSelectPlan(SelectPlan event)
 {
     if (m_state.selectedPlanCode == event.plan.code)
         co_return;
-    emitState(m_state.copyWith({.selectedPlanCode = event.plan.code, .clearQuote = true, .clearCouponError = true}));
+    emitState(m_state.copyWith(
+        {.selectedPlanCode = event.plan.code, .clearQuote = true, .clearCouponError = true}));
     // The coupon follows the user from plan to plan.
     if (m_state.couponCode)
         co_await quoteStep(event.plan, *m_state.couponCode);
@@ -182,8 +183,9 @@ QCoro::Task<> PaywallBloc::onPurchase()
         co_return;
     }
     if (!result.value())
-        emitState(m_state.copyWith({.message = QStringLiteral("The checkout page could not be opened. Please try again."),
-                                    .phase = PurchasePhase::Failed}));
+        emitState(m_state.copyWith(
+            {.message = QStringLiteral("The checkout page could not be opened. Please try again."),
+             .phase = PurchasePhase::Failed}));
     // Opened: the watcher's announcements drive the phase from here.
 }
 

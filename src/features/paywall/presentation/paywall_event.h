@@ -24,19 +24,15 @@ struct ApplyCoupon
     QString code;
 };
 struct RemoveCoupon
-{
-};
+{};
 /// The main button.
 struct PurchaseSelectedPlan
-{
-};
+{};
 /// "Cancel" under the main button while waiting for the payment.
 struct CancelWebCheckout
-{
-};
+{};
 struct RestorePurchases
-{
-};
+{};
 /// A phase the purchase observer announced.
 struct PurchasePhaseChanged
 {

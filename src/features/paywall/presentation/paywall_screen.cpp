@@ -16,12 +16,16 @@ bool busyPhase(PurchasePhase phase)
 
 void openWebView(const QString &title, const QString &url)
 {
-    rootNavigator().pushNamed(RouteNames::WebView, {{QStringLiteral("title"), title}, {QStringLiteral("url"), url}});
+    rootNavigator().pushNamed(RouteNames::WebView,
+                              {{QStringLiteral("title"), title}, {QStringLiteral("url"), url}});
 }
 
 } // namespace
 
-PaywallScreen::PaywallScreen(QObject *parent) : PaywallScreen(nullptr, parent) {}
+PaywallScreen::PaywallScreen(QObject *parent)
+    : PaywallScreen(nullptr, parent)
+{
+}
 
 PaywallScreen::PaywallScreen(WebCheckoutService *checkout, QObject *parent)
     : QObject(parent)
@@ -116,19 +120,24 @@ QString PaywallScreen::mainLabel() const
 
 bool PaywallScreen::mainBusy() const { return busyPhase(state().phase); }
 
-bool PaywallScreen::mainEnabled() const { return !busyPhase(state().phase) && state().selectedPlan().has_value(); }
+bool PaywallScreen::mainEnabled() const
+{
+    return !busyPhase(state().phase) && state().selectedPlan().has_value();
+}
 
 bool PaywallScreen::waitingForPayment() const { return state().phase == PurchasePhase::PendingStore; }
 
 QString PaywallScreen::paymentNote() const
 {
     if (waitingForPayment())
-        return QStringLiteral("Finish the payment on the Stripe page in your browser — premium unlocks here on its own.");
+        return QStringLiteral(
+            "Finish the payment on the Stripe page in your browser — premium unlocks here on its own.");
     const std::optional<PremiumPlan> selected = state().selectedPlan();
     if (selected && selected->isLifetime())
         return QStringLiteral("One-time payment on Stripe's secure page — no renewal.");
-    return QStringLiteral("You'll pay on Stripe's secure page in your browser. Cancel the renewal anytime from your "
-                          "profile.");
+    return QStringLiteral(
+        "You'll pay on Stripe's secure page in your browser. Cancel the renewal anytime from your "
+        "profile.");
 }
 
 QString PaywallScreen::couponText() const

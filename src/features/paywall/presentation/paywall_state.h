@@ -1,9 +1,9 @@
 #pragma once
 
-#include "core/utils/status.h"
 #include "core/services/billing/billing_quote.h"
 #include "core/services/billing/premium_plan.h"
 #include "core/services/billing/purchase_phase.h"
+#include "core/utils/status.h"
 
 #include <QList>
 #include <QString>

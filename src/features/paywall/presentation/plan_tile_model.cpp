@@ -4,9 +4,15 @@
 
 #include <algorithm>
 
-PlanTileModel::PlanTileModel(QObject *parent) : QAbstractListModel(parent) {}
+PlanTileModel::PlanTileModel(QObject *parent)
+    : QAbstractListModel(parent)
+{
+}
 
-int PlanTileModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(m_plans.size()); }
+int PlanTileModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_plans.size());
+}
 
 PlanTileModel::Chip PlanTileModel::chipFor(const PremiumPlan &plan, const QList<PremiumPlan> &plans)
 {
@@ -18,7 +24,8 @@ PlanTileModel::Chip PlanTileModel::chipFor(const PremiumPlan &plan, const QList<
         }
     const std::optional<int> savings = plan.savingsAgainst(monthly);
     if (plan.interval == QLatin1String("YEAR"))
-        return {savings ? QStringLiteral("Best value · Save %1%").arg(*savings) : QStringLiteral("Best value"),
+        return {savings ? QStringLiteral("Best value · Save %1%").arg(*savings)
+                        : QStringLiteral("Best value"),
                 ChipTone::Solid};
     if (plan.isLifetime())
         return {QStringLiteral("Pay once"), ChipTone::Accent};
@@ -69,10 +76,10 @@ QHash<int, QByteArray> PlanTileModel::roleNames() const
 void PlanTileModel::update(const QList<PremiumPlan> &plans, const std::optional<QString> &selectedCode)
 {
     // PremiumPlan's equality leaves the name out; a renamed plan must still show its new name.
-    const bool same = plans.size() == m_plans.size() && std::equal(plans.begin(), plans.end(), m_plans.begin(),
-                                                                    [](const PremiumPlan &a, const PremiumPlan &b) {
-                                                                        return a == b && a.name == b.name;
-                                                                    });
+    const bool same =
+        plans.size() == m_plans.size()
+        && std::equal(plans.begin(), plans.end(), m_plans.begin(),
+                      [](const PremiumPlan &a, const PremiumPlan &b) { return a == b && a.name == b.name; });
     if (!same) {
         beginResetModel();
         m_plans = plans;

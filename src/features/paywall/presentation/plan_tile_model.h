@@ -23,8 +23,16 @@ class PlanTileModel : public QAbstractListModel
     Q_PROPERTY(int count READ count NOTIFY countChanged)
 
 public:
-    enum Role { CodeRole = Qt::UserRole + 1, NameRole, ChipLabelRole, ChipToneRole, PriceLabelRole, PeriodLabelRole,
-                PerMonthLabelRole, SelectedRole };
+    enum Role {
+        CodeRole = Qt::UserRole + 1,
+        NameRole,
+        ChipLabelRole,
+        ChipToneRole,
+        PriceLabelRole,
+        PeriodLabelRole,
+        PerMonthLabelRole,
+        SelectedRole
+    };
 
     struct Chip
     {

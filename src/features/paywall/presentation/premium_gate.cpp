@@ -5,7 +5,10 @@
 #include "core/navigation/route_paths.h"
 #include "core/services/bootstrap/bootstrap_service.h"
 
-bool PremiumGate::sellsPremium() { return BootstrapService::instance().current().monetization.isSubscriptionMode(); }
+bool PremiumGate::sellsPremium()
+{
+    return BootstrapService::instance().current().monetization.isSubscriptionMode();
+}
 
 void PremiumGate::openPaywall(const QString &source)
 {

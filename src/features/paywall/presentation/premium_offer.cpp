@@ -20,7 +20,10 @@ void PremiumOffer::setSource(const QString &source)
     Q_EMIT sourceChanged();
 }
 
-bool PremiumOffer::shown() const { return PremiumGate::sellsPremium() && !AuthService::instance().isPremium(); }
+bool PremiumOffer::shown() const
+{
+    return PremiumGate::sellsPremium() && !AuthService::instance().isPremium();
+}
 
 void PremiumOffer::open()
 {

@@ -48,8 +48,9 @@ QCoro::Task<> DeleteAccountForm::runDelete()
     QPointer<DeleteAccountForm> self(this);
     const bool confirmed = co_await m_confirmation->ask(
         QStringLiteral("Delete account?"),
-        QStringLiteral("This cannot be undone. Your account, devices and any active subscription record are removed "
-                       "permanently."),
+        QStringLiteral(
+            "This cannot be undone. Your account, devices and any active subscription record are removed "
+            "permanently."),
         QStringLiteral("Delete forever"), QStringLiteral("Keep my account"));
     if (!self || !confirmed || !canDelete())
         co_return;
@@ -74,8 +75,9 @@ QCoro::Task<> DeleteAccountForm::runDelete()
         rootNavigator().go(RoutePaths::Login);
         co_return;
     }
-    ToastNotifications::showErrorToast(messageOr(result.message, QStringLiteral("Try again, or contact support.")),
-                                       QStringLiteral("Couldn't delete your account"));
+    ToastNotifications::showErrorToast(
+        messageOr(result.message, QStringLiteral("Try again, or contact support.")),
+        QStringLiteral("Couldn't delete your account"));
 }
 
 void DeleteAccountForm::keepAccount()

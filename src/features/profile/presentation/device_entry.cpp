@@ -13,7 +13,8 @@ QString iconFor(const QString &platform)
         return QStringLiteral("smartphone");
     if (platform == QLatin1String("ANDROID_TV") || platform == QLatin1String("APPLE_TV"))
         return QStringLiteral("tv");
-    if (platform == QLatin1String("WINDOWS") || platform == QLatin1String("MACOS") || platform == QLatin1String("LINUX"))
+    if (platform == QLatin1String("WINDOWS") || platform == QLatin1String("MACOS")
+        || platform == QLatin1String("LINUX"))
         return QStringLiteral("laptop");
     if (platform == QLatin1String("EXTENSION"))
         return QStringLiteral("extension");

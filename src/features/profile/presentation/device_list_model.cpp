@@ -1,6 +1,9 @@
 #include "features/profile/presentation/device_list_model.h"
 
-DeviceListModel::DeviceListModel(QObject *parent) : QAbstractListModel(parent) {}
+DeviceListModel::DeviceListModel(QObject *parent)
+    : QAbstractListModel(parent)
+{
+}
 
 int DeviceListModel::rowCount(const QModelIndex &parent) const
 {
@@ -36,8 +39,8 @@ QVariant DeviceListModel::data(const QModelIndex &index, int role) const
 
 QHash<int, QByteArray> DeviceListModel::roleNames() const
 {
-    return {{IdRole, "deviceId"},     {NameRole, "name"},           {CurrentRole, "current"},
-            {IconRole, "icon"},       {DetailsRole, "details"},     {LastActiveRole, "lastActive"},
+    return {{IdRole, "deviceId"},       {NameRole, "name"},          {CurrentRole, "current"},
+            {IconRole, "icon"},         {DetailsRole, "details"},    {LastActiveRole, "lastActive"},
             {RemovingRole, "removing"}, {RemovableRole, "removable"}};
 }
 

@@ -18,7 +18,16 @@ class DeviceListModel : public QAbstractListModel
     Q_PROPERTY(int count READ count NOTIFY countChanged)
 
 public:
-    enum Role { IdRole = Qt::UserRole + 1, NameRole, CurrentRole, IconRole, DetailsRole, LastActiveRole, RemovingRole, RemovableRole };
+    enum Role {
+        IdRole = Qt::UserRole + 1,
+        NameRole,
+        CurrentRole,
+        IconRole,
+        DetailsRole,
+        LastActiveRole,
+        RemovingRole,
+        RemovableRole
+    };
 
     explicit DeviceListModel(QObject *parent = nullptr);
 

@@ -82,9 +82,9 @@ QCoro::Task<> DevicesScreen::runRemove(QString id)
     QPointer<DevicesScreen> self(this);
     const bool confirmed = co_await m_confirmation->ask(
         QStringLiteral("Remove ") + entry->name + QLatin1Char('?'),
-        entry->current
-            ? QStringLiteral("This is the device you're using. Removing it disconnects the VPN and signs you out here.")
-            : QStringLiteral("That device is signed out and disconnected immediately."),
+        entry->current ? QStringLiteral(
+            "This is the device you're using. Removing it disconnects the VPN and signs you out here.")
+                       : QStringLiteral("That device is signed out and disconnected immediately."),
         QStringLiteral("Remove"));
     // One removal at a time: a second one may have started while this dialog was open.
     if (!self || !confirmed || m_removingId)

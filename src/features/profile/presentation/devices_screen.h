@@ -7,7 +7,6 @@
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
 
-
 /// The devices screen: loads the account's devices when it opens, and removes one at a time after a
 /// confirmation.
 ///

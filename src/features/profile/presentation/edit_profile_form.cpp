@@ -39,7 +39,8 @@ QString EditProfileForm::filterCountry(const QString &text)
 {
     QString letters;
     for (const QChar c : text) {
-        if ((c >= QLatin1Char('A') && c <= QLatin1Char('Z')) || (c >= QLatin1Char('a') && c <= QLatin1Char('z')))
+        if ((c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+            || (c >= QLatin1Char('a') && c <= QLatin1Char('z')))
             letters += c.toUpper();
         if (letters.size() == 2)
             break;
@@ -49,7 +50,8 @@ QString EditProfileForm::filterCountry(const QString &text)
 
 QString EditProfileForm::emailNote() const
 {
-    return QStringLiteral("Your email address is ") + (m_email.isEmpty() ? QStringLiteral("not set") : m_email)
+    return QStringLiteral("Your email address is ")
+           + (m_email.isEmpty() ? QStringLiteral("not set") : m_email)
            + QStringLiteral(". Contact support if it needs to change.");
 }
 
@@ -92,8 +94,9 @@ QCoro::Task<> EditProfileForm::runSave()
     const QString nameError = firstMessage("name");
     const QString countryError = firstMessage("country");
     if (nameError.isEmpty() && countryError.isEmpty())
-        ToastNotifications::showErrorToast(messageOr(result.message, QStringLiteral("Try again in a moment.")),
-                                           QStringLiteral("Couldn't save"));
+        ToastNotifications::showErrorToast(
+            messageOr(result.message, QStringLiteral("Try again in a moment.")),
+            QStringLiteral("Couldn't save"));
     if (!self)
         co_return;
     m_busy = false;

@@ -15,7 +15,8 @@ PlanCard PlanCard::from(const UserRecord &user, bool sellingPremium)
     card.title = planName.isEmpty() ? plain : planName;
     card.chip = plain;
 
-    card.rows.append({QStringLiteral("Ads"), user.noAds() ? QStringLiteral("Removed") : QStringLiteral("Shown")});
+    card.rows.append(
+        {QStringLiteral("Ads"), user.noAds() ? QStringLiteral("Removed") : QStringLiteral("Shown")});
     if (const std::optional<int> devices = user.maxDevices())
         card.rows.append({QStringLiteral("Devices"), QString::number(*devices)});
     if (const QStringList protocols = user.protocols(); !protocols.isEmpty())

@@ -18,7 +18,8 @@ const QString TryAgain = QStringLiteral("Try again in a moment.");
 
 void openWebView(const QString &title, const QString &url)
 {
-    rootNavigator().pushNamed(RouteNames::WebView, {{QStringLiteral("title"), title}, {QStringLiteral("url"), url}});
+    rootNavigator().pushNamed(RouteNames::WebView,
+                              {{QStringLiteral("title"), title}, {QStringLiteral("url"), url}});
 }
 
 } // namespace
@@ -109,7 +110,8 @@ QCoro::Task<> ProfileScreen::runConfirmEmail()
             rootNavigator().push(RoutePaths::VerifyEmail);
         co_return;
     }
-    ToastNotifications::showErrorToast(messageOr(answer.message, TryAgain), QStringLiteral("Couldn't send the code"));
+    ToastNotifications::showErrorToast(messageOr(answer.message, TryAgain),
+                                       QStringLiteral("Couldn't send the code"));
 }
 
 void ProfileScreen::changePassword()
@@ -123,8 +125,9 @@ QCoro::Task<> ProfileScreen::runChangePassword()
 {
     const QString email = m_user.email();
     if (email.isEmpty()) {
-        ToastNotifications::showErrorToast(QStringLiteral("Add an email address before changing your password."),
-                                           QStringLiteral("No email on file"));
+        ToastNotifications::showErrorToast(
+            QStringLiteral("Add an email address before changing your password."),
+            QStringLiteral("No email on file"));
         co_return;
     }
     QPointer<ProfileScreen> self(this);
@@ -142,15 +145,16 @@ QCoro::Task<> ProfileScreen::runChangePassword()
     if (result.ok)
         ToastNotifications::showSuccessToast(QStringLiteral("Reset link sent. Check your inbox."));
     else
-        ToastNotifications::showErrorToast(messageOr(result.message, TryAgain), QStringLiteral("Couldn't send the link"));
+        ToastNotifications::showErrorToast(messageOr(result.message, TryAgain),
+                                           QStringLiteral("Couldn't send the link"));
 }
 
 void ProfileScreen::signOut()
 {
     if (m_busy)
         return;
-    [[maybe_unused]] auto task = endSession(QStringLiteral("Sign out"),
-                                            QStringLiteral("You'll need to sign in again on this device."), false);
+    [[maybe_unused]] auto task = endSession(
+        QStringLiteral("Sign out"), QStringLiteral("You'll need to sign in again on this device."), false);
 }
 
 void ProfileScreen::signOutEverywhere()
@@ -165,7 +169,8 @@ void ProfileScreen::signOutEverywhere()
 QCoro::Task<> ProfileScreen::endSession(QString title, QString message, bool everywhere)
 {
     QPointer<ProfileScreen> self(this);
-    const bool confirmed = co_await m_confirmation->ask(std::move(title), std::move(message), QStringLiteral("Sign out"));
+    const bool confirmed =
+        co_await m_confirmation->ask(std::move(title), std::move(message), QStringLiteral("Sign out"));
     if (!self || !confirmed || m_busy)
         co_return;
     setBusy(true);

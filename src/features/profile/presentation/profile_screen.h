@@ -9,7 +9,6 @@
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
-
 /// The profile screen: everything it shows of the signed-in user's record (header, verification
 /// banner, the devices tile's subtitle, the plan card) and its actions. Created by the page and gone
 /// with it; it follows every change of the session record and of the remote configuration at once.

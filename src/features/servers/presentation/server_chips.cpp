@@ -21,4 +21,7 @@ int ServerChips::loadTone(qint64 loadPercent)
     return ChipTone::Danger;
 }
 
-QString ServerChips::loadLabel(qint64 loadPercent) { return QString::number(loadPercent) + QStringLiteral("% load"); }
+QString ServerChips::loadLabel(qint64 loadPercent)
+{
+    return QString::number(loadPercent) + QStringLiteral("% load");
+}

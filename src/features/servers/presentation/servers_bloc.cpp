@@ -1,7 +1,7 @@
 #include "features/servers/presentation/servers_bloc.h"
 
-#include "core/registry/service_locator.h"
 #include "core/helpers/sort_server_list.h"
+#include "core/registry/service_locator.h"
 #include "core/services/analytics/telemetry_service.h"
 #include "core/services/vpn/vpn_service.h"
 #include "features/servers/data/datasources/servers_log.h"
@@ -61,7 +61,10 @@ void ServersBloc::saveConnectedServer(const QVariant &server)
         add(SaveConnectedServer{*entity});
 }
 
-void ServersBloc::defaultServer() { add(DefaultServer{m_state.vpnServers.value_or(QList<VpnServerEntity>())}); }
+void ServersBloc::defaultServer()
+{
+    add(DefaultServer{m_state.vpnServers.value_or(QList<VpnServerEntity>())});
+}
 
 void ServersBloc::emitState(const ServersState::Changes &changes)
 {
@@ -72,10 +75,7 @@ void ServersBloc::emitState(const ServersState::Changes &changes)
     Q_EMIT stateChanged();
 }
 
-void ServersBloc::add(ServersEvent event)
-{
-    [[maybe_unused]] auto running = handle(std::move(event));
-}
+void ServersBloc::add(ServersEvent event) { [[maybe_unused]] auto running = handle(std::move(event)); }
 
 QCoro::Task<> ServersBloc::handle(ServersEvent event)
 {
@@ -128,7 +128,8 @@ QCoro::Task<> ServersBloc::onSelectServer(VpnServerEntity server)
     Json properties = Json::object();
     properties["serverId"] = server.id().toStdString();
     properties["country"] = server.countryCode().toStdString();
-    [[maybe_unused]] auto queued = TelemetryService::instance().track(QStringLiteral("servers.selected"), properties);
+    [[maybe_unused]] auto queued =
+        TelemetryService::instance().track(QStringLiteral("servers.selected"), properties);
     emitState({.selectedServer = server});
     co_return;
 }

@@ -8,8 +8,7 @@
 
 /// Loads (or reloads) the catalogue.
 struct GetVpnServers
-{
-};
+{};
 
 /// Chooses the default location when none is selected: the panel's recommendation, otherwise the first
 /// of `servers` in catalogue order.
@@ -32,7 +31,7 @@ struct SaveConnectedServer
 
 /// With the tunnel up, restores the location it was opened for.
 struct GetConnectedServer
-{
-};
+{};
 
-using ServersEvent = std::variant<GetVpnServers, DefaultServer, SelectServer, SaveConnectedServer, GetConnectedServer>;
+using ServersEvent =
+    std::variant<GetVpnServers, DefaultServer, SelectServer, SaveConnectedServer, GetConnectedServer>;

@@ -27,7 +27,10 @@ QAbstractItemModel *ServersScreen::servers() const { return m_model; }
 
 bool ServersScreen::loading() const { return m_servers.listLoading(); }
 
-bool ServersScreen::empty() const { return m_servers.state().status == Status::Success && m_model->rowCount() == 0; }
+bool ServersScreen::empty() const
+{
+    return m_servers.state().status == Status::Success && m_model->rowCount() == 0;
+}
 
 bool ServersScreen::failed() const { return m_servers.listFailed(); }
 

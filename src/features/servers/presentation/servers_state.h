@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/utils/status.h"
 #include "core/models/vpn_server_entity.h"
+#include "core/utils/status.h"
 
 #include <QList>
 #include <QString>
@@ -46,8 +46,8 @@ struct ServersState
 
     friend bool operator==(const ServersState &a, const ServersState &b)
     {
-        return a.message == b.message && a.status == b.status && sameServer(a.selectedServer, b.selectedServer)
-               && sameList(a.vpnServers, b.vpnServers);
+        return a.message == b.message && a.status == b.status
+               && sameServer(a.selectedServer, b.selectedServer) && sameList(a.vpnServers, b.vpnServers);
     }
 
 private:

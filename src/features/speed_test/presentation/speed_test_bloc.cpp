@@ -4,7 +4,6 @@
 #include "features/speed_test/data/network/speed_test_http_client.h"
 #include "features/speed_test/domain/usecases/get_ping_usecase.h"
 #include "features/speed_test/speed_test_log.h"
-
 #include "quorvel/settings.h"
 
 #include <QJSEngine>
@@ -36,21 +35,18 @@ SpeedTestBloc *SpeedTestBloc::create(QQmlEngine *, QJSEngine *)
     return &bloc;
 }
 
-SpeedTestBloc::SpeedTestBloc(QString downloadBaseUrl, QString uploadBaseUrl, SpeedMeter::Clock clock, QObject *parent)
-    : QObject(parent), m_downloadBaseUrl(std::move(downloadBaseUrl)), m_uploadBaseUrl(std::move(uploadBaseUrl)),
-      m_clock(std::move(clock))
+SpeedTestBloc::SpeedTestBloc(QString downloadBaseUrl, QString uploadBaseUrl, SpeedMeter::Clock clock,
+                             QObject *parent)
+    : QObject(parent)
+    , m_downloadBaseUrl(std::move(downloadBaseUrl))
+    , m_uploadBaseUrl(std::move(uploadBaseUrl))
+    , m_clock(std::move(clock))
 {
 }
 
-QString SpeedTestBloc::defaultDownloadBaseUrl()
-{
-    return QString::fromUtf8(Settings::speedTestDownloadUrl);
-}
+QString SpeedTestBloc::defaultDownloadBaseUrl() { return QString::fromUtf8(Settings::speedTestDownloadUrl); }
 
-QString SpeedTestBloc::defaultUploadBaseUrl()
-{
-    return QString::fromUtf8(Settings::speedTestUploadUrl);
-}
+QString SpeedTestBloc::defaultUploadBaseUrl() { return QString::fromUtf8(Settings::speedTestUploadUrl); }
 
 void SpeedTestBloc::setServiceUrls(QString downloadBaseUrl, QString uploadBaseUrl)
 {
@@ -99,8 +95,9 @@ QCoro::Task<> SpeedTestBloc::onStart()
             if (!self)
                 return;
             if (const auto value = meter.progress(bytes))
-                emitState(m_state.copyWith(
-                    {.status = Status::Success, .speed = SpeedReading{*value}, .downloadSpeed = SpeedReading{*value}}));
+                emitState(m_state.copyWith({.status = Status::Success,
+                                            .speed = SpeedReading{*value},
+                                            .downloadSpeed = SpeedReading{*value}}));
         };
         meter.start();
         co_await client.download(downloadUrl, onDownload);
@@ -118,14 +115,16 @@ QCoro::Task<> SpeedTestBloc::onStart()
             if (!self)
                 return;
             if (const auto value = meter.progress(bytes))
-                emitState(m_state.copyWith({.speed = SpeedReading{*value}, .uploadSpeed = SpeedReading{*value}}));
+                emitState(
+                    m_state.copyWith({.speed = SpeedReading{*value}, .uploadSpeed = SpeedReading{*value}}));
         };
         meter.start();
         co_await client.upload(uploadUrl, UploadBytes, onUpload);
         if (!self)
             co_return;
         const SpeedReading upload{meter.finish(double(UploadBytes) * 8.0)};
-        emitState(m_state.copyWith({.uploadStatus = Status::Success, .speed = upload, .uploadSpeed = upload}));
+        emitState(
+            m_state.copyWith({.uploadStatus = Status::Success, .speed = upload, .uploadSpeed = upload}));
 
         add(GetPing{});
     } catch (const std::exception &error) {

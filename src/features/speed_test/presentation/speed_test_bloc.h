@@ -15,12 +15,10 @@ class QQmlEngine;
 
 /// The screen asks for a test.
 struct StartSpeedTest
-{
-};
+{};
 /// The controller asks itself for the round trip once the upload phase has ended.
 struct GetPing
-{
-};
+{};
 using SpeedTestEvent = std::variant<StartSpeedTest, GetPing>;
 
 /// Runs the speed test and holds its results: a 20,000,000-byte download and a 10,000,000-byte upload
@@ -46,8 +44,8 @@ public:
     /// "<uploadBaseUrl>/__up" (`instance` uses the built-in settings). `clock` times the phases.
     /// The addresses have no defaults on purpose: Qt 6.4 builds its own copy of a default-constructible
     /// singleton type instead of asking `create`, and QML must see the process's one.
-    SpeedTestBloc(QString downloadBaseUrl, QString uploadBaseUrl, SpeedMeter::Clock clock = SpeedMeter::systemClock(),
-                  QObject *parent = nullptr);
+    SpeedTestBloc(QString downloadBaseUrl, QString uploadBaseUrl,
+                  SpeedMeter::Clock clock = SpeedMeter::systemClock(), QObject *parent = nullptr);
 
     static QString defaultDownloadBaseUrl();
     static QString defaultUploadBaseUrl();

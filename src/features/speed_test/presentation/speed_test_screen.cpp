@@ -6,7 +6,10 @@
 
 #include <algorithm>
 
-SpeedTestScreen::SpeedTestScreen(QObject *parent) : SpeedTestScreen(SpeedTestBloc::instance(), parent) {}
+SpeedTestScreen::SpeedTestScreen(QObject *parent)
+    : SpeedTestScreen(SpeedTestBloc::instance(), parent)
+{
+}
 
 SpeedTestScreen::SpeedTestScreen(SpeedTestBloc &bloc, QObject *parent)
     : QObject(parent)
@@ -57,7 +60,8 @@ QString SpeedTestScreen::qualityValue() const
 {
     const SpeedTestState &current = state();
     const QString unit = current.downloadSpeed ? QStringLiteral("mbps") : QString();
-    return Helpers::calculateNetworkScorePercentage(unit, current.downloadSpeed ? current.downloadSpeed->value : 0,
+    return Helpers::calculateNetworkScorePercentage(unit,
+                                                    current.downloadSpeed ? current.downloadSpeed->value : 0,
                                                     current.uploadSpeed ? current.uploadSpeed->value : 0);
 }
 
@@ -79,7 +83,10 @@ double SpeedTestScreen::gaugeValue() const
     return std::clamp(state().speed ? state().speed->value : 0.0, 0.0, 100.0);
 }
 
-QString SpeedTestScreen::gaugeUnit() const { return state().speed ? state().speed->unit : QStringLiteral("—"); }
+QString SpeedTestScreen::gaugeUnit() const
+{
+    return state().speed ? state().speed->unit : QStringLiteral("—");
+}
 
 QString SpeedTestScreen::phaseLabel() const
 {
@@ -88,7 +95,8 @@ QString SpeedTestScreen::phaseLabel() const
 
 QString SpeedTestScreen::phaseIcon() const
 {
-    return state().downloadStatus == Status::Success ? QStringLiteral("arrow_upward") : QStringLiteral("arrow_downward");
+    return state().downloadStatus == Status::Success ? QStringLiteral("arrow_upward")
+                                                     : QStringLiteral("arrow_downward");
 }
 
 void SpeedTestScreen::start()

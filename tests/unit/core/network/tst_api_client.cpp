@@ -19,8 +19,7 @@ Q_DECLARE_METATYPE(Failure)
 namespace {
 
 /// Runs `task` and answers the failure it threw (a generic empty failure when it did not throw).
-template<class T>
-std::optional<Failure> failureOf(QCoro::Task<T> task)
+template<class T> std::optional<Failure> failureOf(QCoro::Task<T> task)
 {
     try {
         waitForTask(std::move(task));
@@ -30,10 +29,7 @@ std::optional<Failure> failureOf(QCoro::Task<T> task)
     return std::nullopt;
 }
 
-QString deepArray(int depth)
-{
-    return QString(depth, u'[') + QString(depth, u']');
-}
+QString deepArray(int depth) { return QString(depth, u'[') + QString(depth, u']'); }
 
 } // namespace
 
@@ -69,10 +65,11 @@ private Q_SLOTS:
         QTest::addColumn<Failure>("expected");
         QTest::addColumn<QString>("toastTitle"); // empty: no toast
 
-        QTest::newRow("503 with plain text") << FakeReply::text(503, "Maintenance until noon") << false
-                                             << Failure(ApiFailure(503, u"Maintenance until noon"_s))
-                                             << u"Request failed (503)"_s;
-        QTest::newRow("empty body") << FakeReply::text(500, "") << false << Failure(ApiFailure(500, u"Request failed"_s))
+        QTest::newRow("503 with plain text")
+            << FakeReply::text(503, "Maintenance until noon") << false
+            << Failure(ApiFailure(503, u"Maintenance until noon"_s)) << u"Request failed (503)"_s;
+        QTest::newRow("empty body") << FakeReply::text(500, "") << false
+                                    << Failure(ApiFailure(500, u"Request failed"_s))
                                     << u"Request failed (500)"_s;
         QTest::newRow("envelope with errors in the panel's order")
             << FakeReply::json(422, Json::parse(R"({"message":"Invalid input","code":"VALIDATION",
@@ -84,12 +81,15 @@ private Q_SLOTS:
                                    {u"age"_s, {u"5"_s}}}))
             << u"Request failed (422)"_s;
         QTest::newRow("null message and numeric code")
-            << FakeReply::json(400, Json::parse(R"({"message":null,"code":42,"errors":["not","an","object"]})")) << false
-            << Failure(ApiFailure(400, u"Request failed"_s, u"42"_s)) << u"Request failed (400)"_s;
-        QTest::newRow("401 never toasts") << FakeReply::json(401, Json{{"message", "Unauthenticated"}}) << false
-                                          << Failure(ApiFailure(401, u"Unauthenticated"_s)) << QString();
-        QTest::newRow("silent request does not toast") << FakeReply::json(404, Json{{"message", "Nope"}}) << true
-                                                       << Failure(ApiFailure(404, u"Nope"_s)) << QString();
+            << FakeReply::json(400,
+                               Json::parse(R"({"message":null,"code":42,"errors":["not","an","object"]})"))
+            << false << Failure(ApiFailure(400, u"Request failed"_s, u"42"_s)) << u"Request failed (400)"_s;
+        QTest::newRow("401 never toasts")
+            << FakeReply::json(401, Json{{"message", "Unauthenticated"}}) << false
+            << Failure(ApiFailure(401, u"Unauthenticated"_s)) << QString();
+        QTest::newRow("silent request does not toast")
+            << FakeReply::json(404, Json{{"message", "Nope"}}) << true << Failure(ApiFailure(404, u"Nope"_s))
+            << QString();
         QTest::newRow("broken JSON reads as text")
             << FakeReply{500, {{"Content-Type", "application/json"}}, "{\"message\": ", 0} << true
             << Failure(ApiFailure(500, u"{\"message\": "_s)) << QString();
@@ -97,8 +97,8 @@ private Q_SLOTS:
             << FakeReply{500, {{"Content-Type", "application/json"}}, deepArray(100000).toUtf8(), 0} << true
             << Failure(ApiFailure(500, deepArray(100000))) << QString();
         QTest::newRow("huge number in the envelope")
-            << FakeReply{418, {{"Content-Type", "application/json"}}, R"({"message":"x","code":1e400})", 0} << true
-            << Failure(ApiFailure(418, uR"({"message":"x","code":1e400})"_s)) << QString();
+            << FakeReply{418, {{"Content-Type", "application/json"}}, R"({"message":"x","code":1e400})", 0}
+            << true << Failure(ApiFailure(418, uR"({"message":"x","code":1e400})"_s)) << QString();
     }
 
     void badResponseBecomesApiFailure()
@@ -135,16 +135,18 @@ private Q_SLOTS:
         QTest::addColumn<int>("type");
         QTest::addColumn<Failure>("expected");
         const Failure timeout = NetworkFailure(u"Request timeout, please try again."_s);
-        const Failure connection = UnknownFailure(u"Something went wrong. Please check your internet connection."_s);
+        const Failure connection =
+            UnknownFailure(u"Something went wrong. Please check your internet connection."_s);
         QTest::newRow("connection timeout") << int(ApiError::Type::ConnectionTimeout) << timeout;
         QTest::newRow("send timeout") << int(ApiError::Type::SendTimeout) << timeout;
         QTest::newRow("receive timeout") << int(ApiError::Type::ReceiveTimeout) << timeout;
         QTest::newRow("certificate rejected") << int(ApiError::Type::BadCertificate) << connection;
         QTest::newRow("connection error") << int(ApiError::Type::ConnectionError) << connection;
         QTest::newRow("unknown") << int(ApiError::Type::Unknown) << connection;
-        QTest::newRow("cancelled") << int(ApiError::Type::Cancel) << Failure(UnknownFailure(u"Request was cancelled."_s));
-        QTest::newRow("bad response without an answer") << int(ApiError::Type::BadResponse)
-                                                         << Failure(ApiFailure(500, u"Request failed"_s));
+        QTest::newRow("cancelled") << int(ApiError::Type::Cancel)
+                                   << Failure(UnknownFailure(u"Request was cancelled."_s));
+        QTest::newRow("bad response without an answer")
+            << int(ApiError::Type::BadResponse) << Failure(ApiFailure(500, u"Request failed"_s));
     }
 
     void transportErrorMapping()
@@ -153,7 +155,9 @@ private Q_SLOTS:
         QFETCH(Failure, expected);
         ApiRequest request;
         request.extra.insert(u"silentErrors"_s, true);
-        QCOMPARE(ApiClient::transportErrorToFailure(request, ApiError{ApiError::Type(type), u"x"_s, std::nullopt}), expected);
+        QCOMPARE(
+            ApiClient::transportErrorToFailure(request, ApiError{ApiError::Type(type), u"x"_s, std::nullopt}),
+            expected);
         QCOMPARE(ToastModel::instance().count(), 0);
     }
 
@@ -172,7 +176,8 @@ private Q_SLOTS:
         m_panel->on(u"GET"_s, u"/slow"_s, FakeReply::json(200, Json::object()).after(1500));
         QElapsedTimer clock;
         clock.start();
-        QCOMPARE(failureOf(impatient.get(u"/slow"_s)), Failure(NetworkFailure(u"Request timeout, please try again."_s)));
+        QCOMPARE(failureOf(impatient.get(u"/slow"_s)),
+                 Failure(NetworkFailure(u"Request timeout, please try again."_s)));
         QVERIFY(clock.elapsed() < 1400);
         // A per-request time-out overrides the client's.
         ApiOptions quick;
@@ -235,7 +240,8 @@ private Q_SLOTS:
 
         waitForTask(m_client->get(u"/api/v1/servers"_s, {{u"protocol"_s, u"wire guard&x=1"_s}},
                                   ApiClient::conditional(u"\"tag\""_s)));
-        waitForTask(m_client->post(u"/api/v1/devices"_s, Json{{"b", 1}, {"a", "ü"}}, ApiClient::idempotent(u"idem"_s)));
+        waitForTask(m_client->post(u"/api/v1/devices"_s, Json{{"b", 1}, {"a", "ü"}},
+                                   ApiClient::idempotent(u"idem"_s)));
         waitForTask(m_client->patch(u"/api/v1/me"_s, Json{{"name", "N"}}));
         waitForTask(m_client->del(u"/api/v1/devices/a%2F..%2Fb"_s));
 
@@ -262,7 +268,8 @@ private Q_SLOTS:
         outside.on(u"HEAD"_s, u"/generate_204"_s, FakeReply::text(204, ""));
         outside.on(u"HEAD"_s, u"/moved"_s, FakeReply::text(302, "").withHeader("Location", "/generate_204"));
 
-        const ApiResponse ok = waitForTask(m_client->head(outside.baseUrl() + u"/generate_204"_s, ApiClient::silent()));
+        const ApiResponse ok =
+            waitForTask(m_client->head(outside.baseUrl() + u"/generate_204"_s, ApiClient::silent()));
         QCOMPARE(ok.statusCode, 204);
         QCOMPARE(outside.requests().size(), 1);
         QVERIFY(m_panel->requests().isEmpty());
@@ -306,7 +313,8 @@ private Q_SLOTS:
     void bodiesThatAreNotJson()
     {
         m_panel->on(u"GET"_s, u"/text"_s, FakeReply::text(200, "true"));
-        m_panel->on(u"GET"_s, u"/html"_s, FakeReply{200, {{"Content-Type", "application/json"}}, "<html>oops</html>", 0});
+        m_panel->on(u"GET"_s, u"/html"_s,
+                    FakeReply{200, {{"Content-Type", "application/json"}}, "<html>oops</html>", 0});
         const ApiResponse text = waitForTask(m_client->get(u"/text"_s));
         QCOMPARE_JSON(text.body, Json("true"));
         const ApiResponse html = waitForTask(m_client->get(u"/html"_s));

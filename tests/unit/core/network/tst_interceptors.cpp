@@ -21,8 +21,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-template<class T>
-void ignoreFailure(QCoro::Task<T> task)
+template<class T> void ignoreFailure(QCoro::Task<T> task)
 {
     try {
         waitForTask(std::move(task));
@@ -42,8 +41,8 @@ class TestInterceptors : public QObject
 
     void signIn(const Json &user = Json{{"email", "a@b.c"}, {"emailVerified", true}})
     {
-        waitForTask(SessionStore::instance().saveSession(u"tok-123"_s, QDateTime::currentDateTimeUtc().addDays(1), user,
-                                                         Json{{"id", "dev-1"}}));
+        waitForTask(SessionStore::instance().saveSession(
+            u"tok-123"_s, QDateTime::currentDateTimeUtc().addDays(1), user, Json{{"id", "dev-1"}}));
     }
 
     /// Waits until the background store work started by a hook has settled.
@@ -123,7 +122,8 @@ private Q_SLOTS:
         ApiOptions callerHeader;
         Headers::set(callerHeader.headers, "Authorization", "Bearer caller");
         waitForTask(m_client->get(path.startsWith(u'@') ? m_panel->baseUrl() + wirePath : path));
-        waitForTask(m_client->get(path.startsWith(u'@') ? m_panel->baseUrl() + wirePath : path, {}, callerHeader));
+        waitForTask(
+            m_client->get(path.startsWith(u'@') ? m_panel->baseUrl() + wirePath : path, {}, callerHeader));
         const auto log = m_panel->requests();
         QCOMPARE(log.size(), 2);
         QCOMPARE(log[0].header("Authorization"),
@@ -137,8 +137,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("header");
         QTest::addColumn<QString>("stored"); // empty: the earlier value stays
-        QTest::newRow("UTC with milliseconds") << QByteArray("2027-01-02T03:04:05.678Z") << u"2027-01-02T03:04:05.678Z"_s;
-        QTest::newRow("offset") << QByteArray("2027-01-02T05:04:05+02:00") << u"2027-01-02T05:04:05.000+02:00"_s;
+        QTest::newRow("UTC with milliseconds")
+            << QByteArray("2027-01-02T03:04:05.678Z") << u"2027-01-02T03:04:05.678Z"_s;
+        QTest::newRow("offset") << QByteArray("2027-01-02T05:04:05+02:00")
+                                << u"2027-01-02T05:04:05.000+02:00"_s;
         QTest::newRow("empty") << QByteArray("") << QString();
         QTest::newRow("not a date") << QByteArray("next tuesday") << QString();
         QTest::newRow("absent") << QByteArray() << QString();
@@ -171,12 +173,16 @@ private Q_SLOTS:
         QTest::addColumn<bool>("signedOutAfter");
         QTest::addColumn<int>("notifications");
         QTest::newRow("401 on a private path") << true << u"/api/v1/me"_s << 401 << QString() << true << 1;
-        QTest::newRow("401 on login keeps the session") << true << u"/api/v1/auth/login"_s << 401 << QString() << false << 0;
-        QTest::newRow("403 suspended on servers") << true << u"/api/v1/servers"_s << 403 << u"ACCOUNT_SUSPENDED"_s << true << 1;
-        QTest::newRow("403 suspended on login") << true << u"/api/v1/auth/login"_s << 403 << u"ACCOUNT_SUSPENDED"_s << false << 0;
+        QTest::newRow("401 on login keeps the session")
+            << true << u"/api/v1/auth/login"_s << 401 << QString() << false << 0;
+        QTest::newRow("403 suspended on servers")
+            << true << u"/api/v1/servers"_s << 403 << u"ACCOUNT_SUSPENDED"_s << true << 1;
+        QTest::newRow("403 suspended on login")
+            << true << u"/api/v1/auth/login"_s << 403 << u"ACCOUNT_SUSPENDED"_s << false << 0;
         QTest::newRow("403 other code") << true << u"/api/v1/me"_s << 403 << u"FORBIDDEN"_s << false << 0;
         QTest::newRow("500 changes nothing") << true << u"/api/v1/me"_s << 500 << QString() << false << 0;
-        QTest::newRow("401 while signed out is silent") << false << u"/api/v1/me"_s << 401 << QString() << false << 0;
+        QTest::newRow("401 while signed out is silent")
+            << false << u"/api/v1/me"_s << 401 << QString() << false << 0;
     }
 
     void endedSession()
@@ -199,8 +205,11 @@ private Q_SLOTS:
         QCOMPARE(SessionStore::instance().isLoggedIn(), signedIn && !signedOutAfter);
         if (signedOutAfter) {
             // The clearing runs in the background, one key after the other.
-            for (const char *key : {StoreKeys::ApiToken, StoreKeys::TokenExpiresAt, StoreKeys::AuthUser, StoreKeys::DeviceId})
-                QVERIFY2(QTest::qWaitFor([&] { return !m_store->box().containsKey(QString::fromLatin1(key)); }, 2000), key);
+            for (const char *key :
+                 {StoreKeys::ApiToken, StoreKeys::TokenExpiresAt, StoreKeys::AuthUser, StoreKeys::DeviceId})
+                QVERIFY2(QTest::qWaitFor(
+                             [&] { return !m_store->box().containsKey(QString::fromLatin1(key)); }, 2000),
+                         key);
             QVERIFY(QTest::qWaitFor([&] { return changed.count() == notifications; }, 2000));
         }
         QCOMPARE(changed.count(), notifications);
@@ -225,7 +234,8 @@ private Q_SLOTS:
         };
         waitForTask(all());
         QVERIFY(!SessionStore::instance().isLoggedIn());
-        QVERIFY(QTest::qWaitFor([&] { return !m_store->box().containsKey(QString::fromLatin1(StoreKeys::DeviceId)); }, 2000));
+        QVERIFY(QTest::qWaitFor(
+            [&] { return !m_store->box().containsKey(QString::fromLatin1(StoreKeys::DeviceId)); }, 2000));
         settle();
         QCOMPARE(changed.count(), 1);
         QCOMPARE(ToastModel::instance().count(), 0);
@@ -234,7 +244,8 @@ private Q_SLOTS:
     void emailNotVerified()
     {
         signIn();
-        m_panel->on(u"GET"_s, u"/api/v1/servers"_s, FakeReply::json(403, Json{{"code", "EMAIL_NOT_VERIFIED"}}));
+        m_panel->on(u"GET"_s, u"/api/v1/servers"_s,
+                    FakeReply::json(403, Json{{"code", "EMAIL_NOT_VERIFIED"}}));
         QSignalSpy changed(&SessionStore::instance(), &SessionStore::changed);
         ignoreFailure(m_client->get(u"/api/v1/servers"_s, {}, ApiClient::silent()));
         QVERIFY(QTest::qWaitFor([&] { return changed.count() == 1; }, 2000));
@@ -260,19 +271,24 @@ private Q_SLOTS:
             types << type;
             lines << text;
         });
-        m_panel->on(u"POST"_s, u"/api/v1/auth/social"_s,
-                    FakeReply::json(200, Json::parse(R"({"data":{"token":"resp-secret","user":{"idToken":"id-secret"}}})")));
+        m_panel->on(
+            u"POST"_s, u"/api/v1/auth/social"_s,
+            FakeReply::json(
+                200, Json::parse(R"({"data":{"token":"resp-secret","user":{"idToken":"id-secret"}}})")));
         m_panel->on(u"PATCH"_s, u"/api/v1/me"_s,
                     FakeReply::json(422, Json::parse(R"({"message":"bad","password":"err-secret"})")));
-        waitForTask(m_client->post(u"/api/v1/auth/social"_s,
-                                   Json::parse(R"({"email":"a@b.c","password":"pw-secret","nested":[{"idToken":"g-secret"}]})"),
-                                   ApiClient::silent()));
-        ignoreFailure(m_client->patch(u"/api/v1/me"_s, Json{{"token", "body-secret"}, {"name", "Ann"}}, ApiClient::silent()));
+        waitForTask(m_client->post(
+            u"/api/v1/auth/social"_s,
+            Json::parse(R"({"email":"a@b.c","password":"pw-secret","nested":[{"idToken":"g-secret"}]})"),
+            ApiClient::silent()));
+        ignoreFailure(m_client->patch(u"/api/v1/me"_s, Json{{"token", "body-secret"}, {"name", "Ann"}},
+                                      ApiClient::silent()));
 
         QCOMPARE(lines.size(), 2);
         QCOMPARE(types, QList<QtMsgType>({QtInfoMsg, QtCriticalMsg}));
         const QString all = lines.join(u'\n');
-        for (const char *secret : {"tok-123", "resp-secret", "id-secret", "err-secret", "pw-secret", "g-secret", "body-secret"})
+        for (const char *secret :
+             {"tok-123", "resp-secret", "id-secret", "err-secret", "pw-secret", "g-secret", "body-secret"})
             QVERIFY2(!all.contains(QLatin1String(secret)), secret);
         QVERIFY(lines[0].startsWith(u"➡️ POST Request\n🔗 URI: "_s));
         QVERIFY(lines[0].contains(u"📍 Endpoint: /api/v1/auth/social\n"_s));
@@ -294,7 +310,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("value"); // a JSON text of the value handed to prettyJson
         QTest::addColumn<QString>("expected");
         QTest::newRow("JSON text is re-indented") << u"\"{\\\"a\\\":1}\""_s << u"{\n  \"a\": 1\n}"_s;
-        QTest::newRow("JSON text with a secret") << u"\"{\\\"token\\\":\\\"t\\\"}\""_s << u"{\n  \"token\": \"***\"\n}"_s;
+        QTest::newRow("JSON text with a secret")
+            << u"\"{\\\"token\\\":\\\"t\\\"}\""_s << u"{\n  \"token\": \"***\"\n}"_s;
         QTest::newRow("plain text") << u"\"hello\""_s << u"hello"_s;
         QTest::newRow("number") << u"42"_s << u"42"_s;
         QTest::newRow("list") << u"[1]"_s << u"[\n  1\n]"_s;

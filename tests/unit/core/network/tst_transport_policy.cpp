@@ -75,7 +75,8 @@ private Q_SLOTS:
             waitForTask(speed.download(QUrl(u"http://203.0.113.7/__down?bytes=10"_s), [](qint64) {}));
             QFAIL("a plain-http download from a public address was started");
         } catch (const SpeedTestError &error) {
-            QVERIFY2(QString::fromUtf8(error.what()).contains(u"only loopback and lab addresses"_s), error.what());
+            QVERIFY2(QString::fromUtf8(error.what()).contains(u"only loopback and lab addresses"_s),
+                     error.what());
         }
 
         // Loopback still works.

@@ -7,12 +7,13 @@
 
 #include <QCoro/QCoroTask>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
-#include <csignal>
 #include <sys/resource.h>
+
+#include <csignal>
 
 using namespace Qt::StringLiterals;
 
@@ -52,7 +53,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<StoreValue>("written");
         QTest::addColumn<StoreValue>("expected");
-        const StoreValue map(StoreValue::Map{{u"number"_s, u"Q-1"_s}, {u"startedAt"_s, std::int64_t(1765000000000)},
+        const StoreValue map(StoreValue::Map{{u"number"_s, u"Q-1"_s},
+                                             {u"startedAt"_s, std::int64_t(1765000000000)},
                                              {u"nested"_s, StoreValue::Map{{u"ok"_s, true}}}});
         QTest::newRow("null") << StoreValue() << StoreValue();
         QTest::newRow("integer") << StoreValue(3) << StoreValue(3);
@@ -63,13 +65,16 @@ private Q_SLOTS:
         QTest::newRow("boolean") << StoreValue(true) << StoreValue(true);
         QTest::newRow("text") << StoreValue(u"héllo ✓"_s) << StoreValue(u"héllo ✓"_s);
         QTest::newRow("empty text") << StoreValue(QString()) << StoreValue(QString());
-        QTest::newRow("bytes") << StoreValue(QByteArray("\x00\xff\x10", 3)) << StoreValue(QByteArray("\x00\xff\x10", 3));
-        QTest::newRow("integer list") << StoreValue(StoreValue::IntegerList{1, -2, 3})
-                                      << StoreValue(StoreValue::IntegerList{1, -2, 3});
-        QTest::newRow("real list") << StoreValue(StoreValue::RealList{0.5, 1.25}) << StoreValue(StoreValue::RealList{0.5, 1.25});
+        QTest::newRow("bytes") << StoreValue(QByteArray("\x00\xff\x10", 3))
+                               << StoreValue(QByteArray("\x00\xff\x10", 3));
+        QTest::newRow("integer list")
+            << StoreValue(StoreValue::IntegerList{1, -2, 3}) << StoreValue(StoreValue::IntegerList{1, -2, 3});
+        QTest::newRow("real list") << StoreValue(StoreValue::RealList{0.5, 1.25})
+                                   << StoreValue(StoreValue::RealList{0.5, 1.25});
         QTest::newRow("boolean list") << StoreValue(StoreValue::BooleanList{true, false})
                                       << StoreValue(StoreValue::BooleanList{true, false});
-        QTest::newRow("text list") << StoreValue(QStringList{u"a"_s, u""_s}) << StoreValue(QStringList{u"a"_s, u""_s});
+        QTest::newRow("text list") << StoreValue(QStringList{u"a"_s, u""_s})
+                                   << StoreValue(QStringList{u"a"_s, u""_s});
         QTest::newRow("generic list") << StoreValue(StoreValue::List{1, u"two"_s, StoreValue()})
                                       << StoreValue(StoreValue::List{1, u"two"_s, StoreValue()});
         QTest::newRow("map") << map << map;
@@ -105,7 +110,10 @@ private Q_SLOTS:
         const QByteArray frame = frameBytes(u"a"_s, StoreValue(true));
         QCOMPARE(frame.size(), 4 + 3 + 2 + 4);
         QCOMPARE(frame.left(4), QByteArray("\x0d\x00\x00\x00", 4));
-        QCOMPARE(frame.mid(4, 5), QByteArray("\x01\x01" "a" "\x03\x01", 5));
+        QCOMPARE(frame.mid(4, 5), QByteArray("\x01\x01"
+                                             "a"
+                                             "\x03\x01",
+                                             5));
         const std::uint32_t crc = FrameCodec::crc32(frame.constData(), 9);
         QCOMPARE(frame.right(4), QByteArray(reinterpret_cast<const char *>(&crc), 4));
         QCOMPARE(FrameCodec::crc32("123456789", 9), 0xCBF43926u); // the standard CRC-32 check value
@@ -115,12 +123,14 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("body"); // key and value bytes between length and checksum
         QTest::addColumn<QString>("message");
-        QTest::newRow("unknown value type") << QByteArray("\x01\x01k\x0c", 4)
-                                            << u"Cannot read, unknown typeId: 12. Did you forget to register an adapter?"_s;
-        QTest::newRow("record adapter type") << QByteArray("\x01\x01k\x10", 4)
-                                             << u"Cannot read, unknown typeId: 16. Did you forget to register an adapter?"_s;
-        QTest::newRow("unknown key type") << QByteArray("\x07\x01k", 3)
-                                          << u"Unsupported key type. Frame might be corrupted."_s;
+        QTest::newRow("unknown value type")
+            << QByteArray("\x01\x01k\x0c", 4)
+            << u"Cannot read, unknown typeId: 12. Did you forget to register an adapter?"_s;
+        QTest::newRow("record adapter type")
+            << QByteArray("\x01\x01k\x10", 4)
+            << u"Cannot read, unknown typeId: 16. Did you forget to register an adapter?"_s;
+        QTest::newRow("unknown key type")
+            << QByteArray("\x07\x01k", 3) << u"Unsupported key type. Frame might be corrupted."_s;
         QTest::newRow("malformed UTF-8") << QByteArray("\x01\x01k\x04\x02\x00\x00\x00\xc3\x28", 10)
                                          << u"Cannot read text: malformed UTF-8."_s;
     }
@@ -235,7 +245,8 @@ private Q_SLOTS:
         } else if (liveKeys == 1) {
             // Compacted by the very last write: only the one live frame is left.
             QCOMPARE(box->deletedEntries(), 0);
-            QCOMPARE(QFileInfo(dataPath()).size(), frameBytes(u"key0"_s, StoreValue(1000 + overwrites - 1)).size());
+            QCOMPARE(QFileInfo(dataPath()).size(),
+                     frameBytes(u"key0"_s, StoreValue(1000 + overwrites - 1)).size());
         }
         QVERIFY(!QFileInfo::exists(dataPath() + u"c"_s));
 
@@ -244,7 +255,8 @@ private Q_SLOTS:
         box = openBox();
         QCOMPARE(box->length(), liveKeys);
         QCOMPARE(*box->get(u"key0"_s), StoreValue(1000 + overwrites - 1));
-        QCOMPARE(*box->get(u"key%1"_s.arg(liveKeys - 1)), StoreValue(liveKeys == 1 ? 1000 + overwrites - 1 : liveKeys - 1));
+        QCOMPARE(*box->get(u"key%1"_s.arg(liveKeys - 1)),
+                 StoreValue(liveKeys == 1 ? 1000 + overwrites - 1 : liveKeys - 1));
     }
 
     void compactionKeepsWorkingAfterwards()
@@ -293,7 +305,8 @@ private Q_SLOTS:
         waitForTask(box->put(u"kept"_s, StoreValue(u"before"_s)));
         const qint64 length = box->fileLength();
 
-        struct rlimit saved{};
+        struct rlimit saved
+        {};
         getrlimit(RLIMIT_FSIZE, &saved);
         auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
         struct rlimit limited = saved;
@@ -365,7 +378,7 @@ private Q_SLOTS:
 
     void documentsDirectoryComesFromXdgUserDir_data()
     {
-        QTest::addColumn<QString>("script"); // body of a fake xdg-user-dir; empty: no tool at all
+        QTest::addColumn<QString>("script");   // body of a fake xdg-user-dir; empty: no tool at all
         QTest::addColumn<QString>("expected"); // empty: the documented error
         QTest::newRow("trailing slash dropped") << u"echo /tmp/docs/; echo second-line"_s << u"/tmp/docs"_s;
         QTest::newRow("prints nothing") << u"exit 0"_s << QString();

@@ -33,16 +33,15 @@ using Operation = std::vector<std::pair<QString, std::optional<StoreValue>>>;
 /// What a box holds, key by key.
 using Contents = std::map<QString, StoreValue>;
 
-Operation single(const std::pair<QString, std::optional<StoreValue>> &frame)
-{
-    return Operation(1, frame);
-}
+Operation single(const std::pair<QString, std::optional<StoreValue>> &frame) { return Operation(1, frame); }
 
 /// The writer's N-th write, the same on both sides of the pipe. Few live keys and many overwrites make
 /// the box compact itself often; the long texts make those compactions move real amounts of data.
 Operation writerOperation(std::int64_t n)
 {
-    const auto key = [](const char *prefix, std::int64_t i) { return QString::fromLatin1(prefix) + QString::number(i); };
+    const auto key = [](const char *prefix, std::int64_t i) {
+        return QString::fromLatin1(prefix) + QString::number(i);
+    };
     switch (n % 10) {
     case 6:
         return {{key("k", (n + 1) % 23), StoreValue(n)},
@@ -51,7 +50,8 @@ Operation writerOperation(std::int64_t n)
     case 7:
         return {{key("b", (n / 10) % 5), std::nullopt}};
     case 8:
-        return {{u"m"_s, StoreValue(StoreValue::Map{{u"seq"_s, StoreValue(n)}, {u"list"_s, StoreValue::List{n, u"x"_s}}})}};
+        return {{u"m"_s, StoreValue(StoreValue::Map{{u"seq"_s, StoreValue(n)},
+                                                    {u"list"_s, StoreValue::List{n, u"x"_s}}})}};
     case 9:
         return {{key("k", (n + 5) % 23), std::nullopt}, {u"absent"_s, std::nullopt}};
     default:
@@ -274,12 +274,15 @@ private Q_SLOTS:
                 matched = found == partial;
                 inFlightLanded += matched ? 1 : 0;
             }
-            QVERIFY2(matched, qPrintable(u"after kill %1 (writes %2..%3 acknowledged)"_s.arg(kills).arg(next).arg(acknowledged)));
+            QVERIFY2(matched,
+                     qPrintable(u"after kill %1 (writes %2..%3 acknowledged)"_s.arg(kills).arg(next).arg(
+                         acknowledged)));
 
             durable = found;
             next = acknowledged + 2; // the in-flight write is settled either way; never reuse its number
         }
-        qInfo("%d kills, %lld writes, %d compactions, %d kills left a compaction file, %d in-flight writes landed",
+        qInfo("%d kills, %lld writes, %d compactions, %d kills left a compaction file, %d in-flight writes "
+              "landed",
               kills, next, compactions, leftoverCompactionFiles, inFlightLanded);
         QCOMPARE(kills, 200);
         QVERIFY2(compactions > 0, "the writer never compacted: the kills did not reach a compaction");

@@ -31,7 +31,8 @@ private Q_SLOTS:
     {
         QSignalSpy changed(&session(), &SessionStore::changed);
         const QDateTime expiry(QDate(2027, 1, 2), QTime(3, 4, 5), Qt::UTC);
-        waitForTask(session().saveSession(u"tok"_s, expiry, Json::object({{"email", "a@b.c"}, {"emailVerified", true}}),
+        waitForTask(session().saveSession(u"tok"_s, expiry,
+                                          Json::object({{"email", "a@b.c"}, {"emailVerified", true}}),
                                           Json::object({{"id", 42}})));
         QCOMPARE(changed.count(), 1);
         QVERIFY(session().isLoggedIn());
@@ -48,7 +49,8 @@ private Q_SLOTS:
     void saveSessionWithoutOptionalParts()
     {
         waitForTask(session().saveDeviceId(u"dev-1"_s));
-        waitForTask(session().saveSession(u"tok"_s, std::nullopt, std::nullopt, Json::object({{"name", "laptop"}})));
+        waitForTask(
+            session().saveSession(u"tok"_s, std::nullopt, std::nullopt, Json::object({{"name", "laptop"}})));
         QVERIFY(stored(StoreKeys::TokenExpiresAt));
         QVERIFY(stored(StoreKeys::TokenExpiresAt)->isNull()); // the key exists, holding null
         QVERIFY(!session().user());
@@ -114,7 +116,8 @@ private Q_SLOTS:
         if (notifications) {
             QCOMPARE((*session().user())["emailVerified"].dump(), Json(value).dump());
             if (stored.contains(u"email\":\"x"_s))
-                QCOMPARE((*session().user())["email"].dump(), Json("x").dump()); // the rest of the record is kept
+                QCOMPARE((*session().user())["email"].dump(),
+                         Json("x").dump()); // the rest of the record is kept
         }
     }
 
@@ -132,12 +135,14 @@ private Q_SLOTS:
     {
         waitForTask(Store::box().put(QString::fromLatin1(StoreKeys::VpnDisclosureAccepted), true));
         waitForTask(Store::box().put(QString::fromLatin1(StoreKeys::InstallationId), u"inst"_s));
-        waitForTask(session().saveSession(u"tok"_s, QDateTime::currentDateTimeUtc(), Json::object({{"email", "e"}}), Json::object({{"id", "d"}})));
+        waitForTask(session().saveSession(u"tok"_s, QDateTime::currentDateTimeUtc(),
+                                          Json::object({{"email", "e"}}), Json::object({{"id", "d"}})));
 
         QSignalSpy changed(&session(), &SessionStore::changed);
         waitForTask(session().clear());
         QCOMPARE(changed.count(), 1);
-        for (const char *key : {StoreKeys::ApiToken, StoreKeys::TokenExpiresAt, StoreKeys::AuthUser, StoreKeys::DeviceId})
+        for (const char *key :
+             {StoreKeys::ApiToken, StoreKeys::TokenExpiresAt, StoreKeys::AuthUser, StoreKeys::DeviceId})
             QVERIFY2(!stored(key), key);
         QVERIFY(stored(StoreKeys::VpnDisclosureAccepted));
         QVERIFY(stored(StoreKeys::InstallationId));

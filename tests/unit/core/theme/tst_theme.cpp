@@ -7,9 +7,9 @@
 #include "core/utils/wait_for.h"
 #include "support/scratch_store.h"
 
-#include <QSignalSpy>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QTest>
 
 class ThemeTest : public QObject
@@ -24,10 +24,7 @@ private:
     }
 
 private Q_SLOTS:
-    void init()
-    {
-        DesktopSettings::instance().setColorScheme(DesktopSettings::ColorScheme::Unknown);
-    }
+    void init() { DesktopSettings::instance().setColorScheme(DesktopSettings::ColorScheme::Unknown); }
 
     void lerpHalfwayTakesTheOtherBrightness()
     {
@@ -187,7 +184,8 @@ private Q_SLOTS:
     {
         AppTheme::instance().setWindowSize(QSizeF(1040, 700));
         const AppTextStyles &styles = AppTextStyles::instance();
-        for (const TextStyle &style : {styles.bodySmall(), styles.labelMedium(), styles.bodyMedium().withSize(12.5)}) {
+        for (const TextStyle &style :
+             {styles.bodySmall(), styles.labelMedium(), styles.bodyMedium().withSize(12.5)}) {
             QCOMPARE(style.size, 12.5);
             const qreal dpi = qRound(QGuiApplication::primaryScreen()->logicalDotsPerInchY());
             const qreal shown = style.font.pointSizeF() * dpi / 72.0;

@@ -3,10 +3,10 @@
 
 #include "app/router/app_router.h"
 #include "core/registry/service_locator.h"
-#include "core/services/auth/google_auth_service.h"
 #include "core/services/auth/default_firebase_options.h"
-#include "core/store/session_store.h"
+#include "core/services/auth/google_auth_service.h"
 #include "core/services/bootstrap/bootstrap_service.h"
+#include "core/store/session_store.h"
 #include "core/utils/wait_for.h"
 #include "features/auth/presentation/login_form.h"
 #include "features/auth/presentation/register_form.h"
@@ -175,7 +175,8 @@ private Q_SLOTS:
     {
         FakeBrowser browser;
         browser.setScript({FakeBrowser::callbackWith({{u"error"_s, u"access_denied"_s}})});
-        GoogleAuthService::instance().setOptions({u"client"_s, u"key"_s, m_panel->baseUrl(), m_panel->baseUrl(), m_panel->baseUrl()});
+        GoogleAuthService::instance().setOptions(
+            {u"client"_s, u"key"_s, m_panel->baseUrl(), m_panel->baseUrl(), m_panel->baseUrl()});
         LoginForm form;
         QVERIFY(form.googleAvailable());
         form.signInWithGoogle();

@@ -61,7 +61,8 @@ class TestHomeBloc : public QObject
     {
         QStringList out;
         for (const Json &event : TelemetryService::instance().queue())
-            out.append(dump(Json{{"name", event["name"]}, {"properties", event.value("properties", Json::object())}}));
+            out.append(dump(
+                Json{{"name", event["name"]}, {"properties", event.value("properties", Json::object())}}));
         return out;
     }
     static QString dump(const Json &json) { return QString::fromStdString(json.dump()); }
@@ -132,12 +133,14 @@ private Q_SLOTS:
         QVERIFY(!state.message && !state.errorCode);
         QVERIFY(state.vpnStatus);
         QCOMPARE(state.vpnStatus->duration(), u"00:00:00"_s);
-        QCOMPARE(stagesSeen(), (QList{VpnStage::disconnected, VpnStage::preparing, VpnStage::waitingConnection,
-                                      VpnStage::preparing, VpnStage::connecting, VpnStage::connected}));
+        QCOMPARE(stagesSeen(),
+                 (QList{VpnStage::disconnected, VpnStage::preparing, VpnStage::waitingConnection,
+                        VpnStage::preparing, VpnStage::connecting, VpnStage::connected}));
         QVERIFY(std::any_of(m_states.begin(), m_states.end(),
                             [](const HomeState &s) { return s.status == Status::Loading; }));
         const Json frankfurt{{"serverId", "de-1"}, {"country", "DE"}};
-        QCOMPARE(events(), (QStringList{event("vpn.tunnel_requested", frankfurt), event("vpn.connected", frankfurt)}));
+        QCOMPARE(events(),
+                 (QStringList{event("vpn.tunnel_requested", frankfurt), event("vpn.connected", frankfurt)}));
 
         // The status snapshots follow the clock.
         m_rig->clock.advance(2s);
@@ -161,8 +164,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("message");
         QTest::newRow("premium") << 403 << u"PREMIUM_REQUIRED"_s << false
                                  << u"This location is part of Premium. Upgrade to connect."_s;
-        QTest::newRow("engine, no code") << 201 << QString() << true
-                                         << u"The VPN could not be started on this device. helper failed"_s;
+        QTest::newRow("engine, no code")
+            << 201 << QString() << true << u"The VPN could not be started on this device. helper failed"_s;
     }
 
     void refusals()
@@ -172,7 +175,9 @@ private Q_SLOTS:
         QFETCH(bool, engineFails);
         QFETCH(QString, message);
         if (httpStatus != 201) {
-            panel().enqueue(u"POST"_s, Tunnel, FakeReply::json(httpStatus, Json{{"message", "no"}, {"code", code.toStdString()}}));
+            panel().enqueue(
+                u"POST"_s, Tunnel,
+                FakeReply::json(httpStatus, Json{{"message", "no"}, {"code", code.toStdString()}}));
         }
         if (engineFails)
             m_rig->backend.start = FakeTunnelBackend::Start::FailsInHelper;
@@ -248,7 +253,8 @@ private Q_SLOTS:
         QCOMPARE(m_rig->backend.disconnectCalls, 1);
         QCOMPARE(eventNames().contains(u"vpn.disconnected"_s), connected);
         if (connected) {
-            QCOMPARE(events().last(), event("vpn.disconnected", Json{{"serverId", "de-1"}, {"country", "DE"}}));
+            QCOMPARE(events().last(),
+                     event("vpn.disconnected", Json{{"serverId", "de-1"}, {"country", "DE"}}));
         }
     }
 
@@ -274,7 +280,8 @@ private Q_SLOTS:
         startTracking();
         run(ConnectVpn{server("de-1", "DE")});
         m_rig->backend.stop = FakeTunnelBackend::Stop::Declined;
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"^VPN: stop failed, the tunnel is still up"_s));
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(u"^VPN: stop failed, the tunnel is still up"_s));
         run(DisconnectVpn{});
         const HomeState &state = m_bloc->state();
         QCOMPARE(state.vpnStage, VpnStage::connected);
@@ -296,7 +303,8 @@ private Q_SLOTS:
         run(ConnectVpn{server("de-1", "DE")});
         m_rig->backend.stop = FakeTunnelBackend::Stop::Declined;
         m_rig->backend.stopDelayMs = 150;
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"^VPN: stop failed, the tunnel is still up"_s));
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(u"^VPN: stop failed, the tunnel is still up"_s));
         m_bloc->add(DisconnectVpn{});
         QTest::qWait(20);
         run(ConnectVpn{server("fr-1", "FR")});

@@ -3,9 +3,9 @@
 // gate, what the screen does when a connect ends (toasts, gate, the post-connect offer and its pacing),
 // the public-address tile, the CPU tile, the selected-location pill and the live figures.
 
+#include "core/constants/store_keys.h"
 #include "core/helpers/bytes.h"
 #include "core/helpers/toast_model.h"
-#include "core/constants/store_keys.h"
 #include "core/registry/service_locator.h"
 #include "core/services/analytics/telemetry_service.h"
 #include "core/services/billing/upsell_policy.h"
@@ -41,7 +41,7 @@ const QString Geolocation = u"/geo/"_s;
 
 Json serverJson(const char *id, bool locked = false, bool premium = false)
 {
-    return Json{{"id", id},      {"name", id},     {"country", {{"code", "DE"}, {"name", "Germany"}}},
+    return Json{{"id", id},          {"name", id},       {"country", {{"code", "DE"}, {"name", "Germany"}}},
                 {"loadPercent", 10}, {"locked", locked}, {"premium", premium}};
 }
 
@@ -64,7 +64,8 @@ QStringList eventNames()
 int toastsTitled(const QString &title)
 {
     const QList<Toast> &toasts = ToastModel::instance().toasts();
-    return int(std::count_if(toasts.begin(), toasts.end(), [&](const Toast &toast) { return toast.title == title; }));
+    return int(std::count_if(toasts.begin(), toasts.end(),
+                             [&](const Toast &toast) { return toast.title == title; }));
 }
 
 } // namespace
@@ -104,7 +105,10 @@ class TestHomeScreen : public QObject
         waitForTask(SessionStore::instance().saveSession(u"tok"_s, std::nullopt, user));
     }
 
-    void select(const Json &server) { waitForTask(m_servers->handle(SelectServer{VpnServerEntity::fromJson(server)})); }
+    void select(const Json &server)
+    {
+        waitForTask(m_servers->handle(SelectServer{VpnServerEntity::fromJson(server)}));
+    }
 
     /// Moves the home controller's stage as the service's stream would.
     void stage(VpnStage stage) { waitForTask(m_home->handle(TrackVpnStage{stage})); }
@@ -133,8 +137,10 @@ private Q_SLOTS:
         panel().on(u"POST"_s, Tunnel, FakeReply::json(201, Json{{"data", tunnelSession()}}));
         panel().on(u"POST"_s, Tunnel + u"/heartbeat"_s, FakeReply::json(200, Json{{"data", Json::object()}}));
         panel().on(u"DELETE"_s, Tunnel, FakeReply::json(200, Json{{"data", Json::object()}}));
-        panel().on(u"GET"_s, Servers, FakeReply::json(200, Json{{"data", Json::array({serverJson("de-1")})}}));
-        panel().on(u"GET"_s, Servers + u"/recommended"_s, FakeReply::json(200, Json{{"data", Json::object()}}));
+        panel().on(u"GET"_s, Servers,
+                   FakeReply::json(200, Json{{"data", Json::array({serverJson("de-1")})}}));
+        panel().on(u"GET"_s, Servers + u"/recommended"_s,
+                   FakeReply::json(200, Json{{"data", Json::object()}}));
         setMode("free");
         waitForTask(m_home->handle(StartVpnTracking{}));
         QTRY_VERIFY(m_home->state().vpnStage.has_value());
@@ -178,19 +184,19 @@ private Q_SLOTS:
         QCOMPARE(m_home->stageLabel(), u"Not Connected"_s);
         QCOMPARE(m_home->stageTone(), int(ChipTone::Neutral));
         const QDateTime start = QDateTime::fromSecsSinceEpoch(1700000000);
-        waitForTask(m_home->handle(TrackVpnStatus{VpnStatus::since(start, start.addSecs(75), 4096, 0, 2048, 1536)}));
+        waitForTask(
+            m_home->handle(TrackVpnStatus{VpnStatus::since(start, start.addSecs(75), 4096, 0, 2048, 1536)}));
         QCOMPARE(m_home->duration(), u"00:01:15"_s);
         QCOMPARE(m_home->downloadText(), u"0 B/s"_s);
         QCOMPARE(m_home->uploadText(), u"1.5 KB/s"_s);
-        waitForTask(m_home->handle(TrackVpnStatus{VpnStatus::since(start, start, 4096, std::nullopt, 0, std::nullopt)}));
+        waitForTask(m_home->handle(
+            TrackVpnStatus{VpnStatus::since(start, start, 4096, std::nullopt, 0, std::nullopt)}));
         QCOMPARE(m_home->uploadText(), u"—"_s);
 
-        const QList<std::pair<VpnStage, ChipTone::Value>> tones{{VpnStage::connected, ChipTone::Accent},
-                                                                 {VpnStage::connecting, ChipTone::Warn},
-                                                                 {VpnStage::disconnecting, ChipTone::Warn},
-                                                                 {VpnStage::denied, ChipTone::Danger},
-                                                                 {VpnStage::error, ChipTone::Danger},
-                                                                 {VpnStage::disconnected, ChipTone::Neutral}};
+        const QList<std::pair<VpnStage, ChipTone::Value>> tones{
+            {VpnStage::connected, ChipTone::Accent},   {VpnStage::connecting, ChipTone::Warn},
+            {VpnStage::disconnecting, ChipTone::Warn}, {VpnStage::denied, ChipTone::Danger},
+            {VpnStage::error, ChipTone::Danger},       {VpnStage::disconnected, ChipTone::Neutral}};
         for (const auto &[stage, tone] : tones)
             QCOMPARE(HomeBloc::toneOf(stage), int(tone));
     }
@@ -226,7 +232,8 @@ private Q_SLOTS:
         QCOMPARE(asked.size(), 0); // accepted earlier: no sheet
         QTRY_VERIFY(Store::box().containsKey(QString::fromLatin1(StoreKeys::Server)));
         QTRY_COMPARE(panel().count(u"POST"_s, Tunnel), 1);
-        QCOMPARE(QString::fromStdString(panel().requests(u"POST"_s, Tunnel).first().json()["serverId"].get<std::string>()),
+        QCOMPARE(QString::fromStdString(
+                     panel().requests(u"POST"_s, Tunnel).first().json()["serverId"].get<std::string>()),
                  u"de-1"_s);
     }
 
@@ -236,7 +243,8 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("calls");
         QTest::addColumn<int>("toasts");
         QTest::newRow("free") << "free"_ba << QStringList{} << 1;
-        QTest::newRow("subscription") << "subscription"_ba << QStringList{u"pushNamed paywall?source=server_lock"_s} << 0;
+        QTest::newRow("subscription")
+            << "subscription"_ba << QStringList{u"pushNamed paywall?source=server_lock"_s} << 0;
     }
 
     void lockedLocationOnlyOpensTheGate()
@@ -254,7 +262,8 @@ private Q_SLOTS:
         QCOMPARE(navigation(), calls);
         QCOMPARE(toastsTitled(u"Premium server"_s), toasts);
         if (toasts)
-            QCOMPARE(ToastModel::instance().toasts().constLast().message, u"Subscribe to premium to use this server."_s);
+            QCOMPARE(ToastModel::instance().toasts().constLast().message,
+                     u"Subscribe to premium to use this server."_s);
         QVERIFY(!eventNames().contains(u"vpn.tunnel_requested"_s));
         QCOMPARE(panel().count(u"POST"_s, Tunnel), 0);
         QVERIFY(!Store::box().containsKey(QString::fromLatin1(StoreKeys::Server)));
@@ -388,7 +397,8 @@ private Q_SLOTS:
         QCOMPARE(UpsellPolicy::connectCount(), 8);
 
         // A restart after the 4th connection offers the 5th.
-        waitForTask(Store::box().put(QString::fromLatin1(StoreKeys::FreeConnectCount), StoreValue(std::int64_t(4))));
+        waitForTask(
+            Store::box().put(QString::fromLatin1(StoreKeys::FreeConnectCount), StoreValue(std::int64_t(4))));
         UpsellPolicy afterFour;
         QCOMPARE(afterFour.registerConnect(true), true);
     }
@@ -454,16 +464,22 @@ private Q_SLOTS:
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("answer"); // "" = no answer (failure)
         QTest::addColumn<QStringList>("copy");  // address, detail, short detail
-        QTest::newRow("full") << 200 << R"({"success":true,"ip":"203.0.113.7","city":"Berlin","country":"Germany","country_code":"DE","connection":{"isp":"Acme"}})"_ba
-                              << QStringList{u"203.0.113.7"_s, u"Berlin, Germany"_s, u"Berlin, DE"_s};
-        QTest::newRow("no country code") << 200 << R"({"success":true,"ip":"203.0.113.7","country":"Germany"})"_ba
-                                         << QStringList{u"203.0.113.7"_s, u"Germany"_s, u"Germany"_s};
-        QTest::newRow("provider only") << 200 << R"({"success":true,"ip":"203.0.113.7","connection":{"isp":"Acme"}})"_ba
-                                       << QStringList{u"203.0.113.7"_s, u"Acme"_s, u"Acme"_s};
-        QTest::newRow("nothing known") << 200 << R"({"success":false})"_ba
-                                       << QStringList{u"0.0.0.0"_s, u"Looking up your address…"_s, u"Looking up your address…"_s};
+        QTest::newRow("full")
+            << 200
+            << R"({"success":true,"ip":"203.0.113.7","city":"Berlin","country":"Germany","country_code":"DE","connection":{"isp":"Acme"}})"_ba
+            << QStringList{u"203.0.113.7"_s, u"Berlin, Germany"_s, u"Berlin, DE"_s};
+        QTest::newRow("no country code")
+            << 200 << R"({"success":true,"ip":"203.0.113.7","country":"Germany"})"_ba
+            << QStringList{u"203.0.113.7"_s, u"Germany"_s, u"Germany"_s};
+        QTest::newRow("provider only")
+            << 200 << R"({"success":true,"ip":"203.0.113.7","connection":{"isp":"Acme"}})"_ba
+            << QStringList{u"203.0.113.7"_s, u"Acme"_s, u"Acme"_s};
+        QTest::newRow("nothing known")
+            << 200 << R"({"success":false})"_ba
+            << QStringList{u"0.0.0.0"_s, u"Looking up your address…"_s, u"Looking up your address…"_s};
         QTest::newRow("failed") << 503 << R"({"message":"down"})"_ba
-                                << QStringList{u"Unavailable"_s, u"Tap to try again"_s, u"Tap to try again"_s};
+                                << QStringList{u"Unavailable"_s, u"Tap to try again"_s,
+                                               u"Tap to try again"_s};
     }
 
     void publicAddressTexts()
@@ -491,7 +507,8 @@ private Q_SLOTS:
 
     void publicAddressKeepsAnEarlierResultAndSkipsAFreshOne()
     {
-        panel().on(u"GET"_s, Geolocation, FakeReply::json(200, Json{{"success", true}, {"ip", "203.0.113.7"}}));
+        panel().on(u"GET"_s, Geolocation,
+                   FakeReply::json(200, Json{{"success", true}, {"ip", "203.0.113.7"}}));
         {
             PublicAddress first(*m_home, *m_network);
             QTRY_COMPARE(first.address(), u"203.0.113.7"_s);
@@ -513,12 +530,13 @@ private Q_SLOTS:
         QTest::addColumn<VpnStage>("from");
         QTest::addColumn<QList<VpnStage>>("stages");
         QTest::addColumn<int>("delayMs"); // -1: no refresh
-        QTest::newRow("connect") << VpnStage::disconnected << QList<VpnStage>{VpnStage::connecting, VpnStage::connected}
-                                 << 1500;
+        QTest::newRow("connect") << VpnStage::disconnected
+                                 << QList<VpnStage>{VpnStage::connecting, VpnStage::connected} << 1500;
         QTest::newRow("disconnect") << VpnStage::connected
-                                    << QList<VpnStage>{VpnStage::disconnecting, VpnStage::disconnected} << 800;
-        QTest::newRow("failed connect") << VpnStage::disconnected
-                                        << QList<VpnStage>{VpnStage::connecting, VpnStage::error} << -1;
+                                    << QList<VpnStage>{VpnStage::disconnecting, VpnStage::disconnected}
+                                    << 800;
+        QTest::newRow("failed connect")
+            << VpnStage::disconnected << QList<VpnStage>{VpnStage::connecting, VpnStage::error} << -1;
     }
 
     void publicAddressRefreshesAfterTunnelChanges()
@@ -526,7 +544,8 @@ private Q_SLOTS:
         QFETCH(VpnStage, from);
         QFETCH(QList<VpnStage>, stages);
         QFETCH(int, delayMs);
-        panel().on(u"GET"_s, Geolocation, FakeReply::json(200, Json{{"success", true}, {"ip", "203.0.113.7"}}));
+        panel().on(u"GET"_s, Geolocation,
+                   FakeReply::json(200, Json{{"success", true}, {"ip", "203.0.113.7"}}));
         stage(from);
         PublicAddress tile(*m_home, *m_network);
         QTRY_COMPARE(panel().count(u"GET"_s, Geolocation), 1);
@@ -542,11 +561,12 @@ private Q_SLOTS:
 
     void publicAddressKeepsOneRefreshForTheLatestStage()
     {
-        panel().on(u"GET"_s, Geolocation, FakeReply::json(200, Json{{"success", true}, {"ip", "203.0.113.7"}}));
+        panel().on(u"GET"_s, Geolocation,
+                   FakeReply::json(200, Json{{"success", true}, {"ip", "203.0.113.7"}}));
         stage(VpnStage::disconnected);
         PublicAddress tile(*m_home, *m_network);
         QTRY_COMPARE(panel().count(u"GET"_s, Geolocation), 1);
-        stage(VpnStage::connected);    // schedules 1,500 ms
+        stage(VpnStage::connected); // schedules 1,500 ms
         QTest::qWait(300);
         stage(VpnStage::disconnected); // replaces it with 800 ms
         QTest::qWait(1000);

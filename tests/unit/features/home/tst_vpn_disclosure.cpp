@@ -1,8 +1,8 @@
 // The one-time disclosure flag: only the boolean true counts, and reset forgets it.
 
 #include "core/constants/store_keys.h"
-#include "core/utils/wait_for.h"
 #include "core/services/vpn/vpn_disclosure.h"
+#include "core/utils/wait_for.h"
 #include "support/scratch_store.h"
 
 #include <QTest>

@@ -1,8 +1,8 @@
 // The public network information: the strict reading of the geolocation answer, and the controller's
 // newest-wins lookups, against the fake panel standing in for the geolocation service.
 
-#include "core/registry/service_locator.h"
 #include "core/helpers/toast_model.h"
+#include "core/registry/service_locator.h"
 #include "core/store/session_store.h"
 #include "core/utils/wait_for.h"
 #include "features/network_info/data/datasources/network_info_remote_datasource.h"
@@ -22,7 +22,8 @@ namespace {
 
 Json answer(const char *ip = "203.0.113.7")
 {
-    Json document = Json::parse(R"({"ip":"203.0.113.7","success":true,"type":"IPv4","country":"Germany","country_code":"DE",
+    Json document = Json::parse(
+        R"({"ip":"203.0.113.7","success":true,"type":"IPv4","country":"Germany","country_code":"DE",
         "region":"Hesse","region_code":"HE","city":"Frankfurt","postal":"60311","latitude":50.11,"longitude":8.68,
         "connection":{"asn":13335,"org":"Cloudflare","isp":"Cloudflare, Inc."},
         "timezone":{"id":"Europe/Berlin","utc":"+01:00"}})");
@@ -46,8 +47,10 @@ private Q_SLOTS:
         m_fixture = std::make_unique<PanelFixture>(1500ms);
         const QString url = panel().baseUrl() + u"/"_s;
         ServiceLocator &locator = ServiceLocator::instance();
-        locator.registerLazy<NetworkInfoRemoteDatasource>([url] { return std::make_unique<NetworkInfoRemoteDatasourceImpl>(url); });
-        locator.registerLazy<NetworkInfoRepositories>([] { return std::make_unique<NetworkInfoRepositoriesImpl>(); });
+        locator.registerLazy<NetworkInfoRemoteDatasource>(
+            [url] { return std::make_unique<NetworkInfoRemoteDatasourceImpl>(url); });
+        locator.registerLazy<NetworkInfoRepositories>(
+            [] { return std::make_unique<NetworkInfoRepositoriesImpl>(); });
         locator.registerLazy<GetNetworkInfoUseCase>([] { return std::make_unique<GetNetworkInfoUseCase>(); });
     }
     void cleanup() { m_fixture.reset(); }
@@ -55,7 +58,8 @@ private Q_SLOTS:
     void fullAnswerAndItsWrittenForm()
     {
         const NetworkInfoModel model = NetworkInfoModel::fromJson(answer());
-        QCOMPARE_JSON(model.toJson(), Json::parse(R"({"status":"success","country":"Germany","countryCode":"DE",
+        QCOMPARE_JSON(model.toJson(),
+                      Json::parse(R"({"status":"success","country":"Germany","countryCode":"DE",
             "region":"HE","regionName":"Hesse","city":"Frankfurt","zip":"60311","lat":50.11,"lon":8.68,
             "timezone":"Europe/Berlin","isp":"Cloudflare, Inc.","org":"Cloudflare","as":"AS13335 Cloudflare",
             "query":"203.0.113.7"})"));
@@ -66,16 +70,22 @@ private Q_SLOTS:
 
     void answerVariants_data()
     {
-        QTest::addColumn<QByteArray>("patch"); // merged into the full answer
+        QTest::addColumn<QByteArray>("patch");    // merged into the full answer
         QTest::addColumn<QByteArray>("expected"); // members of the written form to compare; "" = unreadable
-        QTest::newRow("no connection") << R"({"connection":null})"_ba << R"({"isp":null,"org":null,"as":null})"_ba;
+        QTest::newRow("no connection") << R"({"connection":null})"_ba
+                                       << R"({"isp":null,"org":null,"as":null})"_ba;
         QTest::newRow("isp but no org") << R"({"connection":{"asn":"13335","isp":"Acme"}})"_ba
                                         << R"({"isp":"Acme","org":null,"as":"AS13335 Acme"})"_ba;
-        QTest::newRow("asn alone") << R"({"connection":{"asn":64500}})"_ba << R"({"as":"AS64500"})"_ba;
-        QTest::newRow("integer latitude") << R"({"latitude":50,"longitude":-8})"_ba << R"({"lat":50.0,"lon":-8.0})"_ba;
-        QTest::newRow("success false") << R"({"success":false})"_ba << R"({"status":"fail"})"_ba;
-        QTest::newRow("success as text") << R"({"success":"true"})"_ba << R"({"status":"fail"})"_ba;
-        QTest::newRow("no timezone") << R"({"timezone":null})"_ba << R"({"timezone":null})"_ba;
+        QTest::newRow("asn alone") << R"({"connection":{"asn":64500}})"_ba
+                                   << R"({"as":"AS64500"})"_ba;
+        QTest::newRow("integer latitude") << R"({"latitude":50,"longitude":-8})"_ba
+                                          << R"({"lat":50.0,"lon":-8.0})"_ba;
+        QTest::newRow("success false") << R"({"success":false})"_ba
+                                       << R"({"status":"fail"})"_ba;
+        QTest::newRow("success as text") << R"({"success":"true"})"_ba
+                                         << R"({"status":"fail"})"_ba;
+        QTest::newRow("no timezone") << R"({"timezone":null})"_ba
+                                     << R"({"timezone":null})"_ba;
         QTest::newRow("numeric country_code") << R"({"country_code":276})"_ba << QByteArray();
         QTest::newRow("textual latitude") << R"({"latitude":"50.1"})"_ba << QByteArray();
         QTest::newRow("connection not an object") << R"({"connection":"Cloudflare"})"_ba << QByteArray();

@@ -1,12 +1,12 @@
 // The onboarding flag, the splash's decision and the blocked screen, with the real store, router and
 // configuration service (the panel is a fake over real HTTP).
 
-#include "app/router/app_router.h"
 #include "app/init_service_locator.h"
-#include "core/registry/service_locator.h"
+#include "app/router/app_router.h"
 #include "core/constants/store_keys.h"
-#include "core/store/session_store.h"
+#include "core/registry/service_locator.h"
 #include "core/services/bootstrap/bootstrap_service.h"
+#include "core/store/session_store.h"
 #include "core/utils/wait_for.h"
 #include "features/app_gate/presentation/blocked_screen.h"
 #include "features/onboarding/data/datasources/onboarding_local_datasource.h"
@@ -129,8 +129,8 @@ private Q_SLOTS:
             waitForTask(cubit.userAlreadyOnboarded());
         QCOMPARE(cubit.state(), onboarded);
         if (signedIn)
-            waitForTask(SessionStore::instance().saveSession(u"tok"_s, std::nullopt,
-                                                             Json{{"email", "a@b.c"}, {"emailVerified", verified}}));
+            waitForTask(SessionStore::instance().saveSession(
+                u"tok"_s, std::nullopt, Json{{"email", "a@b.c"}, {"emailVerified", verified}}));
         router().go(u"/"_s);
         QCOMPARE(router().path(), u"/"_s);
         SplashGate gate;
@@ -150,7 +150,8 @@ private Q_SLOTS:
             << u"A new version of Quorvel is required to continue."_s << QString();
         QTest::newRow("update with store and message")
             << u"update"_s
-            << QByteArray("{\"update\":{\"required\":true,\"storeUrl\":\"https://example.test/get\",\"message\":\"Please update.\"}}")
+            << QByteArray("{\"update\":{\"required\":true,\"storeUrl\":\"https://example.test/"
+                          "get\",\"message\":\"Please update.\"}}")
             << u"Update required"_s << u"Please update."_s << u"Update now"_s;
         QTest::newRow("unknown type is maintenance")
             << u"weird"_s << QByteArray("{\"maintenance\":{\"enabled\":true,\"message\":\"Back at 5.\"}}")

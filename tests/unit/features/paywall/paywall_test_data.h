@@ -16,22 +16,22 @@ inline const QString Checkout = QStringLiteral("/api/v1/billing/checkout");
 /// A plan record priced in US dollars.
 inline Json plan(const char *code, const char *interval, int amountMinor)
 {
-    return Json{{"code", code}, {"interval", interval}, {"price", {{"amountMinor", amountMinor}, {"currency", "USD"}}}};
+    return Json{{"code", code},
+                {"interval", interval},
+                {"price", {{"amountMinor", amountMinor}, {"currency", "USD"}}}};
 }
 
 /// The panel's answer to the plan list.
-inline FakeReply plansReply(Json plans)
-{
-    return FakeReply::json(200, {{"data", std::move(plans)}});
-}
+inline FakeReply plansReply(Json plans) { return FakeReply::json(200, {{"data", std::move(plans)}}); }
 
 /// The panel's quote for `planCode` with `coupon` applied, in US dollars.
 inline FakeReply quoteReply(const char *planCode, int total, int discount, const char *coupon)
 {
-    return FakeReply::json(200, {{"data",
-                                  {{"planCode", planCode},
-                                   {"coupon", {{"code", coupon}}},
-                                   {"amount", {{"totalMinor", total}, {"discountMinor", discount}, {"currency", "USD"}}}}}});
+    return FakeReply::json(
+        200, {{"data",
+               {{"planCode", planCode},
+                {"coupon", {{"code", coupon}}},
+                {"amount", {{"totalMinor", total}, {"discountMinor", discount}, {"currency", "USD"}}}}}});
 }
 
 } // namespace PaywallTestData

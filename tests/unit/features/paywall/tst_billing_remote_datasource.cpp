@@ -1,12 +1,12 @@
 // The billing API through the real client against the fake panel, and the repository's plan loading on
 // top of it (bootstrap fallback, settlement before the plans).
 
-#include "core/registry/service_locator.h"
 #include "core/constants/store_keys.h"
 #include "core/helpers/toast_model.h"
+#include "core/registry/service_locator.h"
+#include "core/services/billing/billing_remote_datasource.h"
 #include "core/services/bootstrap/bootstrap_service.h"
 #include "core/utils/wait_for.h"
-#include "core/services/billing/billing_remote_datasource.h"
 #include "features/paywall/data/repositories/paywall_repositories_impl.h"
 #include "paywall_test_data.h"
 #include "support/json_compare.h"
@@ -42,7 +42,8 @@ class TestBillingRemoteDatasource : public QObject
     void useBootstrapPlans(const Json &plans)
     {
         const Json document = {{"subscription", {{"plans", plans}}}};
-        waitForTask(Store::box().put(QString::fromLatin1(StoreKeys::Bootstrap), StoreValue(toQString(document.dump()))));
+        waitForTask(Store::box().put(QString::fromLatin1(StoreKeys::Bootstrap),
+                                     StoreValue(toQString(document.dump()))));
         BootstrapService::instance().loadFromCache();
     }
 
@@ -58,7 +59,8 @@ private Q_SLOTS:
 
     void plansSkipNonObjectsAndMalformedListsFail()
     {
-        panel().enqueue(u"GET"_s, Plans, FakeReply::json(200, {{"data", Json::array({plan("a", "month", 1), 3, "x"})}}));
+        panel().enqueue(u"GET"_s, Plans,
+                        FakeReply::json(200, {{"data", Json::array({plan("a", "month", 1), 3, "x"})}}));
         auto plans = waitForTask(m_remote.getPlans());
         QVERIFY(plans.isValue());
         QCOMPARE(plans.value().size(), 1);
@@ -85,16 +87,18 @@ private Q_SLOTS:
         QTest::addColumn<qint64>("total");
         QTest::addColumn<qint64>("discount");
         QTest::addColumn<QString>("currency");
-        QTest::newRow("full") << R"({"data":{"planCode":"y2","coupon":{"code":"SAVE"},"amount":{"totalMinor":4999,"discountMinor":1000.7,"currency":"USD"}}})"_ba
-                              << true << u"SAVE"_s << u"y2"_s << qint64(4999) << qint64(1000) << u"USD"_s;
-        QTest::newRow("coupon without code") << R"({"coupon":{},"amount":{"totalMinor":1}})"_ba << true << QString()
-                                             << u"year"_s << qint64(1) << qint64(0) << QString();
+        QTest::newRow("full")
+            << R"({"data":{"planCode":"y2","coupon":{"code":"SAVE"},"amount":{"totalMinor":4999,"discountMinor":1000.7,"currency":"USD"}}})"_ba
+            << true << u"SAVE"_s << u"y2"_s << qint64(4999) << qint64(1000) << u"USD"_s;
+        QTest::newRow("coupon without code") << R"({"coupon":{},"amount":{"totalMinor":1}})"_ba << true
+                                             << QString() << u"year"_s << qint64(1) << qint64(0) << QString();
         QTest::newRow("no coupon") << R"({"amount":{}})"_ba << true << u"<absent>"_s << u"year"_s << qint64(0)
                                    << qint64(0) << QString();
-        QTest::newRow("no amount") << R"({"planCode":"y"})"_ba << false << u"The price could not be checked."_s
-                                   << QString() << qint64(0) << qint64(0) << QString();
-        QTest::newRow("total as text") << R"({"amount":{"totalMinor":"12"}})"_ba << false << QString() << QString()
-                                       << qint64(0) << qint64(0) << QString();
+        QTest::newRow("no amount") << R"({"planCode":"y"})"_ba << false
+                                   << u"The price could not be checked."_s << QString() << qint64(0)
+                                   << qint64(0) << QString();
+        QTest::newRow("total as text") << R"({"amount":{"totalMinor":"12"}})"_ba << false << QString()
+                                       << QString() << qint64(0) << qint64(0) << QString();
     }
     void quoteReadsTheAnswer()
     {
@@ -105,7 +109,8 @@ private Q_SLOTS:
         reply.withHeader("Content-Type", "application/json");
         panel().enqueue(u"POST"_s, Quote, reply);
         const auto quote = waitForTask(m_remote.quote(u"year"_s, u"SAVE"_s));
-        QCOMPARE(panel().requests(u"POST"_s, Quote).first().body, R"({"planCode":"year","couponCode":"SAVE"})"_ba);
+        QCOMPARE(panel().requests(u"POST"_s, Quote).first().body,
+                 R"({"planCode":"year","couponCode":"SAVE"})"_ba);
         QCOMPARE(quote.isValue(), ok);
         if (!ok) {
             QCOMPARE(quote.failure().kind(), Failure::Kind::Unknown);
@@ -122,29 +127,35 @@ private Q_SLOTS:
 
     void checkoutBodyAndAnswer()
     {
-        panel().enqueue(u"POST"_s, Checkout,
-                        FakeReply::json(201, {{"data", {{"order", {{"number", 1042}}}, {"redirectUrl", "https://pay.test/1"}}}}));
+        panel().enqueue(
+            u"POST"_s, Checkout,
+            FakeReply::json(
+                201, {{"data", {{"order", {{"number", 1042}}}, {"redirectUrl", "https://pay.test/1"}}}}));
         auto order = waitForTask(m_remote.createCheckout(u"year"_s, std::nullopt));
         QVERIFY(order.isValue());
         QCOMPARE(order.value(), (CheckoutOrder{u"1042"_s, u"https://pay.test/1"_s}));
         QCOMPARE(panel().requests().last().body, R"({"planCode":"year","gateway":"stripe"})"_ba);
 
-        panel().enqueue(u"POST"_s, Checkout, FakeReply::json(200, {{"data", {{"order", {{"number", "A1"}}}}}}));
+        panel().enqueue(u"POST"_s, Checkout,
+                        FakeReply::json(200, {{"data", {{"order", {{"number", "A1"}}}}}}));
         order = waitForTask(m_remote.createCheckout(u"year"_s, u"SAVE"_s));
-        QCOMPARE(panel().requests().last().body, R"({"planCode":"year","gateway":"stripe","couponCode":"SAVE"})"_ba);
+        QCOMPARE(panel().requests().last().body,
+                 R"({"planCode":"year","gateway":"stripe","couponCode":"SAVE"})"_ba);
         QVERIFY(order.isFailure());
         QCOMPARE(order.failure(), Failure(UnknownFailure(u"Checkout could not be started."_s)));
     }
 
     void orderStatusAndPanelErrors()
     {
-        panel().enqueue(u"GET"_s, u"/api/v1/billing/orders/A%2F1"_s, FakeReply::json(200, {{"data", {{"id", 1}}}}));
+        panel().enqueue(u"GET"_s, u"/api/v1/billing/orders/A%2F1"_s,
+                        FakeReply::json(200, {{"data", {{"id", 1}}}}));
         const auto status = waitForTask(m_remote.orderStatus(u"A/1"_s));
         QVERIFY(status.isValue());
         QCOMPARE(status.value(), QString());
 
         // Silent calls bring the panel's failure without a toast; the renewal cancel toasts it.
-        panel().on(u"POST"_s, Quote, FakeReply::json(422, {{"message", "Coupon expired"}, {"code", "COUPON_EXPIRED"}}));
+        panel().on(u"POST"_s, Quote,
+                   FakeReply::json(422, {{"message", "Coupon expired"}, {"code", "COUPON_EXPIRED"}}));
         const auto refused = waitForTask(m_remote.quote(u"year"_s, std::nullopt));
         QCOMPARE(refused.failure(), Failure(ApiFailure(422, u"Coupon expired"_s, u"COUPON_EXPIRED"_s)));
         QCOMPARE(ToastModel::instance().count(), 0);
@@ -153,7 +164,8 @@ private Q_SLOTS:
         panel().enqueue(u"POST"_s, u"/api/v1/subscription/cancel"_s, FakeReply::json(200, Json::object()));
         QVERIFY(waitForTask(m_remote.cancelRenewal()).isValue());
 
-        panel().on(u"POST"_s, u"/api/v1/subscription/cancel"_s, FakeReply::json(409, {{"message", "Nothing to cancel"}}));
+        panel().on(u"POST"_s, u"/api/v1/subscription/cancel"_s,
+                   FakeReply::json(409, {{"message", "Nothing to cancel"}}));
         const auto cancelled = waitForTask(m_remote.cancelRenewal());
         QCOMPARE(cancelled.failure().statusCode(), 409);
         QCOMPARE(ToastModel::instance().count(), 1);
@@ -172,7 +184,8 @@ private Q_SLOTS:
         QCOMPARE(codes(waitForTask(repository.loadPlans()).value()), (QStringList{u"boot-m"_s, u"boot-y"_s}));
         QCOMPARE(ToastModel::instance().count(), 0);
 
-        panel().enqueue(u"GET"_s, Plans, FakeReply::json(200, {{"data", Json::array({plan("web-w", "week", 299)})}}));
+        panel().enqueue(u"GET"_s, Plans,
+                        FakeReply::json(200, {{"data", Json::array({plan("web-w", "week", 299)})}}));
         plans = waitForTask(repository.loadPlans());
         QCOMPARE(codes(plans.value()), QStringList{u"web-w"_s});
         QCOMPARE(plans.value().first().priceLabel, u"$2.99"_s);

@@ -2,10 +2,10 @@
 // the fake panel and browser: the default plan, coupons and quotes, the purchase and the watcher's phases.
 
 #include "app/init_service_locator.h"
-#include "core/registry/service_locator.h"
 #include "core/helpers/toast_model.h"
 #include "core/network/api_client.h"
 #include "core/network/logger_interceptor.h"
+#include "core/registry/service_locator.h"
 #include "core/services/analytics/telemetry_service.h"
 #include "core/services/billing/purchase_observer.h"
 #include "core/services/billing/web_checkout_service.h"
@@ -13,8 +13,8 @@
 #include "core/utils/wait_for.h"
 #include "features/paywall/data/repositories/paywall_repositories_impl.h"
 #include "features/paywall/presentation/paywall_bloc.h"
-#include "support/fake_browser.h"
 #include "paywall_test_data.h"
+#include "support/fake_browser.h"
 #include "support/json_compare.h"
 #include "support/panel_fixture.h"
 
@@ -99,7 +99,8 @@ private Q_SLOTS:
         QTest::newRow("the first yearly plan")
             << R"([{"code":"m","interval":"month"},{"code":"y1","interval":"year"},{"code":"y2","interval":"YEAR"}])"_ba
             << u"y1"_s;
-        QTest::newRow("no yearly plan: the first") << R"([{"code":"w","interval":"week"},{"code":"m"}])"_ba << u"w"_s;
+        QTest::newRow("no yearly plan: the first")
+            << R"([{"code":"w","interval":"week"},{"code":"m"}])"_ba << u"w"_s;
     }
     void loadChoosesTheDefaultPlan()
     {
@@ -146,7 +147,8 @@ private Q_SLOTS:
         m_bloc->add(ApplyCoupon{u"  save10 "_s});
         QVERIFY(state().checkingCoupon);
         QTRY_VERIFY(!state().checkingCoupon);
-        QCOMPARE(panel().requests(u"POST"_s, Quote).last().body, R"({"planCode":"y","couponCode":"SAVE10"})"_ba);
+        QCOMPARE(panel().requests(u"POST"_s, Quote).last().body,
+                 R"({"planCode":"y","couponCode":"SAVE10"})"_ba);
         QCOMPARE(state().couponCode, std::optional<QString>(u"SAVE10"_s));
         QCOMPARE(state().discountedPriceLabel(), std::optional<QString>(u"$49.99"_s));
 
@@ -156,13 +158,15 @@ private Q_SLOTS:
         QCOMPARE(panel().count(u"POST"_s, Quote), 1);
 
         // Another plan: the old quote goes at once, and the same coupon is asked for the new plan.
-        panel().enqueue(u"POST"_s, Quote, FakeReply::json(422, {{"message", "This code is not valid for this plan."}}));
+        panel().enqueue(u"POST"_s, Quote,
+                        FakeReply::json(422, {{"message", "This code is not valid for this plan."}}));
         m_bloc->add(SelectPlan{state().plans.first()});
         QCOMPARE(state().selectedPlanCode, std::optional<QString>(u"m"_s));
         QVERIFY(!state().quote);
         QCOMPARE(state().couponCode, std::optional<QString>(u"SAVE10"_s));
         QTRY_VERIFY(!state().checkingCoupon);
-        QCOMPARE(panel().requests(u"POST"_s, Quote).last().body, R"({"planCode":"m","couponCode":"SAVE10"})"_ba);
+        QCOMPARE(panel().requests(u"POST"_s, Quote).last().body,
+                 R"({"planCode":"m","couponCode":"SAVE10"})"_ba);
         QVERIFY(!state().couponCode);
         QVERIFY(!state().quote);
         QCOMPARE(state().couponError, std::optional<QString>(u"This code is not valid for this plan."_s));
@@ -194,10 +198,11 @@ private Q_SLOTS:
         PaywallState otherPlan = matching;
         otherPlan.quote->planCode = u"m"_s;
         QTest::newRow("quote of another plan") << otherPlan << none;
-        QTest::newRow("cleared coupon") << matching.copyWith({.couponCode = u"D"_s, .quote = quote, .clearCoupon = true})
-                                        << none;
+        QTest::newRow("cleared coupon")
+            << matching.copyWith({.couponCode = u"D"_s, .quote = quote, .clearCoupon = true}) << none;
         QTest::newRow("cleared quote") << matching.copyWith({.quote = quote, .clearQuote = true}) << none;
-        QTest::newRow("nothing given keeps everything") << matching.copyWith({}) << std::optional<QString>(u"€45.00"_s);
+        QTest::newRow("nothing given keeps everything")
+            << matching.copyWith({}) << std::optional<QString>(u"€45.00"_s);
     }
     void derivedAndClearedFields()
     {
@@ -205,7 +210,8 @@ private Q_SLOTS:
         QTEST(state.discountedPriceLabel(), "discounted");
         const PaywallState withError = state.copyWith({.message = u"m"_s, .couponError = u"e"_s});
         QVERIFY(!withError.copyWith({.couponError = u"x"_s, .clearCouponError = true}).couponError);
-        QCOMPARE(withError.copyWith({.clearCoupon = true, .clearQuote = true}).message, std::optional<QString>(u"m"_s));
+        QCOMPARE(withError.copyWith({.clearCoupon = true, .clearQuote = true}).message,
+                 std::optional<QString>(u"m"_s));
     }
 
     void purchaseOutcomes_data()
@@ -214,7 +220,8 @@ private Q_SLOTS:
         QTest::addColumn<bool>("browserOpens");
         QTest::addColumn<QString>("message");
         QTest::newRow("checkout not created") << false << true << u"Checkout could not be started."_s;
-        QTest::newRow("browser refuses") << true << false << u"The checkout page could not be opened. Please try again."_s;
+        QTest::newRow("browser refuses")
+            << true << false << u"The checkout page could not be opened. Please try again."_s;
     }
     void purchaseOutcomes()
     {
@@ -247,9 +254,12 @@ private Q_SLOTS:
         panel().enqueue(u"POST"_s, Quote, quoteReply("y", 4999, 1000, "SAVE10"));
         m_bloc->add(ApplyCoupon{u"save10"_s});
         QTRY_VERIFY(state().quote);
-        panel().enqueue(u"POST"_s, Checkout,
-                        FakeReply::json(201, {{"data", {{"order", {{"number", "O-10"}}}, {"redirectUrl", "https://pay.test/10"}}}}));
-        panel().on(u"GET"_s, u"/api/v1/billing/orders/O-10"_s, FakeReply::json(200, {{"data", {{"status", "open"}}}}));
+        panel().enqueue(
+            u"POST"_s, Checkout,
+            FakeReply::json(
+                201, {{"data", {{"order", {{"number", "O-10"}}}, {"redirectUrl", "https://pay.test/10"}}}}));
+        panel().on(u"GET"_s, u"/api/v1/billing/orders/O-10"_s,
+                   FakeReply::json(200, {{"data", {{"status", "open"}}}}));
 
         m_bloc->add(PurchaseSelectedPlan{});
         QTRY_VERIFY(m_checkout->isWatching());
@@ -263,7 +273,8 @@ private Q_SLOTS:
         QVERIFY(WebCheckoutService::pendingOrder());
 
         // The payment lands later: the next opening of the paywall settles first and grants it.
-        panel().on(u"GET"_s, u"/api/v1/billing/orders/O-10"_s, FakeReply::json(200, {{"data", {{"status", "paid"}}}}));
+        panel().on(u"GET"_s, u"/api/v1/billing/orders/O-10"_s,
+                   FakeReply::json(200, {{"data", {{"status", "paid"}}}}));
         load(Json::array({plan("y", "year", 5999)}));
         QCOMPARE(state().phase, PurchasePhase::Granted);
         QVERIFY(!WebCheckoutService::pendingOrder());

@@ -36,7 +36,8 @@ namespace {
 
 Json threePlans()
 {
-    Json plans = Json::array({plan("m", "MONTH", 999), plan("y", "YEAR", 5999), plan("l", "LIFETIME", 14999)});
+    Json plans =
+        Json::array({plan("m", "MONTH", 999), plan("y", "YEAR", 5999), plan("l", "LIFETIME", 14999)});
     plans[0]["name"] = "Monthly";
     plans[1]["name"] = "Yearly";
     plans[2]["name"] = "Lifetime";
@@ -121,8 +122,9 @@ private Q_SLOTS:
         QCOMPARE(tile(0, PlanTileModel::PerMonthLabelRole).toString(), QString());
         QCOMPARE(screen().mainLabel(), u"Continue"_s);
         QVERIFY(screen().mainEnabled());
-        QCOMPARE(screen().paymentNote(),
-                 u"You'll pay on Stripe's secure page in your browser. Cancel the renewal anytime from your profile."_s);
+        QCOMPARE(
+            screen().paymentNote(),
+            u"You'll pay on Stripe's secure page in your browser. Cancel the renewal anytime from your profile."_s);
 
         screen().select(u"l"_s);
         QCOMPARE(tile(2, PlanTileModel::SelectedRole).toBool(), true);
@@ -195,9 +197,12 @@ private Q_SLOTS:
         screen().setPromoText(u"SAVE10"_s);
         screen().applyPromo();
         QTRY_VERIFY(screen().couponApplied());
-        panel().enqueue(u"POST"_s, Checkout,
-                        FakeReply::json(201, {{"data", {{"order", {{"number", "O-1"}}}, {"redirectUrl", "https://pay.test/1"}}}}));
-        panel().on(u"GET"_s, u"/api/v1/billing/orders/O-1"_s, FakeReply::json(200, {{"data", {{"status", "open"}}}}));
+        panel().enqueue(
+            u"POST"_s, Checkout,
+            FakeReply::json(
+                201, {{"data", {{"order", {{"number", "O-1"}}}, {"redirectUrl", "https://pay.test/1"}}}}));
+        panel().on(u"GET"_s, u"/api/v1/billing/orders/O-1"_s,
+                   FakeReply::json(200, {{"data", {{"status", "open"}}}}));
 
         screen().purchase();
         QVERIFY(screen().waitingForPayment());
@@ -207,8 +212,9 @@ private Q_SLOTS:
         QVERIFY(screen().mainBusy());
         QVERIFY(!screen().mainEnabled());
         QVERIFY(!screen().promoEnabled());
-        QCOMPARE(screen().paymentNote(),
-                 u"Finish the payment on the Stripe page in your browser — premium unlocks here on its own."_s);
+        QCOMPARE(
+            screen().paymentNote(),
+            u"Finish the payment on the Stripe page in your browser — premium unlocks here on its own."_s);
 
         screen().select(u"m"_s);
         screen().removeCoupon();
@@ -258,16 +264,19 @@ private Q_SLOTS:
         QTest::addColumn<bool>("premium");
         QTest::addColumn<QString>("text");
         const QString lead = u"This account already has premium. "_s;
-        QTest::newRow("web") << Json{{"tier", "PREMIUM"}, {"entitlements", {{"subscription", {{"platform", "STRIPE"}}}}}}
+        QTest::newRow("web") << Json{{"tier", "PREMIUM"},
+                                     {"entitlements", {{"subscription", {{"platform", "STRIPE"}}}}}}
                              << true << lead + u"Manage or cancel the renewal from your profile."_s;
         QTest::newRow("Google Play")
             << Json{{"entitlements", {{"premium", true}, {"subscription", {{"platform", "GOOGLE"}}}}}} << true
             << lead + u"Manage or cancel it in Google Play › Subscriptions."_s;
-        QTest::newRow("App Store") << Json{{"tier", "PREMIUM"}, {"entitlements", {{"subscription", {{"platform", "APPLE"}}}}}}
+        QTest::newRow("App Store") << Json{{"tier", "PREMIUM"},
+                                           {"entitlements", {{"subscription", {{"platform", "APPLE"}}}}}}
                                    << true << lead + u"Manage or cancel it in App Store › Subscriptions."_s;
-        QTest::newRow("no subscription") << Json{{"tier", "PREMIUM"}} << true
-                                         << lead + u"Manage it from your account on the website."_s;
-        QTest::newRow("free") << Json{{"tier", "FREE"}} << false << lead + u"Manage it from your account on the website."_s;
+        QTest::newRow("no subscription")
+            << Json{{"tier", "PREMIUM"}} << true << lead + u"Manage it from your account on the website."_s;
+        QTest::newRow("free") << Json{{"tier", "FREE"}} << false
+                              << lead + u"Manage it from your account on the website."_s;
     }
     void aPremiumUserSeesHowToManageIt()
     {
@@ -282,9 +291,11 @@ private Q_SLOTS:
     {
         waitForTask(SessionStore::instance().saveSession(u"tok"_s, std::nullopt, Json{{"tier", "PREMIUM"}}));
         panel().on(u"GET"_s, u"/api/v1/me"_s, FakeReply::json(200, Json{{"data", {{"tier", "PREMIUM"}}}}));
-        panel().on(u"GET"_s, u"/api/v1/me/entitlements"_s, FakeReply::json(200, Json{{"data", {{"premium", true}}}}));
+        panel().on(u"GET"_s, u"/api/v1/me/entitlements"_s,
+                   FakeReply::json(200, Json{{"data", {{"premium", true}}}}));
         const QString cancel = u"/api/v1/subscription/cancel"_s;
-        panel().enqueue(u"POST"_s, cancel, FakeReply::json(409, Json{{"message", "Already cancelled"}}).after(200));
+        panel().enqueue(u"POST"_s, cancel,
+                        FakeReply::json(409, Json{{"message", "Already cancelled"}}).after(200));
         panel().on(u"POST"_s, cancel, FakeReply::json(200, Json::object()));
         CancelRenewal button;
         QCOMPARE(button.label(), u"Cancel renewal"_s);
@@ -315,12 +326,14 @@ private Q_SLOTS:
         QTRY_VERIFY(button.confirmation()->isOpen());
         button.confirmation()->answer(true);
         QTRY_COMPARE(panel().count(u"POST"_s, cancel), 2);
-        QTRY_VERIFY2(!button.working(), qPrintable(u"me %1, entitlements %2, toasts %3"_s
-                                                       .arg(panel().count(u"GET"_s, u"/api/v1/me"_s))
-                                                       .arg(panel().count(u"GET"_s, u"/api/v1/me/entitlements"_s))
-                                                       .arg(toastLines().join(u" / "_s))));
+        QTRY_VERIFY2(
+            !button.working(),
+            qPrintable(u"me %1, entitlements %2, toasts %3"_s.arg(panel().count(u"GET"_s, u"/api/v1/me"_s))
+                           .arg(panel().count(u"GET"_s, u"/api/v1/me/entitlements"_s))
+                           .arg(toastLines().join(u" / "_s))));
         QCOMPARE(panel().count(u"GET"_s, u"/api/v1/me/entitlements"_s), 1);
-        QCOMPARE(toastLines(), QStringList{u"Done: Renewal is off — premium runs until the end of the paid period."_s});
+        QCOMPARE(toastLines(),
+                 QStringList{u"Done: Renewal is off — premium runs until the end of the paid period."_s});
     }
 };
 

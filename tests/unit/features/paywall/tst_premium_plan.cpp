@@ -16,7 +16,8 @@ namespace {
 
 PremiumPlan plan(const char *interval, std::int64_t amountMinor, const char *currency = "USD")
 {
-    Json record = {{"code", std::string("p-") + interval}, {"interval", interval},
+    Json record = {{"code", std::string("p-") + interval},
+                   {"interval", interval},
                    {"price", {{"amountMinor", amountMinor}, {"currency", currency}}}};
     return PremiumPlan::webPriced(PlanConfig::fromJson(record));
 }
@@ -71,22 +72,25 @@ private Q_SLOTS:
         QTest::newRow("no interval, no currency: monthly in USD")
             << R"({"code":"m","price":{"amountMinor":999}})"_ba << u"MONTH"_s << u"$9.99"_s << u"/month"_s
             << u"Continue"_s << none;
-        QTest::newRow("yearly") << R"({"code":"y","interval":"year","price":{"amountMinor":5999,"currency":"USD"}})"_ba
-                                << u"YEAR"_s << u"$59.99"_s << u"/year"_s << u"Continue"_s
-                                << std::optional<QString>(u"≈ $5.00/month"_s);
+        QTest::newRow("yearly")
+            << R"({"code":"y","interval":"year","price":{"amountMinor":5999,"currency":"USD"}})"_ba
+            << u"YEAR"_s << u"$59.99"_s << u"/year"_s << u"Continue"_s
+            << std::optional<QString>(u"≈ $5.00/month"_s);
         QTest::newRow("quarterly in euro")
-            << R"({"code":"q","interval":"quarter","price":{"amountMinor":2997,"currency":"EUR"}})"_ba << u"QUARTER"_s
-            << u"€29.97"_s << u"/3 months"_s << u"Continue"_s << std::optional<QString>(u"≈ €9.99/month"_s);
-        QTest::newRow("half-yearly") << R"({"code":"h","interval":"half_year","price":{"amountMinor":3000}})"_ba
-                                     << u"HALF_YEAR"_s << u"$30.00"_s << u"/6 months"_s << u"Continue"_s
-                                     << std::optional<QString>(u"≈ $5.00/month"_s);
-        QTest::newRow("weekly") << R"({"code":"w","interval":"week","price":{"amountMinor":299}})"_ba << u"WEEK"_s
-                                << u"$2.99"_s << u"/week"_s << u"Continue"_s << none;
+            << R"({"code":"q","interval":"quarter","price":{"amountMinor":2997,"currency":"EUR"}})"_ba
+            << u"QUARTER"_s << u"€29.97"_s << u"/3 months"_s << u"Continue"_s
+            << std::optional<QString>(u"≈ €9.99/month"_s);
+        QTest::newRow("half-yearly")
+            << R"({"code":"h","interval":"half_year","price":{"amountMinor":3000}})"_ba << u"HALF_YEAR"_s
+            << u"$30.00"_s << u"/6 months"_s << u"Continue"_s << std::optional<QString>(u"≈ $5.00/month"_s);
+        QTest::newRow("weekly") << R"({"code":"w","interval":"week","price":{"amountMinor":299}})"_ba
+                                << u"WEEK"_s << u"$2.99"_s << u"/week"_s << u"Continue"_s << none;
         QTest::newRow("lifetime") << R"({"code":"l","interval":"Lifetime","price":{"amountMinor":9900}})"_ba
-                                  << u"LIFETIME"_s << u"$99.00"_s << u"once, forever"_s << u"Get lifetime access"_s
-                                  << none;
-        QTest::newRow("unknown interval") << R"({"code":"d","interval":"decade","price":{"amountMinor":100}})"_ba
-                                          << u"DECADE"_s << u"$1.00"_s << QString() << u"Continue"_s << none;
+                                  << u"LIFETIME"_s << u"$99.00"_s << u"once, forever"_s
+                                  << u"Get lifetime access"_s << none;
+        QTest::newRow("unknown interval")
+            << R"({"code":"d","interval":"decade","price":{"amountMinor":100}})"_ba << u"DECADE"_s
+            << u"$1.00"_s << QString() << u"Continue"_s << none;
     }
     void labels()
     {
@@ -109,11 +113,13 @@ private Q_SLOTS:
         QTest::addColumn<std::optional<int>>("expected");
         const std::optional<int> none;
         const PremiumPlan monthly = plan("month", 999);
-        QTest::newRow("9.99 against 59.99 a year") << plan("year", 5999) << std::optional(monthly) << std::optional(50);
-        QTest::newRow("half rounds away from zero") << plan("year", 10500) << std::optional(plan("month", 1000))
-                                                    << std::optional(13);
+        QTest::newRow("9.99 against 59.99 a year")
+            << plan("year", 5999) << std::optional(monthly) << std::optional(50);
+        QTest::newRow("half rounds away from zero")
+            << plan("year", 10500) << std::optional(plan("month", 1000)) << std::optional(13);
         QTest::newRow("no monthly plan") << plan("year", 5999) << std::optional<PremiumPlan>() << none;
-        QTest::newRow("other plan is not monthly") << plan("year", 5999) << std::optional(plan("week", 999)) << none;
+        QTest::newRow("other plan is not monthly")
+            << plan("year", 5999) << std::optional(plan("week", 999)) << none;
         QTest::newRow("plan of one month") << plan("month", 500) << std::optional(monthly) << none;
         QTest::newRow("lifetime plan") << plan("lifetime", 500) << std::optional(monthly) << none;
         QTest::newRow("other currency") << plan("year", 5999, "EUR") << std::optional(monthly) << none;

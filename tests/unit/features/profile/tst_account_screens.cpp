@@ -76,11 +76,13 @@ class TestAccountScreens : public QObject
 
     void signIn(Json user, std::optional<Json> device = std::nullopt)
     {
-        waitForTask(SessionStore::instance().saveSession(u"tok"_s, std::nullopt, std::move(user), std::move(device)));
+        waitForTask(
+            SessionStore::instance().saveSession(u"tok"_s, std::nullopt, std::move(user), std::move(device)));
     }
     void setMonetization(const char *mode)
     {
-        panel().on(u"GET"_s, u"/api/v1/bootstrap"_s, FakeReply::json(200, Json{{"monetization", {{"mode", mode}}}}));
+        panel().on(u"GET"_s, u"/api/v1/bootstrap"_s,
+                   FakeReply::json(200, Json{{"monetization", {{"mode", mode}}}}));
         waitForTask(BootstrapService::instance().refresh());
     }
     static void answer(Confirmation *confirmation, bool yes)
@@ -167,25 +169,29 @@ private Q_SLOTS:
                                  {"autoRenew", true},
                                  {"platform", "STRIPE"}}}};
         QTest::newRow("web subscription that renews")
-            << Json{{"tier", "PREMIUM"}, {"entitlements", webRenewing}} << true << u"Premium Yearly"_s << u"Premium"_s
+            << Json{{"tier", "PREMIUM"}, {"entitlements", webRenewing}} << true << u"Premium Yearly"_s
+            << u"Premium"_s
             << u"Ads=Removed | Devices=5 | Protocols=wireguard, ikev2 | Renews=Mar 5, 2025 | Billed via=Quorvel (Stripe)"_s
             << true << false;
         Json cancelled = webRenewing;
         cancelled["subscription"]["autoRenew"] = false;
         QTest::newRow("after cancelling: expires, no button")
-            << Json{{"tier", "PREMIUM"}, {"entitlements", cancelled}} << true << u"Premium Yearly"_s << u"Premium"_s
+            << Json{{"tier", "PREMIUM"}, {"entitlements", cancelled}} << true << u"Premium Yearly"_s
+            << u"Premium"_s
             << u"Ads=Removed | Devices=5 | Protocols=wireguard, ikev2 | Expires=Mar 5, 2025 | Billed via=Quorvel (Stripe)"_s
             << false << false;
         QTest::newRow("free tier, entitled premium, bought in a store")
             << Json{{"tier", "FREE"},
-                    {"entitlements", {{"premium", true}, {"subscription", {{"platform", "GOOGLE"}, {"expiresAt", "soon"}}}}}}
-            << true << u"Premium"_s << u"Premium"_s << u"Ads=Shown | Billed via=Google Play"_s << false << false;
+                    {"entitlements",
+                     {{"premium", true}, {"subscription", {{"platform", "GOOGLE"}, {"expiresAt", "soon"}}}}}}
+            << true << u"Premium"_s << u"Premium"_s << u"Ads=Shown | Billed via=Google Play"_s << false
+            << false;
         QTest::newRow("free user while premium is sold")
-            << Json{{"entitlements", {{"maxDevices", 1}, {"protocols", Json::array()}}}} << true << u"Free"_s << u"Free"_s
-            << u"Ads=Shown | Devices=1"_s << false << true;
+            << Json{{"entitlements", {{"maxDevices", 1}, {"protocols", Json::array()}}}} << true << u"Free"_s
+            << u"Free"_s << u"Ads=Shown | Devices=1"_s << false << true;
         QTest::newRow("free user, nothing sold; a platform without premium is not shown")
-            << Json{{"entitlements", {{"subscription", {{"platform", "STRIPE"}}}}}} << false << u"Free"_s << u"Free"_s
-            << u"Ads=Shown"_s << false << false;
+            << Json{{"entitlements", {{"subscription", {{"platform", "STRIPE"}}}}}} << false << u"Free"_s
+            << u"Free"_s << u"Ads=Shown"_s << false << false;
         QTest::newRow("entitlements not an object") << Json{{"entitlements", "premium"}} << false << u"Free"_s
                                                     << u"Free"_s << u"Ads=Shown"_s << false << false;
     }
@@ -220,7 +226,10 @@ private Q_SLOTS:
         QVERIFY(!screen.emailVerified());
         QTRY_COMPARE(panel().count(u"GET"_s, Me), 1);
 
-        signIn(Json{{"name", "Ada Lovelace"}, {"email", "ada@example.com"}, {"emailVerified", false}, {"createdAt", "x"}});
+        signIn(Json{{"name", "Ada Lovelace"},
+                    {"email", "ada@example.com"},
+                    {"emailVerified", false},
+                    {"createdAt", "x"}});
         QCOMPARE(screen.initials(), u"AL"_s);
         QCOMPARE(screen.sinceLabel(), QString());
         QVERIFY(screen.verificationBanner());
@@ -243,13 +252,15 @@ private Q_SLOTS:
         QTest::newRow("rate limited: straight on, no toast")
             << FakeReply::json(429, Json{{"message", "Slow down"}, {"code", "RATE_LIMITED"}}) << QStringList{}
             << QStringList{u"push /verify-email"_s} << 0;
-        QTest::newRow("verified already: a sync") << FakeReply::json(200, Json{{"data", {{"emailVerified", true}}}})
-                                                  << QStringList{} << QStringList{} << 1;
-        QTest::newRow("other failure") << FakeReply::json(503, Json{{"message", "Mail is down"}})
-                                       << QStringList{u"Couldn't send the code: Mail is down"_s} << QStringList{} << 0;
-        QTest::newRow("failure without a message") << FakeReply::json(500, Json{{"message", ""}})
-                                                   << QStringList{u"Couldn't send the code: Try again in a moment."_s}
-                                                   << QStringList{} << 0;
+        QTest::newRow("verified already: a sync")
+            << FakeReply::json(200, Json{{"data", {{"emailVerified", true}}}}) << QStringList{}
+            << QStringList{} << 1;
+        QTest::newRow("other failure")
+            << FakeReply::json(503, Json{{"message", "Mail is down"}})
+            << QStringList{u"Couldn't send the code: Mail is down"_s} << QStringList{} << 0;
+        QTest::newRow("failure without a message")
+            << FakeReply::json(500, Json{{"message", ""}})
+            << QStringList{u"Couldn't send the code: Try again in a moment."_s} << QStringList{} << 0;
     }
     void confirmEmail()
     {
@@ -272,7 +283,8 @@ private Q_SLOTS:
         signIn(Json{{"email", "   "}});
         ProfileScreen screen;
         screen.changePassword();
-        QCOMPARE(toastLines(), QStringList{u"No email on file: Add an email address before changing your password."_s});
+        QCOMPARE(toastLines(),
+                 QStringList{u"No email on file: Add an email address before changing your password."_s});
         QVERIFY(!screen.confirmation()->isOpen());
 
         signIn(Json{{"email", " ada@example.com "}});
@@ -282,8 +294,9 @@ private Q_SLOTS:
         Confirmation *question = screen.confirmation();
         QTRY_VERIFY(question->isOpen());
         QCOMPARE(question->title(), u"Change password"_s);
-        QCOMPARE(question->message(),
-                 u"We'll email a reset link to ada@example.com. Using it signs out every device on this account."_s);
+        QCOMPARE(
+            question->message(),
+            u"We'll email a reset link to ada@example.com. Using it signs out every device on this account."_s);
         QCOMPARE(question->confirmLabel(), u"Send link"_s);
         question->answer(false);
         QTest::qWait(50);
@@ -292,8 +305,9 @@ private Q_SLOTS:
         screen.changePassword();
         answer(question, true);
         QTRY_COMPARE(toastLines(), QStringList{u"Done: Reset link sent. Check your inbox."_s});
-        QCOMPARE(panel().requests(u"POST"_s, u"/api/v1/auth/password/forgot"_s).first().json()["email"].dump(),
-                 R"("ada@example.com")");
+        QCOMPARE(
+            panel().requests(u"POST"_s, u"/api/v1/auth/password/forgot"_s).first().json()["email"].dump(),
+            R"("ada@example.com")");
         QVERIFY(!screen.busy());
     }
 
@@ -373,21 +387,23 @@ private Q_SLOTS:
         QTest::addColumn<QString>("countryError");
         QTest::addColumn<QStringList>("toasts");
         QTest::addColumn<QStringList>("navigation");
-        QTest::newRow("saved") << u"de"_s << FakeReply::json(200, Json{{"data", {{"name", "Ada"}, {"country", "DE"}}}})
-                               << u"\"DE\""_s << QString() << QString() << QStringList{u"Done: Profile updated."_s}
-                               << QStringList{u"pop"_s};
+        QTest::newRow("saved") << u"de"_s
+                               << FakeReply::json(200, Json{{"data", {{"name", "Ada"}, {"country", "DE"}}}})
+                               << u"\"DE\""_s << QString() << QString()
+                               << QStringList{u"Done: Profile updated."_s} << QStringList{u"pop"_s};
         QTest::newRow("an empty country is sent as cleared")
-            << u""_s << FakeReply::json(200, Json{{"data", {{"name", "Ada"}}}}) << u"null"_s << QString() << QString()
-            << QStringList{u"Done: Profile updated."_s} << QStringList{u"pop"_s};
+            << u""_s << FakeReply::json(200, Json{{"data", {{"name", "Ada"}}}}) << u"null"_s << QString()
+            << QString() << QStringList{u"Done: Profile updated."_s} << QStringList{u"pop"_s};
         QTest::newRow("the panel's field errors, under their fields")
             << u"ZZ"_s
-            << FakeReply::json(422, Json{{"message", "Invalid input"},
-                                         {"code", "VALIDATION_FAILED"},
-                                         {"errors", {{"country", {"Unknown country", "x"}}, {"name", {"Too long"}}}}})
+            << FakeReply::json(
+                   422, Json{{"message", "Invalid input"},
+                             {"code", "VALIDATION_FAILED"},
+                             {"errors", {{"country", {"Unknown country", "x"}}, {"name", {"Too long"}}}}})
             << u"\"ZZ\""_s << u"Too long"_s << u"Unknown country"_s << QStringList{} << QStringList{};
         QTest::newRow("no field errors: a toast")
-            << u"DE"_s << FakeReply::json(500, Json{{"message", "Database down"}}) << u"\"DE\""_s << QString() << QString()
-            << QStringList{u"Couldn't save: Database down"_s} << QStringList{};
+            << u"DE"_s << FakeReply::json(500, Json{{"message", "Database down"}}) << u"\"DE\""_s << QString()
+            << QString() << QStringList{u"Couldn't save: Database down"_s} << QStringList{};
     }
     void editProfileSaves()
     {
@@ -414,16 +430,17 @@ private Q_SLOTS:
         signIn(Json{{"email", "ada@example.com"}}, Json{{"id", 42}});
         panel().enqueue(u"GET"_s, Devices, FakeReply::json(500, Json{{"message", "down"}}));
         panel().on(u"GET"_s, Devices,
-                   FakeReply::json(200, Json{{"data",
-                                              {{{"id", 42},
-                                                {"model", "linux"},
-                                                {"platform", "desktop"},
-                                                {"osVersion", "Linux 6.1"},
-                                                {"appVersion", "1.4.2"},
-                                                {"lastSeenAt", "2025-03-05T21:07:00Z"}},
-                                               {{"id", "p-7"}, {"current", false}, {"model", " "}, {"platform", " ios "}},
-                                               {{"id", 9}, {"platform", "extension"}, {"lastSeenAt", "yesterday"}},
-                                               {{"id", 10}}}}}));
+                   FakeReply::json(
+                       200, Json{{"data",
+                                  {{{"id", 42},
+                                    {"model", "linux"},
+                                    {"platform", "desktop"},
+                                    {"osVersion", "Linux 6.1"},
+                                    {"appVersion", "1.4.2"},
+                                    {"lastSeenAt", "2025-03-05T21:07:00Z"}},
+                                   {{"id", "p-7"}, {"current", false}, {"model", " "}, {"platform", " ios "}},
+                                   {{"id", 9}, {"platform", "extension"}, {"lastSeenAt", "yesterday"}},
+                                   {{"id", 10}}}}}));
         DevicesScreen screen;
         QVERIFY(screen.loading());
         QTRY_VERIFY(!screen.loading());
@@ -463,8 +480,10 @@ private Q_SLOTS:
     void removingAnotherDevice()
     {
         signIn(Json{{"email", "ada@example.com"}}, Json{{"id", 1}});
-        panel().on(u"GET"_s, Devices,
-                   FakeReply::json(200, Json{{"data", {{{"id", 1}, {"model", "linux"}}, {{"id", 2}, {"model", "Pixel 8"}}}}}));
+        panel().on(
+            u"GET"_s, Devices,
+            FakeReply::json(
+                200, Json{{"data", {{{"id", 1}, {"model", "linux"}}, {{"id", 2}, {"model", "Pixel 8"}}}}}));
         panel().enqueue(u"DELETE"_s, Devices + u"/2"_s, FakeReply::json(500, Json{{"message", "busy"}}));
         panel().on(u"DELETE"_s, Devices + u"/2"_s, FakeReply::json(200, Json::object()).after(300));
         DevicesScreen screen;
@@ -482,7 +501,8 @@ private Q_SLOTS:
         screen.remove(u"2"_s);
         QTRY_VERIFY(screen.confirmation()->isOpen());
         QCOMPARE(screen.confirmation()->title(), u"Remove Pixel 8?"_s);
-        QCOMPARE(screen.confirmation()->message(), u"That device is signed out and disconnected immediately."_s);
+        QCOMPARE(screen.confirmation()->message(),
+                 u"That device is signed out and disconnected immediately."_s);
         screen.confirmation()->answer(true);
         QTRY_VERIFY(screen.removing());
         const QModelIndex second = screen.devices()->index(1);
@@ -504,14 +524,16 @@ private Q_SLOTS:
     void removingThisDeviceSignsOut()
     {
         signIn(Json{{"email", "ada@example.com"}}, Json{{"id", "abc"}});
-        panel().on(u"GET"_s, Devices, FakeReply::json(200, Json{{"data", {{{"id", "abc"}, {"model", "linux"}}}}}));
+        panel().on(u"GET"_s, Devices,
+                   FakeReply::json(200, Json{{"data", {{{"id", "abc"}, {"model", "linux"}}}}}));
         panel().on(u"DELETE"_s, Devices + u"/abc"_s, FakeReply::json(200, Json::object()));
         DevicesScreen screen;
         QTRY_COMPARE(screen.devices()->count(), 1);
         screen.remove(u"abc"_s);
         QTRY_VERIFY(screen.confirmation()->isOpen());
-        QCOMPARE(screen.confirmation()->message(),
-                 u"This is the device you're using. Removing it disconnects the VPN and signs you out here."_s);
+        QCOMPARE(
+            screen.confirmation()->message(),
+            u"This is the device you're using. Removing it disconnects the VPN and signs you out here."_s);
         screen.confirmation()->answer(true);
         QTRY_COMPARE(navigation(), QStringList{u"go /login"_s});
         QVERIFY(!SessionStore::instance().isLoggedIn());
@@ -545,14 +567,15 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("navigation");
         QTest::addColumn<bool>("signedIn");
         QTest::newRow("deleted") << FakeReply::json(200, Json::object()) << false
-                                 << QStringList{u"Done: Your account has been deleted."_s} << QStringList{u"go /login"_s}
-                                 << false;
+                                 << QStringList{u"Done: Your account has been deleted."_s}
+                                 << QStringList{u"go /login"_s} << false;
         QTest::newRow("a failing disconnect does not stop it")
-            << FakeReply::json(200, Json::object()) << true << QStringList{u"Done: Your account has been deleted."_s}
-            << QStringList{u"go /login"_s} << false;
-        QTest::newRow("refused") << FakeReply::json(409, Json{{"message", "Cancel your subscription first"}}) << false
-                                 << QStringList{u"Couldn't delete your account: Cancel your subscription first"_s}
-                                 << QStringList{} << true;
+            << FakeReply::json(200, Json::object()) << true
+            << QStringList{u"Done: Your account has been deleted."_s} << QStringList{u"go /login"_s} << false;
+        QTest::newRow("refused")
+            << FakeReply::json(409, Json{{"message", "Cancel your subscription first"}}) << false
+            << QStringList{u"Couldn't delete your account: Cancel your subscription first"_s} << QStringList{}
+            << true;
     }
     void deleteAccount()
     {

@@ -3,8 +3,8 @@
 // locations", the search, what each list shows for the controller's status, the default location after a
 // load, and a tap that switches the tunnel (or only opens the premium gate).
 
-#include "core/helpers/toast_model.h"
 #include "core/constants/store_keys.h"
+#include "core/helpers/toast_model.h"
 #include "core/registry/service_locator.h"
 #include "core/services/bootstrap/bootstrap_service.h"
 #include "core/utils/wait_for.h"
@@ -29,7 +29,8 @@ const QString Servers = u"/api/v1/servers"_s;
 const QString Recommended = u"/api/v1/servers/recommended"_s;
 const QString Tunnel = u"/api/v1/vpn/tunnel"_s;
 
-Json location(const char *id, int load, const char *city = nullptr, bool locked = false, const char *name = nullptr)
+Json location(const char *id, int load, const char *city = nullptr, bool locked = false,
+              const char *name = nullptr)
 {
     Json server{{"id", id},
                 {"name", name ? name : id},
@@ -62,7 +63,10 @@ class TestLocationLists : public QObject
     FakePanel &panel() { return m_rig->panel(); }
     QStringList &navigation() { return m_rig->navigation(); }
 
-    void catalogue(const Json &list) { panel().on(u"GET"_s, Servers, FakeReply::json(200, Json{{"data", list}})); }
+    void catalogue(const Json &list)
+    {
+        panel().on(u"GET"_s, Servers, FakeReply::json(200, Json{{"data", list}}));
+    }
     void load() { waitForTask(m_servers->handle(GetVpnServers{})); }
     QString selectedId() const
     {
@@ -78,7 +82,8 @@ private Q_SLOTS:
         panel().on(u"GET"_s, Recommended, FakeReply::json(200, Json{{"data", Json::object()}}));
         panel().on(u"POST"_s, Tunnel, FakeReply::json(503, Json{{"message", "Busy."}}));
         panel().on(u"DELETE"_s, Tunnel, FakeReply::json(200, Json{{"data", Json::object()}}));
-        panel().on(u"GET"_s, u"/api/v1/bootstrap"_s, FakeReply::json(200, Json{{"monetization", {{"mode", "free"}}}}));
+        panel().on(u"GET"_s, u"/api/v1/bootstrap"_s,
+                   FakeReply::json(200, Json{{"monetization", {{"mode", "free"}}}}));
         waitForTask(BootstrapService::instance().refresh());
     }
 
@@ -102,7 +107,8 @@ private Q_SLOTS:
         load();
         ServerListModel model(*m_servers);
         QCOMPARE(model.index(0, 0).data(ServerListModel::LoadToneRole).toInt(), tone);
-        QCOMPARE(model.index(0, 0).data(ServerListModel::LoadLabelRole).toString(), u"%1% load"_s.arg(percent));
+        QCOMPARE(model.index(0, 0).data(ServerListModel::LoadLabelRole).toString(),
+                 u"%1% load"_s.arg(percent));
         QCOMPARE(ServerChips::loadTone(percent), tone);
     }
 
@@ -110,7 +116,8 @@ private Q_SLOTS:
     {
         Json unnamed = location("fr-1", 20, nullptr, false, "");
         unnamed["country"] = {{"code", "FR"}, {"name", "France"}};
-        catalogue(Json::array({location("de-1", 40, "Frankfurt"), unnamed, location("jp-1", 5, nullptr, true)}));
+        catalogue(
+            Json::array({location("de-1", 40, "Frankfurt"), unnamed, location("jp-1", 5, nullptr, true)}));
         ServerListModel model(*m_servers);
         QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
         QCOMPARE(model.rowCount(), 0);
@@ -118,25 +125,31 @@ private Q_SLOTS:
         QCOMPARE(resets.size(), 1);
         // The panel's order; the country name stands in for an empty name, and a tile shows the location
         // only when it says more than the title.
-        QCOMPARE(column(&model, ServerListModel::TitleRole), (QStringList{u"de-1"_s, u"France"_s, u"jp-1"_s}));
+        QCOMPARE(column(&model, ServerListModel::TitleRole),
+                 (QStringList{u"de-1"_s, u"France"_s, u"jp-1"_s}));
         QCOMPARE(column(&model, ServerListModel::LocationRole),
                  (QStringList{u"Frankfurt, Germany"_s, u"France"_s, u"Germany"_s}));
-        QCOMPARE(column(&model, ServerListModel::ShowsLocationRole), (QStringList{u"true"_s, u"false"_s, u"true"_s}));
+        QCOMPARE(column(&model, ServerListModel::ShowsLocationRole),
+                 (QStringList{u"true"_s, u"false"_s, u"true"_s}));
         QCOMPARE(column(&model, ServerListModel::FlagAssetRole),
                  (QStringList{u"assets/flags/de.png"_s, u"assets/flags/fr.png"_s, u"assets/flags/de.png"_s}));
-        QCOMPARE(column(&model, ServerListModel::ChipRole), (QStringList{QString(), QString(), u"Premium"_s}));
+        QCOMPARE(column(&model, ServerListModel::ChipRole),
+                 (QStringList{QString(), QString(), u"Premium"_s}));
 
         // A selection changes only the rows it concerns; a locked tile says "Premium" even when selected.
         QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
         m_servers->selectServer(model.index(0, 0).data(ServerListModel::ServerRole));
         QTRY_COMPARE(selectedId(), u"de-1"_s);
         QCOMPARE(changed.size(), 1);
-        QCOMPARE(column(&model, ServerListModel::ChipRole), (QStringList{u"Selected"_s, QString(), u"Premium"_s}));
+        QCOMPARE(column(&model, ServerListModel::ChipRole),
+                 (QStringList{u"Selected"_s, QString(), u"Premium"_s}));
         QCOMPARE(model.index(0, 0).data(ServerListModel::ChipToneRole).toInt(), int(ChipTone::Accent));
         waitForTask(m_servers->handle(SelectServer{model.serverAt(2)}));
         QCOMPARE(changed.size(), 3);
-        QCOMPARE(column(&model, ServerListModel::SelectedRole), (QStringList{u"false"_s, u"false"_s, u"true"_s}));
-        QCOMPARE(column(&model, ServerListModel::ChipRole), (QStringList{QString(), QString(), u"Premium"_s}));
+        QCOMPARE(column(&model, ServerListModel::SelectedRole),
+                 (QStringList{u"false"_s, u"false"_s, u"true"_s}));
+        QCOMPARE(column(&model, ServerListModel::ChipRole),
+                 (QStringList{QString(), QString(), u"Premium"_s}));
         QCOMPARE(model.index(2, 0).data(ServerListModel::ChipToneRole).toInt(), int(ChipTone::Warn));
         QCOMPARE(resets.size(), 1);
     }
@@ -145,8 +158,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QList<int>>("loads");
         QTest::addColumn<QStringList>("top");
-        QTest::newRow("three lowest, equal loads in list order") << QList<int>{50, 10, 30, 10, 90}
-                                                                 << QStringList{u"s1"_s, u"s3"_s, u"s2"_s};
+        QTest::newRow("three lowest, equal loads in list order")
+            << QList<int>{50, 10, 30, 10, 90} << QStringList{u"s1"_s, u"s3"_s, u"s2"_s};
         QTest::newRow("a short list") << QList<int>{70, 20} << QStringList{u"s1"_s, u"s0"_s};
     }
 
@@ -156,7 +169,8 @@ private Q_SLOTS:
         QFETCH(QStringList, top);
         Json list = Json::array();
         for (int i = 0; i < loads.size(); ++i)
-            list.push_back(location(QStringLiteral("s%1").arg(i).toLatin1().constData(), loads.at(i), nullptr, i == 1));
+            list.push_back(
+                location(QStringLiteral("s%1").arg(i).toLatin1().constData(), loads.at(i), nullptr, i == 1));
         catalogue(list);
         LocationsPanel panelController(*m_servers, *m_home);
         load();
@@ -182,8 +196,8 @@ private Q_SLOTS:
         QFETCH(QStringList, found);
         Json tokyo = location("n3", 30, "Tokyo", false, "Node 3");
         tokyo["country"] = {{"code", "JP"}, {"name", "Japan"}};
-        catalogue(Json::array({location("n1", 10, "Frankfurt", false, "Node 1"), location("n2", 20, nullptr, false, "Edge 2"),
-                               tokyo}));
+        catalogue(Json::array({location("n1", 10, "Frankfurt", false, "Node 1"),
+                               location("n2", 20, nullptr, false, "Edge 2"), tokyo}));
         LocationsPanel panelController(*m_servers, *m_home);
         load();
         panelController.setQuery(typed);
@@ -216,7 +230,8 @@ private Q_SLOTS:
 
     void defaultLocationAfterALoad()
     {
-        catalogue(Json::array({location("busy", 70), location("quiet", 5, nullptr, true), location("calm", 20)}));
+        catalogue(
+            Json::array({location("busy", 70), location("quiet", 5, nullptr, true), location("calm", 20)}));
         LocationsPanel panelController(*m_servers, *m_home);
         m_servers->getVpnServers();
         QTRY_COMPARE(selectedId(), u"calm"_s); // no recommendation: the first in catalogue order
@@ -276,7 +291,8 @@ private Q_SLOTS:
             QCOMPARE(panel().count(u"POST"_s, Tunnel), 0);
         }
         QTRY_COMPARE_WITH_TIMEOUT(panel().count(u"POST"_s, Tunnel), 1, 3000);
-        QCOMPARE(QString::fromStdString(panel().requests(u"POST"_s, Tunnel).first().json()["serverId"].get<std::string>()),
+        QCOMPARE(QString::fromStdString(
+                     panel().requests(u"POST"_s, Tunnel).first().json()["serverId"].get<std::string>()),
                  u"de-1"_s);
     }
 

@@ -3,8 +3,8 @@
 // the user's choice and the remembered location at start-up.
 
 #include "app/init_service_locator.h"
-#include "core/registry/service_locator.h"
 #include "core/constants/store_keys.h"
+#include "core/registry/service_locator.h"
 #include "core/services/analytics/telemetry_service.h"
 #include "core/services/vpn/vpn_service.h"
 #include "core/utils/wait_for.h"
@@ -25,7 +25,8 @@ const QString Recommended = u"/api/v1/servers/recommended"_s;
 
 Json serverJson(const char *id, int load = 0, bool locked = false)
 {
-    return Json{{"id", id}, {"name", id}, {"country", {{"code", "DE"}}}, {"loadPercent", load}, {"locked", locked}};
+    return Json{
+        {"id", id}, {"name", id}, {"country", {{"code", "DE"}}}, {"loadPercent", load}, {"locked", locked}};
 }
 
 QList<VpnServerEntity> entities(const Json &list)
@@ -85,7 +86,8 @@ private Q_SLOTS:
         QTest::addColumn<bool>("localCopy");
         QTest::addColumn<Status>("status");
         QTest::addColumn<QStringList>("list");
-        QTest::newRow("loaded, panel order") << 200 << false << Status::Success << QStringList{u"b"_s, u"a"_s};
+        QTest::newRow("loaded, panel order")
+            << 200 << false << Status::Success << QStringList{u"b"_s, u"a"_s};
         QTest::newRow("panel down, local copy") << 503 << true << Status::Success << QStringList{u"old"_s};
         QTest::newRow("panel down, nothing kept") << 503 << false << Status::Error << QStringList{};
     }
@@ -97,11 +99,12 @@ private Q_SLOTS:
         QFETCH(Status, status);
         QFETCH(QStringList, list);
         if (localCopy)
-            waitForTask(Store::box().put(QString::fromLatin1(StoreKeys::Servers), StoreValue(u"[{\"id\":\"old\"}]"_s)));
+            waitForTask(Store::box().put(QString::fromLatin1(StoreKeys::Servers),
+                                         StoreValue(u"[{\"id\":\"old\"}]"_s)));
         panel().on(u"GET"_s, Servers,
-                   httpStatus == 200
-                       ? FakeReply::json(200, Json{{"data", Json::array({serverJson("b", 50), serverJson("a", 10)})}})
-                       : FakeReply::json(httpStatus, Json{{"message", "Maintenance"}}));
+                   httpStatus == 200 ? FakeReply::json(
+                       200, Json{{"data", Json::array({serverJson("b", 50), serverJson("a", 10)})}})
+                                     : FakeReply::json(httpStatus, Json{{"message", "Maintenance"}}));
         QList<Status> seen;
         QObject::connect(m_bloc.get(), &ServersBloc::stateChanged, m_bloc.get(),
                          [&] { seen.append(m_bloc->state().status); });
@@ -124,7 +127,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("list");
         QTest::addColumn<QString>("selected");
         const QString abc = QString::fromStdString(
-            Json::array({serverJson("Alpha", 5, true), serverJson("Charlie", 40), serverJson("Bravo", 40)}).dump());
+            Json::array({serverJson("Alpha", 5, true), serverJson("Charlie", 40), serverJson("Bravo", 40)})
+                .dump());
         QTest::newRow("locked recommendation taken as sent")
             << 200 << QString::fromStdString(serverJson("jp-1", 90, true).dump()) << abc << u"jp-1"_s;
         QTest::newRow("no recommendation: catalogue order") << 200 << u"{}"_s << abc << u"Bravo"_s;
@@ -167,8 +171,10 @@ private Q_SLOTS:
         QTest::addColumn<bool>("remembered");
         QTest::addColumn<QString>("selected");
         QTest::addColumn<Status>("status");
-        QTest::newRow("tunnel down: remembered location unused") << false << true << u"<none>"_s << Status::Initial;
-        QTest::newRow("tunnel up: remembered location restored") << true << true << u"de-7"_s << Status::Success;
+        QTest::newRow("tunnel down: remembered location unused")
+            << false << true << u"<none>"_s << Status::Initial;
+        QTest::newRow("tunnel up: remembered location restored")
+            << true << true << u"de-7"_s << Status::Success;
         QTest::newRow("tunnel up, nothing remembered") << true << false << u"<none>"_s << Status::Success;
     }
 

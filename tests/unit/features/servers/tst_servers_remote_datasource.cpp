@@ -1,9 +1,9 @@
 // The catalogue fetch with its entity-tag cache and offline fallback, the recommendation, and the
 // repository and use cases on top, through the real API client against the fake panel.
 
-#include "core/registry/service_locator.h"
 #include "core/constants/store_keys.h"
 #include "core/network/api_client.h"
+#include "core/registry/service_locator.h"
 #include "core/utils/wait_for.h"
 #include "features/servers/data/datasources/servers_local_datasource.h"
 #include "features/servers/data/datasources/servers_remote_datasource.h"
@@ -81,7 +81,8 @@ private Q_SLOTS:
         auto first = waitForTask(m_remote.getVpnServers());
         QVERIFY(first.isValue());
         QCOMPARE(ids(first.value()), (QStringList{u"de-1"_s, u"jp-1"_s})); // the number is skipped
-        QCOMPARE(*m_store->box().get(ServersKey)->text(), ServersRemoteDatasourceImpl::cacheText(first.value()));
+        QCOMPARE(*m_store->box().get(ServersKey)->text(),
+                 ServersRemoteDatasourceImpl::cacheText(first.value()));
         QCOMPARE(*m_store->box().get(EtagKey)->text(), u"W/\"v1\""_s);
 
         auto second = waitForTask(m_remote.getVpnServers());
@@ -155,7 +156,8 @@ private Q_SLOTS:
         storeCopy();
         const StoreValue before = *m_store->box().get(ServersKey);
         m_panel->on(u"GET"_s, Servers,
-                    FakeReply::json(200, Json{{"data", {{{"id", "x"}, {"protocols", 3}}}}}).withHeader("ETag", "\"v2\""));
+                    FakeReply::json(200, Json{{"data", {{{"id", "x"}, {"protocols", 3}}}}})
+                        .withHeader("ETag", "\"v2\""));
         auto result = waitForTask(m_remote.getVpnServers());
         QVERIFY(result.isFailure());
         QVERIFY(result.failure().isUnknown());
@@ -207,7 +209,8 @@ private Q_SLOTS:
     void useCasesThroughTheRegistry()
     {
         auto &locator = ServiceLocator::instance();
-        locator.registerLazy<ServersRemoteDatasource>([] { return std::make_unique<ServersRemoteDatasourceImpl>(); });
+        locator.registerLazy<ServersRemoteDatasource>(
+            [] { return std::make_unique<ServersRemoteDatasourceImpl>(); });
         locator.registerEager<ServersLocalDatasource>(std::make_unique<ServersLocalDatasourceImpl>());
         locator.registerLazy<ServersRepositories>([] { return std::make_unique<ServersRepositoriesImpl>(); });
         m_panel->on(u"GET"_s, Servers, FakeReply::json(200, catalogue()));

@@ -9,10 +9,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-VpnServerEntity server(const char *json)
-{
-    return VpnServerEntity::fromJson(Json::parse(json));
-}
+VpnServerEntity server(const char *json) { return VpnServerEntity::fromJson(Json::parse(json)); }
 
 } // namespace
 
@@ -73,10 +70,13 @@ private Q_SLOTS:
         QTest::addColumn<QString>("json");
         QTest::addColumn<QString>("location");
         QTest::newRow("nothing") << u"{}"_s << QString();
-        QTest::newRow("nulls") << u"{\"id\": null, \"hostname\": null, \"city\": null, \"protocols\": null, \"proxy\": 3}"_s
-                               << QString();
-        QTest::newRow("country not an object") << u"{\"country\": \"DE\", \"city\": \"Berlin\"}"_s << u"Berlin, "_s;
-        QTest::newRow("empty city") << u"{\"country\": {\"name\": \"Japan\"}, \"city\": \"\"}"_s << u"Japan"_s;
+        QTest::newRow("nulls")
+            << u"{\"id\": null, \"hostname\": null, \"city\": null, \"protocols\": null, \"proxy\": 3}"_s
+            << QString();
+        QTest::newRow("country not an object")
+            << u"{\"country\": \"DE\", \"city\": \"Berlin\"}"_s << u"Berlin, "_s;
+        QTest::newRow("empty city") << u"{\"country\": {\"name\": \"Japan\"}, \"city\": \"\"}"_s
+                                    << u"Japan"_s;
     }
     void missingParts()
     {
@@ -110,9 +110,10 @@ private Q_SLOTS:
     void writtenForm()
     {
         const auto bare = server(R"({"name": "Tokyo", "loadPercent": 5.5})");
-        QCOMPARE(QString::fromStdString(bare.toJson().dump()),
-                 uR"({"id":"","name":"Tokyo","hostname":null,"country":{"code":"","name":"","flag":null},"city":null,)"
-                 uR"("loadPercent":5,"protocols":["wireguard"],"premium":false,"locked":false})"_s);
+        QCOMPARE(
+            QString::fromStdString(bare.toJson().dump()),
+            uR"({"id":"","name":"Tokyo","hostname":null,"country":{"code":"","name":"","flag":null},"city":null,)"
+            uR"("loadPercent":5,"protocols":["wireguard"],"premium":false,"locked":false})"_s);
 
         const auto full = server(R"({"id": "x", "name": "N", "hostname": "h", "country": {"code": "AU",
             "name": "Australia", "flag": "AU"}, "city": "Sydney", "loadPercent": 9, "protocols": ["wireguard", "ikev2"],

@@ -32,12 +32,16 @@ private Q_SLOTS:
         m_fixture = std::make_unique<PanelFixture>();
         const QString url = panel().baseUrl();
         ServiceLocator &locator = ServiceLocator::instance();
-        locator.registerLazy<SpeedTestRemoteDatasource>([url] { return std::make_unique<SpeedTestRemoteDatasourceImpl>(url); });
-        locator.registerLazy<SpeedTestRepositories>([] { return std::make_unique<SpeedTestRepositoriesImpl>(); });
+        locator.registerLazy<SpeedTestRemoteDatasource>(
+            [url] { return std::make_unique<SpeedTestRemoteDatasourceImpl>(url); });
+        locator.registerLazy<SpeedTestRepositories>(
+            [] { return std::make_unique<SpeedTestRepositoriesImpl>(); });
         locator.registerLazy<GetPingUseCase>([] { return std::make_unique<GetPingUseCase>(); });
         const QString root = url + u"/"_s;
-        locator.registerLazy<NetworkInfoRemoteDatasource>([root] { return std::make_unique<NetworkInfoRemoteDatasourceImpl>(root); });
-        locator.registerLazy<NetworkInfoRepositories>([] { return std::make_unique<NetworkInfoRepositoriesImpl>(); });
+        locator.registerLazy<NetworkInfoRemoteDatasource>(
+            [root] { return std::make_unique<NetworkInfoRemoteDatasourceImpl>(root); });
+        locator.registerLazy<NetworkInfoRepositories>(
+            [] { return std::make_unique<NetworkInfoRepositoriesImpl>(); });
         locator.registerLazy<GetNetworkInfoUseCase>([] { return std::make_unique<GetNetworkInfoUseCase>(); });
     }
     void cleanup() { m_fixture.reset(); }
@@ -102,7 +106,9 @@ private Q_SLOTS:
         SpeedTestBloc bloc(panel().baseUrl(), panel().baseUrl(), clock);
         SpeedTestScreen screen(bloc);
         QList<QPair<double, QString>> shown;
-        connect(&screen, &SpeedTestScreen::changed, this, [&] { shown.append({screen.gaugeValue(), screen.gaugeText()}); });
+        connect(&screen, &SpeedTestScreen::changed, this, [&] {
+            shown.append({screen.gaugeValue(), screen.gaugeText()});
+        });
         screen.start();
         QTRY_VERIFY_WITH_TIMEOUT(screen.finished(), 20000);
         QVERIFY(shown.contains(qMakePair(100.0, u"250.00"_s)));
@@ -111,7 +117,8 @@ private Q_SLOTS:
 
     void networkCards()
     {
-        Json located = Json::parse(R"({"success":true,"ip":"203.0.113.7","country":"Germany","region":"Bavaria",
+        Json located =
+            Json::parse(R"({"success":true,"ip":"203.0.113.7","country":"Germany","region":"Bavaria",
             "postal":"80331","connection":{"isp":"Example Fibre"},"timezone":{"id":"Europe/Berlin"}})");
         panel().enqueue(u"GET"_s, u"/"_s, FakeReply::json(504, Json{{"message", "Gateway timed out"}}));
         panel().enqueue(u"GET"_s, u"/"_s, FakeReply::json(200, located));

@@ -1,8 +1,8 @@
 // The speed test: the quality and score helpers, the phase meter's 100 ms rule and final figures, and
 // whole runs of the controller against a loopback speed-test fixture.
 
-#include "core/registry/service_locator.h"
 #include "core/helpers/network_quality.h"
+#include "core/registry/service_locator.h"
 #include "features/speed_test/data/datasources/speed_test_remote_datasource.h"
 #include "features/speed_test/data/network/speed_meter.h"
 #include "features/speed_test/data/repositories/speed_test_repositories_impl.h"
@@ -14,7 +14,6 @@
 #include <QTest>
 
 using namespace Qt::StringLiterals;
-
 
 class TestSpeedTest : public QObject
 {
@@ -39,8 +38,10 @@ private Q_SLOTS:
         serveSpeedTest(panel());
         const QString url = panel().baseUrl();
         ServiceLocator &locator = ServiceLocator::instance();
-        locator.registerLazy<SpeedTestRemoteDatasource>([url] { return std::make_unique<SpeedTestRemoteDatasourceImpl>(url); });
-        locator.registerLazy<SpeedTestRepositories>([] { return std::make_unique<SpeedTestRepositoriesImpl>(); });
+        locator.registerLazy<SpeedTestRemoteDatasource>(
+            [url] { return std::make_unique<SpeedTestRemoteDatasourceImpl>(url); });
+        locator.registerLazy<SpeedTestRepositories>(
+            [] { return std::make_unique<SpeedTestRepositoriesImpl>(); });
         locator.registerLazy<GetPingUseCase>([] { return std::make_unique<GetPingUseCase>(); });
         m_bloc = std::make_unique<SpeedTestBloc>(url, url);
         m_states.clear();
@@ -84,7 +85,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QList<qint64>>("reportsAtMicros");
         QTest::addColumn<QList<bool>>("emitted");
-        QTest::newRow("99 ms is too soon, 100 ms emits") << QList<qint64>{99'999, 100'000} << QList<bool>{false, true};
+        QTest::newRow("99 ms is too soon, 100 ms emits")
+            << QList<qint64>{99'999, 100'000} << QList<bool>{false, true};
         QTest::newRow("the mark moves to the emission")
             << QList<qint64>{150'000, 249'000, 250'999, 251'000} << QList<bool>{true, false, true, false};
     }

@@ -1,13 +1,13 @@
 #include "features/network_info/data/datasources/network_info_remote_datasource.h"
 
-#include "core/registry/service_locator.h"
 #include "core/network/api_client.h"
+#include "core/registry/service_locator.h"
 #include "features/network_info/data/models/network_info_model.h"
 #include "features/network_info/network_info_log.h"
-
 #include "quorvel/settings.h"
 
-NetworkInfoRemoteDatasourceImpl::NetworkInfoRemoteDatasourceImpl(QString baseUrl) : m_baseUrl(std::move(baseUrl))
+NetworkInfoRemoteDatasourceImpl::NetworkInfoRemoteDatasourceImpl(QString baseUrl)
+    : m_baseUrl(std::move(baseUrl))
 {
     while (m_baseUrl.endsWith(QLatin1Char('/')))
         m_baseUrl.chop(1);

@@ -11,10 +11,7 @@ const Json &memberOf(const Json &object, const char *key)
     return it == object.end() ? null : *it;
 }
 
-std::string typeName(const Json &value)
-{
-    return value.type_name();
-}
+std::string typeName(const Json &value) { return value.type_name(); }
 
 std::optional<QString> textMember(const Json &object, const char *key)
 {
@@ -32,7 +29,8 @@ std::optional<double> numberMember(const Json &object, const char *key)
     if (value.is_null())
         return std::nullopt;
     if (!value.is_number())
-        throw NetworkInfoFormatError(std::string("\"") + key + "\" is a " + typeName(value) + ", not a number");
+        throw NetworkInfoFormatError(std::string("\"") + key + "\" is a " + typeName(value)
+                                     + ", not a number");
     return value.get<double>();
 }
 
@@ -43,19 +41,14 @@ Json sectionMember(const Json &object, const char *key)
     if (value.is_null())
         return Json::object();
     if (!value.is_object())
-        throw NetworkInfoFormatError(std::string("\"") + key + "\" is a " + typeName(value) + ", not an object");
+        throw NetworkInfoFormatError(std::string("\"") + key + "\" is a " + typeName(value)
+                                     + ", not an object");
     return value;
 }
 
-Json orNull(const std::optional<QString> &value)
-{
-    return value ? Json(toStdString(*value)) : Json();
-}
+Json orNull(const std::optional<QString> &value) { return value ? Json(toStdString(*value)) : Json(); }
 
-Json orNull(const std::optional<double> &value)
-{
-    return value ? Json(*value) : Json();
-}
+Json orNull(const std::optional<double> &value) { return value ? Json(*value) : Json(); }
 
 } // namespace
 
@@ -65,7 +58,8 @@ NetworkInfoModel NetworkInfoModel::fromJson(const Json &answer)
         throw NetworkInfoFormatError("the answer is a " + typeName(answer) + ", not an object");
     NetworkInfoModel model;
     const Json &success = memberOf(answer, "success");
-    model.status = success.is_boolean() && success.get<bool>() ? QStringLiteral("success") : QStringLiteral("fail");
+    model.status =
+        success.is_boolean() && success.get<bool>() ? QStringLiteral("success") : QStringLiteral("fail");
     model.query = textMember(answer, "ip");
     model.country = textMember(answer, "country");
     model.countryCode = textMember(answer, "country_code");

@@ -2,11 +2,14 @@
 
 #include "core/registry/service_locator.h"
 #include "core/services/auth/auth_service.h"
+#include "core/services/billing/billing_remote_datasource.h"
 #include "core/services/billing/web_checkout_service.h"
 #include "core/services/bootstrap/bootstrap_service.h"
-#include "core/services/billing/billing_remote_datasource.h"
 
-PaywallRepositoriesImpl::PaywallRepositoriesImpl(WebCheckoutService *checkout) : m_checkout(checkout) {}
+PaywallRepositoriesImpl::PaywallRepositoriesImpl(WebCheckoutService *checkout)
+    : m_checkout(checkout)
+{
+}
 
 WebCheckoutService &PaywallRepositoriesImpl::checkout() const
 {
@@ -32,7 +35,8 @@ QCoro::Task<Result<QList<PremiumPlan>>> PaywallRepositoriesImpl::loadPlans()
     co_return plans;
 }
 
-QCoro::Task<Result<BillingQuote>> PaywallRepositoriesImpl::quote(PremiumPlan plan, std::optional<QString> couponCode)
+QCoro::Task<Result<BillingQuote>> PaywallRepositoriesImpl::quote(PremiumPlan plan,
+                                                                 std::optional<QString> couponCode)
 {
     co_return co_await sl<BillingRemoteDatasource>().quote(plan.code, couponCode);
 }

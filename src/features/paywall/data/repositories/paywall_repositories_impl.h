@@ -7,7 +7,8 @@ class WebCheckoutService;
 class PaywallRepositoriesImpl : public PaywallRepositories
 {
 public:
-    /// `checkout` defaults to `WebCheckoutService::instance()`; the data source is `sl<BillingRemoteDatasource>()`.
+    /// `checkout` defaults to `WebCheckoutService::instance()`; the data source is
+    /// `sl<BillingRemoteDatasource>()`.
     explicit PaywallRepositoriesImpl(WebCheckoutService *checkout = nullptr);
 
     QCoro::Task<Result<QList<PremiumPlan>>> loadPlans() override;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/usecase/usecase.h"
 #include "core/services/billing/premium_plan.h"
+#include "core/usecase/usecase.h"
 
 #include <QList>
 

@@ -6,7 +6,8 @@
 QCoro::Task<Result<bool>> PurchasePlanUseCase::call(PlanParams params)
 {
     try {
-        co_return co_await sl<PaywallRepositories>().purchase(std::move(params.plan), std::move(params.couponCode));
+        co_return co_await sl<PaywallRepositories>().purchase(std::move(params.plan),
+                                                              std::move(params.couponCode));
     } catch (const Failure &failure) {
         co_return failure;
     } catch (const std::exception &error) {

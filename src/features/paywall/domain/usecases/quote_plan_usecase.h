@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/usecase/usecase.h"
 #include "core/services/billing/billing_quote.h"
+#include "core/usecase/usecase.h"
 #include "features/paywall/domain/usecases/plan_params.h"
 
 /// The panel's quote for a plan and coupon, through `sl<PaywallRepositories>()`. Anything the

@@ -1,9 +1,9 @@
 #include "features/servers/data/datasources/servers_remote_datasource.h"
 
-#include "core/registry/service_locator.h"
 #include "core/constants/api_urls.h"
 #include "core/constants/store_keys.h"
 #include "core/network/api_client.h"
+#include "core/registry/service_locator.h"
 #include "core/store/store.h"
 #include "features/servers/data/datasources/servers_log.h"
 
@@ -55,7 +55,8 @@ QCoro::Task<Result<QList<VpnServerEntity>>> ServersRemoteDatasourceImpl::getVpnS
     try {
         Box &box = Store::box();
         std::optional<QString> etag;
-        if (const StoreValue *stored = box.get(QString::fromLatin1(StoreKeys::ServersEtag)); stored && stored->text())
+        if (const StoreValue *stored = box.get(QString::fromLatin1(StoreKeys::ServersEtag));
+            stored && stored->text())
             etag = *stored->text();
         const QString path = QString::fromLatin1(ApiUrls::Servers);
         const QueryParams query = QueryParams{{QStringLiteral("protocol"), QStringLiteral("wireguard")}};

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/error/result.h"
-#include "core/utils/json.h"
 #include "core/models/vpn_server_entity.h"
+#include "core/utils/json.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>

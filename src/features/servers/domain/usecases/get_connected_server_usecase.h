@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/usecase/usecase.h"
 #include "core/models/vpn_server_entity.h"
+#include "core/usecase/usecase.h"
 
 #include <QList>
 

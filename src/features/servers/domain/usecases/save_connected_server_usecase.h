@@ -1,13 +1,14 @@
 #pragma once
 
-#include "core/usecase/usecase.h"
 #include "core/models/vpn_server_entity.h"
+#include "core/usecase/usecase.h"
 
 #include <QList>
 
 #include <optional>
 
-/// Remembers the location connected to; true once stored. Forwards to `sl<ServersRepositories>()`; never throws.
+/// Remembers the location connected to; true once stored. Forwards to `sl<ServersRepositories>()`; never
+/// throws.
 class SaveConnectedServerUseCase : public UseCase<bool, VpnServerEntity>
 {
 public:

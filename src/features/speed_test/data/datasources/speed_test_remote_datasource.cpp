@@ -1,14 +1,14 @@
 #include "features/speed_test/data/datasources/speed_test_remote_datasource.h"
 
-#include "core/registry/service_locator.h"
 #include "core/network/api_client.h"
+#include "core/registry/service_locator.h"
 #include "features/speed_test/speed_test_log.h"
-
 #include "quorvel/settings.h"
 
 #include <QElapsedTimer>
 
-SpeedTestRemoteDatasourceImpl::SpeedTestRemoteDatasourceImpl(QString baseUrl) : m_baseUrl(std::move(baseUrl))
+SpeedTestRemoteDatasourceImpl::SpeedTestRemoteDatasourceImpl(QString baseUrl)
+    : m_baseUrl(std::move(baseUrl))
 {
     while (m_baseUrl.endsWith(QLatin1Char('/')))
         m_baseUrl.chop(1);

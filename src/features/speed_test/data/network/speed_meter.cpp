@@ -19,7 +19,10 @@ double SpeedMeter::megabitsPerSecond(double bits, std::int64_t elapsedMicros)
     return elapsedMicros > 0 ? bits / double(elapsedMicros) : 0.0;
 }
 
-SpeedMeter::SpeedMeter(Clock clock) : m_clock(std::move(clock)) {}
+SpeedMeter::SpeedMeter(Clock clock)
+    : m_clock(std::move(clock))
+{
+}
 
 void SpeedMeter::start()
 {

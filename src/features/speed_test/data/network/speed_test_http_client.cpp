@@ -19,9 +19,13 @@ struct DeleteLater
 
 } // namespace
 
-SpeedTestHttpClient::SpeedTestHttpClient() : SpeedTestHttpClient(Timeouts()) {}
+SpeedTestHttpClient::SpeedTestHttpClient()
+    : SpeedTestHttpClient(Timeouts())
+{
+}
 
-SpeedTestHttpClient::SpeedTestHttpClient(Timeouts timeouts) : m_timeouts(timeouts)
+SpeedTestHttpClient::SpeedTestHttpClient(Timeouts timeouts)
+    : m_timeouts(timeouts)
 {
     m_network.setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
 }
@@ -34,9 +38,8 @@ QCoro::Task<qint64> SpeedTestHttpClient::download(QUrl url, Progress onProgress)
     QNetworkReply *reply = m_network.get(request);
     qint64 received = 0;
     // The body is counted, never kept: 20 MB need not sit in memory.
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, &received] {
-        received += reply->skip(reply->bytesAvailable());
-    });
+    QObject::connect(reply, &QNetworkReply::readyRead, reply,
+                     [reply, &received] { received += reply->skip(reply->bytesAvailable()); });
     co_await finish(reply, false, std::move(onProgress));
     co_return received;
 }

@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
-ZeroDevice::ZeroDevice(qint64 size, QObject *parent) : QIODevice(parent), m_size(size) {}
+ZeroDevice::ZeroDevice(qint64 size, QObject *parent)
+    : QIODevice(parent)
+    , m_size(size)
+{
+}
 
 qint64 ZeroDevice::readData(char *data, qint64 maxSize)
 {
@@ -15,7 +19,4 @@ qint64 ZeroDevice::readData(char *data, qint64 maxSize)
     return count;
 }
 
-qint64 ZeroDevice::writeData(const char *, qint64)
-{
-    return -1;
-}
+qint64 ZeroDevice::writeData(const char *, qint64) { return -1; }

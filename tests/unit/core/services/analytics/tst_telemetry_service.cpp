@@ -1,10 +1,10 @@
 // The telemetry queue: recording, the cap, batches, failures and events recorded during a flush.
 
-#include "core/registry/service_locator.h"
 #include "core/constants/store_keys.h"
 #include "core/helpers/toast_model.h"
 #include "core/network/api_client.h"
 #include "core/network/logger_interceptor.h"
+#include "core/registry/service_locator.h"
 #include "core/services/analytics/telemetry_service.h"
 #include "core/store/session_store.h"
 #include "core/utils/wait_for.h"
@@ -19,10 +19,7 @@ namespace {
 
 const QString Events = u"/api/v1/telemetry/events"_s;
 
-QDateTime fixedNow()
-{
-    return QDateTime(QDate(2026, 12, 16), QTime(9, 30, 5, 120), Qt::OffsetFromUTC, 3600);
-}
+QDateTime fixedNow() { return QDateTime(QDate(2026, 12, 16), QTime(9, 30, 5, 120), Qt::OffsetFromUTC, 3600); }
 
 } // namespace
 
@@ -37,7 +34,8 @@ class TestTelemetryService : public QObject
 
     void signIn(bool withDevice = true)
     {
-        waitForTask(SessionStore::instance().saveSession(u"tok"_s, QDateTime::currentDateTimeUtc().addDays(1)));
+        waitForTask(
+            SessionStore::instance().saveSession(u"tok"_s, QDateTime::currentDateTimeUtc().addDays(1)));
         if (withDevice)
             waitForTask(SessionStore::instance().saveDeviceId(u"dev-1"_s));
     }
@@ -88,9 +86,11 @@ private Q_SLOTS:
         waitForTask(m_telemetry->track(u"vpn.failed"_s, Json::object()));
         const auto queue = m_telemetry->queue();
         QCOMPARE(queue.size(), 3);
-        QCOMPARE_JSON(queue[0], Json::parse(R"({"name":"app.opened","occurredAt":"2026-12-16T08:30:05.120Z"})"));
-        QCOMPARE_JSON(queue[1], Json::parse(R"({"name":"servers.selected","occurredAt":"2026-12-16T08:30:05.120Z",)"
-R"("properties":{"serverId":"s1","country":"de"}})"));
+        QCOMPARE_JSON(queue[0],
+                      Json::parse(R"({"name":"app.opened","occurredAt":"2026-12-16T08:30:05.120Z"})"));
+        QCOMPARE_JSON(queue[1],
+                      Json::parse(R"({"name":"servers.selected","occurredAt":"2026-12-16T08:30:05.120Z",)"
+                                  R"("properties":{"serverId":"s1","country":"de"}})"));
         QVERIFY(!queue[2].contains("properties"));
         // The queue survives a restart.
         m_store->reopen();
@@ -111,7 +111,8 @@ R"("properties":{"serverId":"s1","country":"de"}})"));
         QTest::addColumn<int>("count");
         QTest::newRow("not JSON") << u"[{"_s << 0;
         QTest::newRow("an object") << uR"({"name":"x"})"_s << 0;
-        QTest::newRow("members that are not objects are skipped") << uR"([1,{"name":"a"},"x",null,{"name":"b"}])"_s << 2;
+        QTest::newRow("members that are not objects are skipped")
+            << uR"([1,{"name":"a"},"x",null,{"name":"b"}])"_s << 2;
     }
 
     void malformedQueueReadsEmpty()
@@ -225,7 +226,8 @@ R"("properties":{"serverId":"s1","country":"de"}})"));
         QVERIFY(m_panel->requests().isEmpty()); // no flush at the moment of starting
         // The queue empties in memory before the last flush's durable write returns; the service must
         // outlive that flush, or the flush would resume on a destroyed service.
-        QVERIFY(QTest::qWaitFor([&] { return m_telemetry->queue().isEmpty() && !m_telemetry->isFlushing(); }, 3000));
+        QVERIFY(QTest::qWaitFor([&] { return m_telemetry->queue().isEmpty() && !m_telemetry->isFlushing(); },
+                                3000));
         QCOMPARE(m_panel->requests().size(), 3);
         QCOMPARE(int(m_panel->requests().last().json()["events"].size()), 50);
     }

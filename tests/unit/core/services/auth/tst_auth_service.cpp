@@ -1,15 +1,15 @@
 // The account service against the fake panel over real HTTP: what it sends, what it stores, and how each
 // failure reaches the screens.
 
-#include "core/registry/service_locator.h"
 #include "core/constants/store_keys.h"
 #include "core/network/api_client.h"
+#include "core/registry/service_locator.h"
 #include "core/services/auth/auth_service.h"
 #include "core/services/auth/google_auth_service.h"
-#include "core/store/session_store.h"
 #include "core/services/bootstrap/bootstrap_service.h"
-#include "core/utils/wait_for.h"
 #include "core/services/vpn/vpn_disclosure.h"
+#include "core/store/session_store.h"
+#include "core/utils/wait_for.h"
 #include "support/fake_browser.h"
 #include "support/fake_panel.h"
 #include "support/scratch_store.h"
@@ -39,8 +39,10 @@ Json sessionAnswer()
 
 Json bootstrapWithTurnstile(const QString &challengeUrl)
 {
-    return Json{{"security",
-                 {{"attestation", {{"required", true}, {"method", "TURNSTILE"}, {"challengeUrl", challengeUrl.toStdString()}}}}}};
+    return Json{
+        {"security",
+         {{"attestation",
+           {{"required", true}, {"method", "TURNSTILE"}, {"challengeUrl", challengeUrl.toStdString()}}}}}};
 }
 
 } // namespace
@@ -93,7 +95,8 @@ private Q_SLOTS:
 
         QCOMPARE(session().token(), u"tok-1"_s);
         QCOMPARE(session().deviceId(), u"77"_s);
-        QCOMPARE(*Store::box().get(QString::fromLatin1(StoreKeys::TokenExpiresAt)), StoreValue(u"2027-03-04T05:06:07.000Z"_s));
+        QCOMPARE(*Store::box().get(QString::fromLatin1(StoreKeys::TokenExpiresAt)),
+                 StoreValue(u"2027-03-04T05:06:07.000Z"_s));
         QVERIFY(!auth().isEmailVerified());
         QCOMPARE(session().email(), u"ada@example.com"_s);
     }
@@ -107,19 +110,25 @@ private Q_SLOTS:
         QTest::newRow("empty token") << FakeReply::json(200, Json{{"token", ""}})
                                      << AuthResult::failure(u"The server did not return a session token."_s);
         QTest::newRow("validation with fields")
-            << FakeReply::json(422, Json{{"message", "Invalid input"}, {"code", "VALIDATION_FAILED"},
-                                         {"errors", {{"email", {"Email is taken", "Other"}}, {"password", "Too short"}}}})
-            << AuthResult::failure(u"Email is taken"_s, u"VALIDATION_FAILED"_s,
-                                   {{u"email"_s, {u"Email is taken"_s, u"Other"_s}}, {u"password"_s, {u"Too short"_s}}});
+            << FakeReply::json(
+                   422, Json{{"message", "Invalid input"},
+                             {"code", "VALIDATION_FAILED"},
+                             {"errors", {{"email", {"Email is taken", "Other"}}, {"password", "Too short"}}}})
+            << AuthResult::failure(
+                   u"Email is taken"_s, u"VALIDATION_FAILED"_s,
+                   {{u"email"_s, {u"Email is taken"_s, u"Other"_s}}, {u"password"_s, {u"Too short"_s}}});
         QTest::newRow("validation without fields")
             << FakeReply::json(422, Json{{"message", "Invalid input"}, {"code", "VALIDATION_FAILED"}})
             << AuthResult::failure(u"Invalid input"_s, u"VALIDATION_FAILED"_s);
-        QTest::newRow("blocked domain") << FakeReply::json(400, Json{{"message", "m"}, {"code", "EMAIL_DOMAIN_BLOCKED"},
-                                                                     {"errors", {{"email", {"Domain blocked"}}}}})
-                                        << AuthResult::failure(u"Domain blocked"_s, u"EMAIL_DOMAIN_BLOCKED"_s,
-                                                               {{u"email"_s, {u"Domain blocked"_s}}});
+        QTest::newRow("blocked domain")
+            << FakeReply::json(400, Json{{"message", "m"},
+                                         {"code", "EMAIL_DOMAIN_BLOCKED"},
+                                         {"errors", {{"email", {"Domain blocked"}}}}})
+            << AuthResult::failure(u"Domain blocked"_s, u"EMAIL_DOMAIN_BLOCKED"_s,
+                                   {{u"email"_s, {u"Domain blocked"_s}}});
         QTest::newRow("other code keeps the message")
-            << FakeReply::json(401, Json{{"message", "Wrong password"}, {"code", "BAD_CREDENTIALS"},
+            << FakeReply::json(401, Json{{"message", "Wrong password"},
+                                         {"code", "BAD_CREDENTIALS"},
                                          {"errors", {{"password", {"x"}}}}})
             << AuthResult::failure(u"Wrong password"_s, u"BAD_CREDENTIALS"_s, {{u"password"_s, {u"x"_s}}});
     }
@@ -146,7 +155,8 @@ private Q_SLOTS:
 
     void unreachablePanel()
     {
-        ServiceLocator::instance().registerEager<ApiClient>(std::make_unique<ApiClient>(u"http://127.0.0.1:9"_s));
+        ServiceLocator::instance().registerEager<ApiClient>(
+            std::make_unique<ApiClient>(u"http://127.0.0.1:9"_s));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"^Auth: request failed"_s));
         QCOMPARE(waitForTask(auth().login(u"a"_s, u"b"_s)),
                  AuthResult::failure(u"Something went wrong. Please check your internet connection."_s));
@@ -162,20 +172,24 @@ private Q_SLOTS:
             q.addQueryItem(u"state"_s, opened.queryItemValue(u"state"_s));
             return q;
         })});
-        m_panel->enqueue(u"POST"_s, Register,
-                         FakeReply::json(403, Json{{"message", "Proof needed"}, {"code", "ATTESTATION_REQUIRED"}}));
+        m_panel->enqueue(
+            u"POST"_s, Register,
+            FakeReply::json(403, Json{{"message", "Proof needed"}, {"code", "ATTESTATION_REQUIRED"}}));
         m_panel->on(u"POST"_s, Register, FakeReply::json(200, sessionAnswer()));
-        m_panel->on(u"GET"_s, BootstrapPath,
-                    FakeReply::json(200, bootstrapWithTurnstile(u"https://challenge.example/page?theme=dark"_s)));
+        m_panel->on(
+            u"GET"_s, BootstrapPath,
+            FakeReply::json(200, bootstrapWithTurnstile(u"https://challenge.example/page?theme=dark"_s)));
 
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"^Auth: request failed"_s));
-        QCOMPARE(waitForTask(auth().registerAccount(u"ada@example.com"_s, QString(), u"pw12345678"_s)), AuthResult::success());
+        QCOMPARE(waitForTask(auth().registerAccount(u"ada@example.com"_s, QString(), u"pw12345678"_s)),
+                 AuthResult::success());
 
         const auto attempts = m_panel->requests(u"POST"_s, Register);
         QCOMPARE(attempts.size(), 2);
         QVERIFY(!attempts[0].json().contains("attestation"));
         QVERIFY(!attempts[0].json().contains("name")); // an empty name is not sent
-        QCOMPARE(attempts[1].json()["attestation"].dump(), Json({{"type", "TURNSTILE"}, {"token", "turnstile-token"}}).dump());
+        QCOMPARE(attempts[1].json()["attestation"].dump(),
+                 Json({{"type", "TURNSTILE"}, {"token", "turnstile-token"}}).dump());
         QCOMPARE(m_panel->count(u"GET"_s, BootstrapPath), 1);
         // The challenge page kept its own query next to ours.
         const QUrlQuery opened(browser.opened().front());
@@ -185,7 +199,8 @@ private Q_SLOTS:
 
     void registrationWithoutObtainableProofReturnsTheFirstFailure()
     {
-        const FakeReply refusal = FakeReply::json(403, Json{{"message", "Proof needed"}, {"code", "ATTESTATION_REQUIRED"}});
+        const FakeReply refusal =
+            FakeReply::json(403, Json{{"message", "Proof needed"}, {"code", "ATTESTATION_REQUIRED"}});
         m_panel->on(u"POST"_s, Register, refusal);
         m_panel->on(u"GET"_s, BootstrapPath, // still not required
                     FakeReply::json(200, Json{{"security", {{"attestation", {{"required", false}}}}}}));
@@ -199,7 +214,8 @@ private Q_SLOTS:
 
     void loginNeverAsksForProof()
     {
-        m_panel->on(u"POST"_s, Login, FakeReply::json(403, Json{{"message", "m"}, {"code", "ATTESTATION_REQUIRED"}}));
+        m_panel->on(u"POST"_s, Login,
+                    FakeReply::json(403, Json{{"message", "m"}, {"code", "ATTESTATION_REQUIRED"}}));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"^Auth: request failed"_s));
         QVERIFY(!waitForTask(auth().login(u"a"_s, u"b"_s)).ok);
         QCOMPARE(m_panel->count(u"POST"_s, Login), 1);
@@ -214,18 +230,22 @@ private Q_SLOTS:
         // The user refuses consent in the browser: cancelled, with no text for the screen.
         FakeBrowser browser;
         browser.setScript({FakeBrowser::callbackWith({{u"error"_s, u"access_denied"_s}})});
-        GoogleAuthService::instance().setOptions({u"client"_s, u"key"_s, m_panel->baseUrl(), m_panel->baseUrl(), m_panel->baseUrl()});
+        GoogleAuthService::instance().setOptions(
+            {u"client"_s, u"key"_s, m_panel->baseUrl(), m_panel->baseUrl(), m_panel->baseUrl()});
         QCOMPARE(waitForTask(auth().signInWithGoogle()), AuthResult::cancelled());
         QCOMPARE(m_panel->count(u"POST"_s, u"/api/v1/auth/social"_s), 0);
 
         // Google succeeds; the panel's answer decides.
         browser.setScript({FakeBrowser::callbackWith({{u"code"_s, u"c"_s}})});
         m_panel->on(u"POST"_s, u"/token"_s, FakeReply::json(200, Json{{"id_token", "g"}}));
-        m_panel->on(u"POST"_s, u"/v1/accounts:signInWithIdp"_s, FakeReply::json(200, Json{{"idToken", "fb"}, {"displayName", "Ada L"}}));
+        m_panel->on(u"POST"_s, u"/v1/accounts:signInWithIdp"_s,
+                    FakeReply::json(200, Json{{"idToken", "fb"}, {"displayName", "Ada L"}}));
         m_panel->on(u"POST"_s, u"/api/v1/auth/social"_s, FakeReply::json(200, sessionAnswer()));
         QCOMPARE(waitForTask(auth().signInWithGoogle()), AuthResult::success());
-        QCOMPARE(m_panel->requests(u"POST"_s, u"/api/v1/auth/social"_s).front().json()["provider"].dump(), Json("FIREBASE").dump());
-        QCOMPARE(m_panel->requests(u"POST"_s, u"/api/v1/auth/social"_s).front().json()["name"].dump(), Json("Ada L").dump());
+        QCOMPARE(m_panel->requests(u"POST"_s, u"/api/v1/auth/social"_s).front().json()["provider"].dump(),
+                 Json("FIREBASE").dump());
+        QCOMPARE(m_panel->requests(u"POST"_s, u"/api/v1/auth/social"_s).front().json()["name"].dump(),
+                 Json("Ada L").dump());
         GoogleAuthService::instance().setOptions(DefaultFirebaseOptions::currentPlatform());
     }
 
@@ -238,7 +258,10 @@ private Q_SLOTS:
         QVERIFY(auth().isEmailVerified());
 
         m_panel->enqueue(u"POST"_s, u"/api/v1/auth/email/verify"_s,
-                         FakeReply::json(200, Json{{"data", {{"email", "new@b.c"}, {"emailVerified", true}, {"entitlements", {{"premium", false}}}}}}));
+                         FakeReply::json(200, Json{{"data",
+                                                    {{"email", "new@b.c"},
+                                                     {"emailVerified", true},
+                                                     {"entitlements", {{"premium", false}}}}}}));
         QVERIFY(waitForTask(auth().verifyEmailCode(u"654321"_s)).ok);
         QCOMPARE(session().email(), u"new@b.c"_s);
         QVERIFY(auth().isPremium()); // the stored entitlements win over the answer's
@@ -250,13 +273,16 @@ private Q_SLOTS:
         QTest::addColumn<bool>("ok");
         QTest::addColumn<bool>("alreadyVerified");
         QTest::addColumn<int>("resendIn");
-        QTest::newRow("already verified") << FakeReply::json(200, Json{{"emailVerified", true}}) << true << true << 60;
-        QTest::newRow("panel's wait, truncated") << FakeReply::json(200, Json{{"resendInSeconds", 42.9}, {"codeLength", 6}})
-                                                 << true << false << 42;
+        QTest::newRow("already verified")
+            << FakeReply::json(200, Json{{"emailVerified", true}}) << true << true << 60;
+        QTest::newRow("panel's wait, truncated")
+            << FakeReply::json(200, Json{{"resendInSeconds", 42.9}, {"codeLength", 6}}) << true << false
+            << 42;
         QTest::newRow("no wait given") << FakeReply::json(200, Json::object()) << true << false << 60;
-        QTest::newRow("wait as text is malformed") << FakeReply::json(200, Json{{"resendInSeconds", "30"}}) << false
-                                                   << false << 60;
-        QTest::newRow("refused") << FakeReply::json(429, Json{{"message", "Slow down"}, {"code", "RATE_LIMITED"}})
+        QTest::newRow("wait as text is malformed")
+            << FakeReply::json(200, Json{{"resendInSeconds", "30"}}) << false << false << 60;
+        QTest::newRow("refused") << FakeReply::json(429,
+                                                    Json{{"message", "Slow down"}, {"code", "RATE_LIMITED"}})
                                  << false << false << 60;
     }
 
@@ -270,7 +296,8 @@ private Q_SLOTS:
         waitForTask(session().setEmailVerified(false));
         m_panel->on(u"POST"_s, u"/api/v1/auth/email/resend"_s, answer);
         if (!ok)
-            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"^Auth: verification code request failed"_s));
+            QTest::ignoreMessage(QtWarningMsg,
+                                 QRegularExpression(u"^Auth: verification code request failed"_s));
         const EmailCodeRequest result = waitForTask(auth().requestEmailCode());
         QCOMPARE(result.ok, ok);
         QCOMPARE(result.alreadyVerified, alreadyVerified);
@@ -283,7 +310,8 @@ private Q_SLOTS:
     void profileUpdate()
     {
         signIn();
-        m_panel->enqueue(u"PATCH"_s, u"/api/v1/me"_s, FakeReply::json(200, Json{{"email", "a@b.c"}, {"country", "DE"}}));
+        m_panel->enqueue(u"PATCH"_s, u"/api/v1/me"_s,
+                         FakeReply::json(200, Json{{"email", "a@b.c"}, {"country", "DE"}}));
         QVERIFY(waitForTask(auth().updateProfile(u"DE"_s, QString())).ok);
         QCOMPARE(m_panel->requests(u"PATCH"_s, u"/api/v1/me"_s).front().json().dump(),
                  Json({{"name", nullptr}, {"country", "DE"}}).dump());
@@ -301,8 +329,10 @@ private Q_SLOTS:
         QCOMPARE(m_panel->requests().size(), 0);
 
         signIn();
-        m_panel->on(u"GET"_s, u"/api/v1/me"_s, FakeReply::json(200, Json{{"data", {{"email", "synced@b.c"}, {"tier", "FREE"}}}}));
-        m_panel->on(u"GET"_s, u"/api/v1/me/entitlements"_s, FakeReply::json(200, Json{{"premium", false}, {"maxDevices", 5}}));
+        m_panel->on(u"GET"_s, u"/api/v1/me"_s,
+                    FakeReply::json(200, Json{{"data", {{"email", "synced@b.c"}, {"tier", "FREE"}}}}));
+        m_panel->on(u"GET"_s, u"/api/v1/me/entitlements"_s,
+                    FakeReply::json(200, Json{{"premium", false}, {"maxDevices", 5}}));
         waitForTask(auth().syncProfile());
         QCOMPARE(session().email(), u"synced@b.c"_s);
         QVERIFY(!auth().isPremium());
@@ -327,7 +357,8 @@ private Q_SLOTS:
     {
         signIn();
         waitForTask(VpnDisclosure::accept());
-        ServiceLocator::instance().registerEager<ApiClient>(std::make_unique<ApiClient>(u"http://127.0.0.1:9"_s));
+        ServiceLocator::instance().registerEager<ApiClient>(
+            std::make_unique<ApiClient>(u"http://127.0.0.1:9"_s));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"^Auth: sign-out call failed"_s));
         waitForTask(auth().logout());
         QVERIFY(!auth().isLoggedIn());
@@ -354,17 +385,22 @@ private Q_SLOTS:
         QTest::addColumn<QString>("user"); // empty: no record
         QTest::addColumn<bool>("premium");
         QTest::newRow("no record") << QString() << false;
-        QTest::newRow("tier premium, entitlements say no") << u"{\"tier\":\"PREMIUM\",\"entitlements\":{\"premium\":false}}"_s << true;
-        QTest::newRow("free tier, entitled") << u"{\"tier\":\"FREE\",\"entitlements\":{\"premium\":true}}"_s << true;
+        QTest::newRow("tier premium, entitlements say no")
+            << u"{\"tier\":\"PREMIUM\",\"entitlements\":{\"premium\":false}}"_s << true;
+        QTest::newRow("free tier, entitled")
+            << u"{\"tier\":\"FREE\",\"entitlements\":{\"premium\":true}}"_s << true;
         QTest::newRow("premium as text") << u"{\"entitlements\":{\"premium\":\"true\"}}"_s << false;
-        QTest::newRow("subscription alone") << u"{\"entitlements\":{\"subscription\":{\"autoRenew\":true}}}"_s << false;
+        QTest::newRow("subscription alone")
+            << u"{\"entitlements\":{\"subscription\":{\"autoRenew\":true}}}"_s << false;
     }
 
     void premiumRule()
     {
         QFETCH(QString, user);
         QFETCH(bool, premium);
-        QCOMPARE(AuthService::isPremiumUser(user.isEmpty() ? std::nullopt : std::optional<Json>(parseJson(user))), premium);
+        QCOMPARE(
+            AuthService::isPremiumUser(user.isEmpty() ? std::nullopt : std::optional<Json>(parseJson(user))),
+            premium);
     }
 };
 

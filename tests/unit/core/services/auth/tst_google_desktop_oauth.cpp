@@ -36,7 +36,8 @@ class TestGoogleDesktopOAuth : public QObject
 
     DefaultFirebaseOptions options() const
     {
-        return {u"client-123.apps"_s, u"key-abc"_s, m_google->baseUrl(), m_google->baseUrl(), m_google->baseUrl()};
+        return {u"client-123.apps"_s, u"key-abc"_s, m_google->baseUrl(), m_google->baseUrl(),
+                m_google->baseUrl()};
     }
     GoogleSignInOutcome signIn(std::chrono::milliseconds silence = 10s)
     {
@@ -66,8 +67,9 @@ private Q_SLOTS:
 
     void successfulSignIn()
     {
-        m_browser->setScript({FakeBrowser::toRedirect([](const QUrlQuery &) { return QUrlQuery(); }, u"/favicon.ico"_s),
-                              FakeBrowser::callbackWith({{u"code"_s, u"auth-code/1"_s}})});
+        m_browser->setScript(
+            {FakeBrowser::toRedirect([](const QUrlQuery &) { return QUrlQuery(); }, u"/favicon.ico"_s),
+             FakeBrowser::callbackWith({{u"code"_s, u"auth-code/1"_s}})});
         const GoogleSignInOutcome outcome = signIn();
         QCOMPARE(outcome, GoogleSignInOutcome::success(u"firebase-id"_s, u"Ada"_s));
 
@@ -79,8 +81,9 @@ private Q_SLOTS:
         QStringList names;
         for (const auto &item : items)
             names << item.first;
-        QCOMPARE(names, (QStringList{u"client_id"_s, u"redirect_uri"_s, u"response_type"_s, u"scope"_s,
-                                     u"code_challenge"_s, u"code_challenge_method"_s, u"state"_s, u"prompt"_s}));
+        QCOMPARE(names,
+                 (QStringList{u"client_id"_s, u"redirect_uri"_s, u"response_type"_s, u"scope"_s,
+                              u"code_challenge"_s, u"code_challenge_method"_s, u"state"_s, u"prompt"_s}));
         const QUrl redirect(openedQuery().queryItemValue(u"redirect_uri"_s, QUrl::FullyDecoded));
         QCOMPARE(redirect.scheme(), u"http"_s);
         QCOMPARE(redirect.host(), u"localhost"_s);
@@ -94,7 +97,8 @@ private Q_SLOTS:
         QTRY_COMPARE(m_browser->responses().size(), std::size_t(2));
         QCOMPARE(m_browser->responses()[0].status, 404);
         QCOMPARE(m_browser->responses()[1].status, 200);
-        QVERIFY(m_browser->responses()[1].body.contains("<h2 style=\"color:#2F7A1E;margin-bottom:8px\">Signed in</h2>"));
+        QVERIFY(m_browser->responses()[1].body.contains(
+            "<h2 style=\"color:#2F7A1E;margin-bottom:8px\">Signed in</h2>"));
         QVERIFY(m_browser->responses()[1].body.contains("You can close this window and return to Quorvel."));
 
         // The code exchange: a form, fields in order, the verifier behind the challenge, no secret.
@@ -117,7 +121,8 @@ private Q_SLOTS:
         QCOMPARE(exchange.json().dump(), Json({{"postBody", "id_token=google-id&providerId=google.com"},
                                                {"requestUri", "http://localhost"},
                                                {"returnIdpCredential", true},
-                                               {"returnSecureToken", true}}).dump());
+                                               {"returnSecureToken", true}})
+                                             .dump());
 
         // The listener is gone: the redirect address no longer answers.
         QTcpSocket probe;
@@ -131,15 +136,17 @@ private Q_SLOTS:
         QTest::addColumn<bool>("echoState");
         QTest::addColumn<GoogleSignInOutcome>("expected");
         QTest::addColumn<QByteArray>("heading");
-        QTest::newRow("consent refused") << QueryItems{{u"error"_s, u"access_denied"_s}} << true
-                                         << GoogleSignInOutcome::wasCancelled() << QByteArray("Sign-in not completed");
-        QTest::newRow("provider error") << QueryItems{{u"error"_s, u"server_error"_s}} << true
-                                        << GoogleSignInOutcome::failure(u"Google refused the request (server_error)."_s)
-                                        << QByteArray("Sign-in not completed");
-        QTest::newRow("altered state") << QueryItems{{u"code"_s, u"c"_s}, {u"state"_s, u"forged"_s}}
-                                       << false
-                                       << GoogleSignInOutcome::failure(u"The sign-in response could not be trusted."_s)
-                                       << QByteArray("Signed in");
+        QTest::newRow("consent refused")
+            << QueryItems{{u"error"_s, u"access_denied"_s}} << true << GoogleSignInOutcome::wasCancelled()
+            << QByteArray("Sign-in not completed");
+        QTest::newRow("provider error")
+            << QueryItems{{u"error"_s, u"server_error"_s}} << true
+            << GoogleSignInOutcome::failure(u"Google refused the request (server_error)."_s)
+            << QByteArray("Sign-in not completed");
+        QTest::newRow("altered state")
+            << QueryItems{{u"code"_s, u"c"_s}, {u"state"_s, u"forged"_s}} << false
+            << GoogleSignInOutcome::failure(u"The sign-in response could not be trusted."_s)
+            << QByteArray("Signed in");
     }
 
     // None of these reaches Google's token endpoint.
@@ -162,12 +169,13 @@ private Q_SLOTS:
         QTest::addColumn<FakeReply>("exchange");
         QTest::addColumn<QString>("error");
         const FakeReply good = FakeReply::json(200, Json{{"idToken", "f"}});
-        QTest::newRow("token endpoint refuses") << FakeReply::json(400, Json{{"error", "invalid_grant"}}) << good
-                                                << u"Google sign-in failed."_s;
+        QTest::newRow("token endpoint refuses")
+            << FakeReply::json(400, Json{{"error", "invalid_grant"}}) << good << u"Google sign-in failed."_s;
         QTest::newRow("no id_token") << FakeReply::json(200, Json{{"access_token", "a"}}) << good
                                      << u"Google sign-in failed."_s;
-        QTest::newRow("toolkit refuses") << FakeReply::json(200, Json{{"id_token", "g"}})
-                                         << FakeReply::json(500, Json{{"error", "x"}}) << u"Google sign-in failed."_s;
+        QTest::newRow("toolkit refuses")
+            << FakeReply::json(200, Json{{"id_token", "g"}}) << FakeReply::json(500, Json{{"error", "x"}})
+            << u"Google sign-in failed."_s;
         QTest::newRow("toolkit without idToken") << FakeReply::json(200, Json{{"id_token", "g"}})
                                                  << FakeReply::json(200, Json{{"displayName", "Ada"}})
                                                  << u"Firebase did not return an ID token."_s;
@@ -181,7 +189,8 @@ private Q_SLOTS:
         googleAnswers(token, exchange);
         m_browser->setScript({FakeBrowser::callbackWith({{u"code"_s, u"c"_s}})});
         if (error == u"Google sign-in failed."_s)
-            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"^Google: desktop (token exchange|sign-in) failed"_s));
+            QTest::ignoreMessage(QtWarningMsg,
+                                 QRegularExpression(u"^Google: desktop (token exchange|sign-in) failed"_s));
         QCOMPARE(signIn(), GoogleSignInOutcome::failure(error));
     }
 
@@ -205,7 +214,8 @@ private Q_SLOTS:
         unconfigured.desktopClientId.clear();
         service.setOptions(unconfigured);
         QVERIFY(!service.isAvailable());
-        QCOMPARE(waitForTask(service.signIn()), GoogleSignInOutcome::failure(u"Google sign-in is not available in this build."_s));
+        QCOMPARE(waitForTask(service.signIn()),
+                 GoogleSignInOutcome::failure(u"Google sign-in is not available in this build."_s));
         QVERIFY(m_browser->opened().empty());
 
         service.setOptions(options());

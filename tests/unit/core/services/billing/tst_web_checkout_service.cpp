@@ -1,15 +1,15 @@
 // The web checkout watcher: order creation, the remembered order, polling, the 30-minute deadline, the
 // 24-hour settlement and the grant — against the fake panel and browser, with a hand-driven clock.
 
-#include "core/registry/service_locator.h"
 #include "core/constants/store_keys.h"
 #include "core/helpers/toast_model.h"
+#include "core/registry/service_locator.h"
 #include "core/services/analytics/telemetry_service.h"
-#include "core/store/session_store.h"
+#include "core/services/billing/billing_remote_datasource.h"
 #include "core/services/billing/purchase_observer.h"
 #include "core/services/billing/web_checkout_service.h"
+#include "core/store/session_store.h"
 #include "core/utils/wait_for.h"
-#include "core/services/billing/billing_remote_datasource.h"
 #include "support/fake_browser.h"
 #include "support/json_compare.h"
 #include "support/panel_fixture.h"
@@ -28,10 +28,7 @@ const QString RecordKey = QString::fromLatin1(StoreKeys::PendingWebOrder);
 constexpr std::int64_t Start = 1'800'000'000'000;
 constexpr std::int64_t Hour = 60LL * 60 * 1000;
 
-QString orderPath(const QString &number)
-{
-    return u"/api/v1/billing/orders/"_s + number;
-}
+QString orderPath(const QString &number) { return u"/api/v1/billing/orders/"_s + number; }
 
 FakeReply statusReply(const QString &status)
 {
@@ -51,8 +48,8 @@ FakeReply checkoutReply(const char *number, const char *redirect = "https://pay.
 
 PremiumPlan yearly()
 {
-    return PremiumPlan::webPriced(PlanConfig::fromJson(
-        Json{{"code", "year"}, {"interval", "year"}, {"price", {{"amountMinor", 5999}, {"currency", "USD"}}}}));
+    return PremiumPlan::webPriced(PlanConfig::fromJson(Json{
+        {"code", "year"}, {"interval", "year"}, {"price", {{"amountMinor", 5999}, {"currency", "USD"}}}}));
 }
 
 } // namespace
@@ -103,7 +100,8 @@ private Q_SLOTS:
         m_toasts.clear();
         connect(&PurchaseObserver::instance(), &PurchaseObserver::phaseAnnounced, this,
                 [this](PurchasePhase phase) { m_phases << phase; });
-        connect(&ToastModel::instance(), &ToastModel::shown, this, [this](const Toast &toast) { m_toasts << toast; });
+        connect(&ToastModel::instance(), &ToastModel::shown, this,
+                [this](const Toast &toast) { m_toasts << toast; });
     }
     void cleanup()
     {
@@ -157,7 +155,8 @@ private Q_SLOTS:
             QCOMPARE(m_toasts.size(), 1);
             QCOMPARE(m_toasts.first().message, u"Premium is active on your account."_s);
             QTRY_COMPARE(completedPurchases().size(), 1);
-            QCOMPARE_JSON(completedPurchases().first()["properties"], (Json{{"productId", "year"}, {"web", true}}));
+            QCOMPARE_JSON(completedPurchases().first()["properties"],
+                          (Json{{"productId", "year"}, {"web", true}}));
         } else {
             QVERIFY(m_toasts.isEmpty());
         }
@@ -179,7 +178,8 @@ private Q_SLOTS:
         if (status == 422)
             panel().enqueue(u"POST"_s, Checkout, FakeReply::json(422, {{"message", "Plan not for sale"}}));
         else
-            panel().enqueue(u"POST"_s, Checkout, checkoutReply("O-2", withRedirect ? "https://pay.test/2" : nullptr));
+            panel().enqueue(u"POST"_s, Checkout,
+                            checkoutReply("O-2", withRedirect ? "https://pay.test/2" : nullptr));
         try {
             waitForTask(m_service->start(yearly(), std::nullopt));
             QFAIL("the failure was not raised");
@@ -270,9 +270,12 @@ private Q_SLOTS:
 
     void aPaidOrderFoundAtStartUpIsGranted()
     {
-        waitForTask(SessionStore::instance().saveSession(u"token-1"_s, std::nullopt, Json{{"id", 7}, {"tier", "FREE"}}));
-        panel().on(u"GET"_s, u"/api/v1/me"_s, FakeReply::json(200, {{"data", {{"id", 7}, {"tier", "PREMIUM"}}}}));
-        panel().on(u"GET"_s, u"/api/v1/me/entitlements"_s, FakeReply::json(200, {{"data", {{"premium", true}}}}));
+        waitForTask(SessionStore::instance().saveSession(u"token-1"_s, std::nullopt,
+                                                         Json{{"id", 7}, {"tier", "FREE"}}));
+        panel().on(u"GET"_s, u"/api/v1/me"_s,
+                   FakeReply::json(200, {{"data", {{"id", 7}, {"tier", "PREMIUM"}}}}));
+        panel().on(u"GET"_s, u"/api/v1/me/entitlements"_s,
+                   FakeReply::json(200, {{"data", {{"premium", true}}}}));
         panel().on(u"GET"_s, orderPath(u"O-6"_s), statusReply(u"paid"_s));
         remember(record("O-6", Start - Hour));
 

@@ -1,18 +1,17 @@
 // The remote configuration: lenient parsing, the cache, the conditional refresh and its failures.
 
-#include "core/registry/service_locator.h"
 #include "core/constants/store_keys.h"
 #include "core/helpers/toast_model.h"
 #include "core/network/api_client.h"
 #include "core/network/logger_interceptor.h"
+#include "core/registry/service_locator.h"
 #include "core/services/bootstrap/bootstrap_service.h"
 #include "core/services/bootstrap/lenient_json.h"
 #include "core/services/device/device_info_service.h"
 #include "core/utils/wait_for.h"
+#include "quorvel/settings.h"
 #include "support/json_compare.h"
 #include "support/panel_fixture.h"
-
-#include "quorvel/settings.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -28,19 +27,20 @@ const char *const Path = "/api/v1/bootstrap";
 
 Json document()
 {
-    return Json::parse(R"({)"
-R"("monetization": {"mode": "Subscription", "adsEnabled": true},)"
-R"("subscription": {"enabled": true, "plans": [)"
-R"({"code": "m1", "name": "Monthly", "interval": "MONTH", "description": "d",)"
-R"("price": {"amountMinor": 999, "currency": "EUR"}, "highlights": ["Fast", 2], "protocols": ["wg"]}]},)"
-R"("update": {"required": true, "storeUrl": "https://example.test/dl", "message": "Update now", "latestBuild": 99},)"
-R"("maintenance": {"enabled": false, "message": null},)"
-R"("legal": {"privacyUrl": "https://example.test/p", "termsUrl": 5},)"
-R"("security": {"attestation": {"required": true, "method": "turnstile", "turnstileSiteKey": "sk",)"
-R"("challengeUrl": "https://example.test/c"}},)"
-R"("updatedAt": "2026-12-01T10:00:00Z",)"
-R"("featureFlags": {"x": true})"
-R"(})");
+    return Json::parse(
+        R"({)"
+        R"("monetization": {"mode": "Subscription", "adsEnabled": true},)"
+        R"("subscription": {"enabled": true, "plans": [)"
+        R"({"code": "m1", "name": "Monthly", "interval": "MONTH", "description": "d",)"
+        R"("price": {"amountMinor": 999, "currency": "EUR"}, "highlights": ["Fast", 2], "protocols": ["wg"]}]},)"
+        R"("update": {"required": true, "storeUrl": "https://example.test/dl", "message": "Update now", "latestBuild": 99},)"
+        R"("maintenance": {"enabled": false, "message": null},)"
+        R"("legal": {"privacyUrl": "https://example.test/p", "termsUrl": 5},)"
+        R"("security": {"attestation": {"required": true, "method": "turnstile", "turnstileSiteKey": "sk",)"
+        R"("challengeUrl": "https://example.test/c"}},)"
+        R"("updatedAt": "2026-12-01T10:00:00Z",)"
+        R"("featureFlags": {"x": true})"
+        R"(})");
 }
 
 } // namespace
@@ -104,13 +104,16 @@ private Q_SLOTS:
         QTest::addColumn<bool>("maintenance");
         QTest::addColumn<QString>("mode");
         QTest::addColumn<int>("plans");
-        QTest::newRow("text true is not true") << uR"({"maintenance":{"enabled":"true"}})"_s << false << u"free"_s << 0;
+        QTest::newRow("text true is not true")
+            << uR"({"maintenance":{"enabled":"true"}})"_s << false << u"free"_s << 0;
         QTest::newRow("boolean true") << uR"({"maintenance":{"enabled":true}})"_s << true << u"free"_s << 0;
-        QTest::newRow("mode lower-cased") << uR"({"monetization":{"mode":"Subscription"}})"_s << false << u"subscription"_s << 0;
-        QTest::newRow("sections of the wrong type") << uR"({"maintenance":[1],"monetization":"x","legal":3})"_s << false
-                                                    << u"free"_s << 0;
+        QTest::newRow("mode lower-cased")
+            << uR"({"monetization":{"mode":"Subscription"}})"_s << false << u"subscription"_s << 0;
+        QTest::newRow("sections of the wrong type")
+            << uR"({"maintenance":[1],"monetization":"x","legal":3})"_s << false << u"free"_s << 0;
         QTest::newRow("numeric mode") << uR"({"monetization":{"mode":2}})"_s << false << u"2"_s << 0;
-        QTest::newRow("a plan that is a number") << uR"({"subscription":{"plans":[7]}})"_s << false << u"free"_s << 1;
+        QTest::newRow("a plan that is a number")
+            << uR"({"subscription":{"plans":[7]}})"_s << false << u"free"_s << 1;
         QTest::newRow("null plans") << uR"({"subscription":{"plans":null}})"_s << false << u"free"_s << 0;
         QTest::newRow("not an object") << u"[1,2]"_s << false << u"free"_s << 0;
     }
@@ -138,7 +141,8 @@ private Q_SLOTS:
         QTest::newRow("numeric text") << uR"({"price":{"amountMinor":"450"}})"_s << qint64(450);
         QTest::newRow("other text") << uR"({"price":{"amountMinor":"lots"}})"_s << qint64(0);
         QTest::newRow("huge number") << uR"({"price":{"amountMinor":1e300}})"_s << qint64(0);
-        QTest::newRow("beyond 64 bits") << uR"({"price":{"amountMinor":18446744073709551615}})"_s << qint64(0);
+        QTest::newRow("beyond 64 bits")
+            << uR"({"price":{"amountMinor":18446744073709551615}})"_s << qint64(0);
         QTest::newRow("boolean") << uR"({"price":{"amountMinor":true}})"_s << qint64(0);
     }
 
@@ -174,7 +178,8 @@ private Q_SLOTS:
         BootstrapService service(m_info.get());
         Json bad = parseJson(payload);
         bad["maintenance"] = Json{{"enabled", true}};
-        m_panel->on(u"GET"_s, QString::fromLatin1(Path), FakeReply::json(200, Json{{"data", bad}}).withHeader("ETag", "\"x\""));
+        m_panel->on(u"GET"_s, QString::fromLatin1(Path),
+                    FakeReply::json(200, Json{{"data", bad}}).withHeader("ETag", "\"x\""));
         QSignalSpy changed(&service, &BootstrapService::changed);
         const Bootstrap answer = waitForTask(service.refresh());
         QVERIFY(!answer.maintenance.enabled);
@@ -189,7 +194,8 @@ private Q_SLOTS:
     {
         {
             BootstrapService first(m_info.get());
-            m_panel->on(u"GET"_s, QString::fromLatin1(Path), FakeReply::json(200, Json{{"data", document()}}).withHeader("ETag", "W/\"v1\""));
+            m_panel->on(u"GET"_s, QString::fromLatin1(Path),
+                        FakeReply::json(200, Json{{"data", document()}}).withHeader("ETag", "W/\"v1\""));
             QSignalSpy changed(&first, &BootstrapService::changed);
             waitForTask(first.initialize());
             QCOMPARE(changed.count(), 1);
@@ -219,7 +225,8 @@ private Q_SLOTS:
     {
         waitForTask(m_store->box().put(QString::fromLatin1(StoreKeys::BootstrapEtag), u"\"old\""_s));
         BootstrapService service(m_info.get());
-        m_panel->on(u"GET"_s, QString::fromLatin1(Path), FakeReply::json(200, Json{{"maintenance", {{"enabled", true}}}}));
+        m_panel->on(u"GET"_s, QString::fromLatin1(Path),
+                    FakeReply::json(200, Json{{"maintenance", {{"enabled", true}}}}));
         waitForTask(service.refresh());
         QVERIFY(service.current().maintenance.enabled);
         QVERIFY(stored(StoreKeys::BootstrapEtag) && stored(StoreKeys::BootstrapEtag)->isNull());
@@ -234,7 +241,8 @@ private Q_SLOTS:
         QTest::newRow("empty object") << FakeReply::json(200, Json::object());
         QTest::newRow("null data") << FakeReply::json(200, Json{{"data", nullptr}});
         QTest::newRow("text body") << FakeReply::text(200, "maintenance");
-        QTest::newRow("slow answer") << FakeReply::json(200, Json{{"maintenance", {{"enabled", true}}}}).after(2000);
+        QTest::newRow("slow answer")
+            << FakeReply::json(200, Json{{"maintenance", {{"enabled", true}}}}).after(2000);
     }
 
     void failuresKeepTheCurrentConfig()
@@ -261,7 +269,8 @@ private Q_SLOTS:
         QTest::addColumn<StoreValue>("cache");
         QTest::newRow("not JSON") << StoreValue(u"{broken"_s);
         QTest::newRow("not text") << StoreValue(42);
-        QTest::newRow("malformed plans") << StoreValue(uR"({"subscription":{"plans":5},"maintenance":{"enabled":true}})"_s);
+        QTest::newRow("malformed plans")
+            << StoreValue(uR"({"subscription":{"plans":5},"maintenance":{"enabled":true}})"_s);
     }
 
     void badCacheUsesDefaults()

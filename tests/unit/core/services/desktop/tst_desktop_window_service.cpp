@@ -25,17 +25,39 @@ struct Log
 class FakeWindow : public WindowManager
 {
 public:
-    explicit FakeWindow(Log &log) : m_log(log) {}
+    explicit FakeWindow(Log &log)
+        : m_log(log)
+    {
+    }
     void waitUntilReadyToShow(const WindowOptions &, std::function<void()> onReady) override { onReady(); }
     void setResizable(bool) override {}
     void setMaximizable(bool) override {}
-    void show() override { m_log.add(QStringLiteral("show")); visible = true; }
+    void show() override
+    {
+        m_log.add(QStringLiteral("show"));
+        visible = true;
+    }
     void focus() override { m_log.add(QStringLiteral("focus")); }
-    void hide() override { m_log.add(QStringLiteral("hide")); visible = false; }
-    void minimize() override { m_log.add(QStringLiteral("minimize")); minimized = true; }
-    void restore() override { m_log.add(QStringLiteral("restore")); minimized = false; }
+    void hide() override
+    {
+        m_log.add(QStringLiteral("hide"));
+        visible = false;
+    }
+    void minimize() override
+    {
+        m_log.add(QStringLiteral("minimize"));
+        minimized = true;
+    }
+    void restore() override
+    {
+        m_log.add(QStringLiteral("restore"));
+        minimized = false;
+    }
     bool isMinimized() const override { return minimized; }
-    void setPreventClose(bool prevent) override { m_log.add(prevent ? QStringLiteral("prevent on") : QStringLiteral("prevent off")); }
+    void setPreventClose(bool prevent) override
+    {
+        m_log.add(prevent ? QStringLiteral("prevent on") : QStringLiteral("prevent off"));
+    }
     void startDragging() override { m_log.add(QStringLiteral("drag")); }
     void destroy() override { m_log.add(QStringLiteral("destroy")); }
     void addListener(WindowListener *listener) override
@@ -61,10 +83,18 @@ private:
 class FakeTray : public SystemTray
 {
 public:
-    FakeTray(Log &log, bool available) : m_log(log), m_available(available) {}
+    FakeTray(Log &log, bool available)
+        : m_log(log)
+        , m_available(available)
+    {
+    }
     bool isAvailable() const override { return m_available; }
     void setIcon(const QString &path) override { m_log.add(QStringLiteral("icon ") + path); }
-    void setContextMenu(const QList<TrayMenuItem> &items) override { m_log.add(QStringLiteral("menu")); menu = items; }
+    void setContextMenu(const QList<TrayMenuItem> &items) override
+    {
+        m_log.add(QStringLiteral("menu"));
+        menu = items;
+    }
     void popUpContextMenu() override { m_log.add(QStringLiteral("popup")); }
     void destroy() override { m_log.add(QStringLiteral("tray destroy")); }
     void addListener(TrayListener *listener) override
@@ -93,7 +123,12 @@ class FakeTunnel : public QObject, public TunnelControl
 public:
     enum class Disconnect { Finishes, Fails, Hangs };
     FakeTunnel(Log &log, bool connected, Disconnect how, bool statusFails = false)
-        : m_log(log), m_connected(connected), m_how(how), m_statusFails(statusFails) {}
+        : m_log(log)
+        , m_connected(connected)
+        , m_how(how)
+        , m_statusFails(statusFails)
+    {
+    }
 
     QCoro::Task<bool> isConnected() override
     {
@@ -146,7 +181,8 @@ private Q_SLOTS:
         QCOMPARE(tray.listeners.size(), 1);
         QCOMPARE(log.count(QStringLiteral("icon :/assets/icons/tray_icon.png")), 1);
         QCOMPARE(log.count(QStringLiteral("menu")), 1);
-        QCOMPARE(log.entries.indexOf(QStringLiteral("menu")), log.entries.indexOf(QStringLiteral("icon :/assets/icons/tray_icon.png")) + 1);
+        QCOMPARE(log.entries.indexOf(QStringLiteral("menu")),
+                 log.entries.indexOf(QStringLiteral("icon :/assets/icons/tray_icon.png")) + 1);
         QCOMPARE(tray.menu, DesktopWindowService::trayMenu());
         QCOMPARE(tray.menu.at(0).label, QStringLiteral("Open Quorvel"));
         QVERIFY(tray.menu.at(1).separator);

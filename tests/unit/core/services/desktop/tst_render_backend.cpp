@@ -5,11 +5,13 @@
 
 using RenderBackend::Choice;
 
-class RenderBackendTest : public QObject {
+class RenderBackendTest : public QObject
+{
     Q_OBJECT
 
 private Q_SLOTS:
-    void classifiesRenderers_data() {
+    void classifiesRenderers_data()
+    {
         QTest::addColumn<QString>("renderer");
         QTest::addColumn<bool>("software");
         QTest::newRow("llvmpipe") << "llvmpipe (LLVM 15.0.6, 256 bits)" << true;
@@ -22,13 +24,15 @@ private Q_SLOTS:
         QTest::newRow("virgl") << "virgl (Mesa)" << false;
     }
 
-    void classifiesRenderers() {
+    void classifiesRenderers()
+    {
         QFETCH(QString, renderer);
         QFETCH(bool, software);
         QCOMPARE(RenderBackend::isSoftwareRasteriser(renderer), software);
     }
 
-    void decides_data() {
+    void decides_data()
+    {
         QTest::addColumn<QString>("quickBackend");
         QTest::addColumn<QString>("rhiBackend");
         // "none" stands for: no OpenGL context could be made.
@@ -61,7 +65,8 @@ private Q_SLOTS:
             << "opengl" << false << "llvmpipe" << int(Choice::Explicit) << false;
     }
 
-    void decides() {
+    void decides()
+    {
         QFETCH(QString, quickBackend);
         QFETCH(QString, rhiBackend);
         QFETCH(bool, gpuDevice);

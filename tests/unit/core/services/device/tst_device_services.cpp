@@ -1,13 +1,13 @@
 // Device identity (installation id, description) and registration against the fake panel.
 
-#include "core/registry/service_locator.h"
 #include "core/constants/store_keys.h"
 #include "core/helpers/toast_model.h"
 #include "core/network/api_client.h"
 #include "core/network/logger_interceptor.h"
-#include "core/store/session_store.h"
+#include "core/registry/service_locator.h"
 #include "core/services/device/device_info_service.h"
 #include "core/services/device/device_service.h"
+#include "core/store/session_store.h"
 #include "core/utils/wait_for.h"
 #include "support/json_compare.h"
 #include "support/panel_fixture.h"
@@ -37,7 +37,8 @@ class TestDeviceServices : public QObject
 
     void signIn()
     {
-        waitForTask(SessionStore::instance().saveSession(u"tok"_s, QDateTime::currentDateTimeUtc().addDays(1)));
+        waitForTask(
+            SessionStore::instance().saveSession(u"tok"_s, QDateTime::currentDateTimeUtc().addDays(1)));
     }
 
 private Q_SLOTS:
@@ -114,9 +115,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("description");
         QTest::addColumn<QString>("expected");
         QTest::newRow("kernel with build description")
-            << u"  Linux 6.1.0-13-amd64 #1 SMP PREEMPT_DYNAMIC Debian 6.1.55-1 (2023-09-29)\n"_s << u"Linux 6.1.0-13-amd64"_s;
-        QTest::newRow("80 characters without mark") << QString(70, u'a') + u"  bbbbbbbb"_s << QString(64, u'a');
-        QTest::newRow("cut leaves trailing space trimmed") << QString(63, u'a') + u" bcdefghijklmnop"_s << QString(63, u'a');
+            << u"  Linux 6.1.0-13-amd64 #1 SMP PREEMPT_DYNAMIC Debian 6.1.55-1 (2023-09-29)\n"_s
+            << u"Linux 6.1.0-13-amd64"_s;
+        QTest::newRow("80 characters without mark")
+            << QString(70, u'a') + u"  bbbbbbbb"_s << QString(64, u'a');
+        QTest::newRow("cut leaves trailing space trimmed")
+            << QString(63, u'a') + u" bcdefghijklmnop"_s << QString(63, u'a');
         QTest::newRow("mark at the start is not a cut") << u" #1 SMP"_s << u"#1 SMP"_s;
         QTest::newRow("short") << u"Linux 6.1"_s << u"Linux 6.1"_s;
         QTest::newRow("empty") << QString() << QString();
@@ -167,9 +171,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("body");
         QTest::addColumn<QString>("answer"); // "-" for nothing
         QTest::addColumn<QString>("storedAfter");
-        QTest::newRow("enveloped id") << 201 << uR"({"data":{"id":"dev-9","name":"x"}})"_s << u"dev-9"_s << u"dev-9"_s;
+        QTest::newRow("enveloped id")
+            << 201 << uR"({"data":{"id":"dev-9","name":"x"}})"_s << u"dev-9"_s << u"dev-9"_s;
         QTest::newRow("numeric id") << 200 << uR"({"id":77})"_s << u"77"_s << u"77"_s;
-        QTest::newRow("no id keeps the stored one") << 200 << uR"({"data":{"name":"x"}})"_s << u"-"_s << u"old"_s;
+        QTest::newRow("no id keeps the stored one")
+            << 200 << uR"({"data":{"name":"x"}})"_s << u"-"_s << u"old"_s;
         QTest::newRow("null id") << 200 << uR"({"id":null})"_s << u"-"_s << u"old"_s;
         QTest::newRow("panel error") << 500 << uR"({"message":"boom"})"_s << u"-"_s << u"old"_s;
         QTest::newRow("not JSON") << 200 << u"<html>"_s << u"-"_s << u"old"_s;
@@ -186,7 +192,8 @@ private Q_SLOTS:
         DeviceInfoService info(package(u"1.2.3"_s, u"5"_s));
         waitForTask(info.initialize());
         DeviceService devices(&info);
-        m_panel->on(u"POST"_s, u"/api/v1/devices"_s, FakeReply{status, {{"Content-Type", "application/json"}}, body.toUtf8(), 0});
+        m_panel->on(u"POST"_s, u"/api/v1/devices"_s,
+                    FakeReply{status, {{"Content-Type", "application/json"}}, body.toUtf8(), 0});
         ToastModel::instance().clear();
 
         const auto id = waitForTask(devices.registerDevice());
@@ -203,10 +210,12 @@ private Q_SLOTS:
     {
         signIn();
         DeviceService devices;
-        m_panel->on(u"GET"_s, u"/api/v1/devices"_s,
-                    FakeReply::json(200, Json::parse(R"({"data":[{"id":"a","model":"linux"},3,{"id":"b"}]})")));
+        m_panel->on(
+            u"GET"_s, u"/api/v1/devices"_s,
+            FakeReply::json(200, Json::parse(R"({"data":[{"id":"a","model":"linux"},3,{"id":"b"}]})")));
         m_panel->on(u"DELETE"_s, u"/api/v1/devices/b"_s, FakeReply::json(204, Json::object()));
-        m_panel->on(u"DELETE"_s, u"/api/v1/devices/gone"_s, FakeReply::json(404, Json{{"message", "Device not found"}}));
+        m_panel->on(u"DELETE"_s, u"/api/v1/devices/gone"_s,
+                    FakeReply::json(404, Json{{"message", "Device not found"}}));
         ToastModel::instance().clear();
 
         const QList<Json> list = waitForTask(devices.list());

@@ -1,8 +1,8 @@
 // Attestation: when proof is produced, the browser challenge over loopback, and the mobile methods that
 // find no native side here.
 
-#include "core/registry/service_locator.h"
 #include "core/network/api_client.h"
+#include "core/registry/service_locator.h"
 #include "core/services/bootstrap/bootstrap_service.h"
 #include "core/services/security/attestation_service.h"
 #include "core/utils/method_channel.h"
@@ -27,7 +27,8 @@ class TestAttestationService : public QObject
 
     void configure(Json attestation)
     {
-        m_panel->on(u"GET"_s, u"/api/v1/bootstrap"_s, FakeReply::json(200, Json{{"security", {{"attestation", attestation}}}}));
+        m_panel->on(u"GET"_s, u"/api/v1/bootstrap"_s,
+                    FakeReply::json(200, Json{{"security", {{"attestation", attestation}}}}));
         waitForTask(BootstrapService::instance().refresh());
     }
     std::optional<Json> obtain() { return waitForTask(AttestationService::instance().obtain()); }
@@ -74,7 +75,8 @@ private Q_SLOTS:
 
     void turnstileChallenge()
     {
-        configure(Json{{"required", true}, {"method", "TURNSTILE"},
+        configure(Json{{"required", true},
+                       {"method", "TURNSTILE"},
                        {"challengeUrl", "https://c.example/challenge?lang=en&state=old"}});
         m_browser->setScript({answer(u"tok"_s, false), answer(QString(), true), answer(u"tok-1"_s, true),
                               answer(u"late"_s, true)});
@@ -87,7 +89,8 @@ private Q_SLOTS:
         QCOMPARE(query.allQueryItemValues(u"state"_s).size(), 1); // ours replaced the old one
         QCOMPARE(query.queryItemValue(u"state"_s).size(), 43);
         QVERIFY(QRegularExpression(u"^http://127\\.0\\.0\\.1:\\d+/turnstile$"_s)
-                    .match(query.queryItemValue(u"redirect_uri"_s, QUrl::FullyDecoded)).hasMatch());
+                    .match(query.queryItemValue(u"redirect_uri"_s, QUrl::FullyDecoded))
+                    .hasMatch());
 
         QTRY_VERIFY(m_browser->finished() && m_browser->responses().size() == 4);
         QCOMPARE(m_browser->responses()[0].status, 404); // stale state
@@ -116,7 +119,8 @@ private Q_SLOTS:
     void mobileMethods()
     {
         configure(Json{{"required", true}, {"method", "PLAY_INTEGRITY"}});
-        m_panel->on(u"POST"_s, u"/api/v1/auth/attest/nonce"_s, FakeReply::json(200, Json{{"data", {{"nonce", "n-1"}}}}));
+        m_panel->on(u"POST"_s, u"/api/v1/auth/attest/nonce"_s,
+                    FakeReply::json(200, Json{{"data", {{"nonce", "n-1"}}}}));
 
         // No native side on this platform: logged, no proof.
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"^Attestation: PLAY_INTEGRITY failed"_s));
@@ -125,18 +129,22 @@ private Q_SLOTS:
                  Json({{"platform", "DESKTOP"}}).dump());
 
         // Where a native side answers, its token becomes the proof.
-        MethodChannel::setHandler(u"quorvel/attestation"_s, [](QString method, Json args) -> QCoro::Task<Json> {
-            if (method == u"appAttest"_s)
-                co_return Json{{"token", "att"}, {"keyId", "k1"}};
-            co_return Json("integrity-for-" + args["nonce"].get<std::string>());
-        });
-        QCOMPARE(obtain()->dump(), Json({{"type", "PLAY_INTEGRITY"}, {"token", "integrity-for-n-1"}, {"nonce", "n-1"}}).dump());
+        MethodChannel::setHandler(u"quorvel/attestation"_s,
+                                  [](QString method, Json args) -> QCoro::Task<Json> {
+                                      if (method == u"appAttest"_s)
+                                          co_return Json{{"token", "att"}, {"keyId", "k1"}};
+                                      co_return Json("integrity-for-" + args["nonce"].get<std::string>());
+                                  });
+        QCOMPARE(obtain()->dump(),
+                 Json({{"type", "PLAY_INTEGRITY"}, {"token", "integrity-for-n-1"}, {"nonce", "n-1"}}).dump());
         configure(Json{{"required", true}, {"method", "APP_ATTEST"}});
-        QCOMPARE(obtain()->dump(), Json({{"type", "APP_ATTEST"}, {"token", "att"}, {"keyId", "k1"}, {"nonce", "n-1"}}).dump());
+        QCOMPARE(obtain()->dump(),
+                 Json({{"type", "APP_ATTEST"}, {"token", "att"}, {"keyId", "k1"}, {"nonce", "n-1"}}).dump());
 
         // An empty nonce is a failure of the method.
         m_panel->on(u"POST"_s, u"/api/v1/auth/attest/nonce"_s, FakeReply::json(200, Json{{"nonce", ""}}));
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"^Attestation: APP_ATTEST failed.*no nonce"_s));
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(u"^Attestation: APP_ATTEST failed.*no nonce"_s));
         QVERIFY(!obtain());
         MethodChannel::setHandler(u"quorvel/attestation"_s, {});
     }

@@ -22,7 +22,8 @@ class TestLoopbackListener : public QObject
 
     QNetworkReply *get(const LoopbackListener &listener, const QString &pathAndQuery)
     {
-        return m_http.get(QNetworkRequest(QUrl(u"http://127.0.0.1:%1%2"_s.arg(listener.port()).arg(pathAndQuery))));
+        return m_http.get(
+            QNetworkRequest(QUrl(u"http://127.0.0.1:%1%2"_s.arg(listener.port()).arg(pathAndQuery))));
     }
 
 private Q_SLOTS:

@@ -35,7 +35,10 @@ class TestSecretServiceStore : public QObject
 
     std::unique_ptr<ScratchStore> m_store;
     SessionStore &session() { return SessionStore::instance(); }
-    std::shared_ptr<SecretServiceStore> keyring() { return std::make_shared<SecretServiceStore>(m_store->directory()); }
+    std::shared_ptr<SecretServiceStore> keyring()
+    {
+        return std::make_shared<SecretServiceStore>(m_store->directory());
+    }
 
 private Q_SLOTS:
     void init() { m_store = std::make_unique<ScratchStore>(); }
@@ -80,15 +83,16 @@ private Q_SLOTS:
 
         waitForTask(session().useSecretStore(keyring()));
         QCOMPARE(session().token(), Token);
-        QCOMPARE(waitForTask(keyring()->read(QString::fromLatin1(StoreKeys::ApiToken))), std::optional(Token));
+        QCOMPARE(waitForTask(keyring()->read(QString::fromLatin1(StoreKeys::ApiToken))),
+                 std::optional(Token));
         QVERIFY(!m_store->box().containsKey(QString::fromLatin1(StoreKeys::ApiToken)));
         // Not just deleted: the file was rewritten without the old frame.
         QVERIFY(!fileBytes(m_store->box()).contains(Token.toUtf8()));
 
         // Two stores keep two tokens: another directory's session sees none of this one's.
         QTemporaryDir other;
-        QCOMPARE(waitForTask(std::make_shared<SecretServiceStore>(other.path())->read(
-                     QString::fromLatin1(StoreKeys::ApiToken))),
+        QCOMPARE(waitForTask(std::make_shared<SecretServiceStore>(other.path())
+                                 ->read(QString::fromLatin1(StoreKeys::ApiToken))),
                  std::nullopt);
         waitForTask(session().clear());
     }

@@ -35,11 +35,12 @@ private Q_SLOTS:
         QTest::addColumn<qint64>("tx");
         QTest::addColumn<double>("percent");
         QTest::addColumn<bool>("device");
-        QTest::newRow("plain") << u"{\"rxBytes\":10,\"txBytes\":20}"_s << u"{\"percent\":12.5,\"scope\":\"device\"}"_s
-                               << qint64(10) << qint64(20) << 12.5 << true;
-        QTest::newRow("texts and reals") << u"{\"rxBytes\":\"7\",\"txBytes\":8.9}"_s
-                                         << u"{\"percent\":\"33.25\",\"scope\":\"process\"}"_s << qint64(7)
-                                         << qint64(8) << 33.25 << false;
+        QTest::newRow("plain") << u"{\"rxBytes\":10,\"txBytes\":20}"_s
+                               << u"{\"percent\":12.5,\"scope\":\"device\"}"_s << qint64(10) << qint64(20)
+                               << 12.5 << true;
+        QTest::newRow("texts and reals")
+            << u"{\"rxBytes\":\"7\",\"txBytes\":8.9}"_s << u"{\"percent\":\"33.25\",\"scope\":\"process\"}"_s
+            << qint64(7) << qint64(8) << 33.25 << false;
         QTest::newRow("garbage reads as zero") << u"{\"rxBytes\":\"lots\"}"_s << u"{\"percent\":\"high\"}"_s
                                                << qint64(0) << qint64(0) << 0.0 << false;
     }

@@ -14,13 +14,17 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QByteArray NetDev =
-    "Inter-|   Receive                                                |  Transmit\n"
-    " face |bytes    packets errs drop fifo frame compressed multicast|bytes    packets errs drop fifo colls carrier compressed\n"
-    "    lo:  900000    100    0    0    0     0          0         0   900000     100    0    0    0     0       0          0\n"
-    "  eth0: 1000       10    0    0    0     0          0         0     2000      20    0    0    0     0       0          0\n"
-    "wlp2s0: 300        3    0    0    0     0          0         0      400       4    0    0    0     0       0          0\n"
-    "quorvel: 777777    7    0    0    0     0          0         0   888888       8    0    0    0     0       0          0\n";
+const QByteArray NetDev = "Inter-|   Receive                                                |  Transmit\n"
+                          " face |bytes    packets errs drop fifo frame compressed multicast|bytes    "
+                          "packets errs drop fifo colls carrier compressed\n"
+                          "    lo:  900000    100    0    0    0     0          0         0   900000     100 "
+                          "   0    0    0     0       0          0\n"
+                          "  eth0: 1000       10    0    0    0     0          0         0     2000      20  "
+                          "  0    0    0     0       0          0\n"
+                          "wlp2s0: 300        3    0    0    0     0          0         0      400       4   "
+                          " 0    0    0     0       0          0\n"
+                          "quorvel: 777777    7    0    0    0     0          0         0   888888       8   "
+                          " 0    0    0     0       0          0\n";
 
 void write(const QString &path, const QByteArray &text)
 {
@@ -86,13 +90,16 @@ private Q_SLOTS:
         LinuxDeviceStats::install();
         const MethodChannel channel(QStringLiteral("quorvel/device_stats"));
         const Json network = waitForTask(channel.invokeMethod(QStringLiteral("network")));
-        QVERIFY(network.is_object() && network["rxBytes"].is_number_unsigned() && network["txBytes"].is_number_unsigned());
+        QVERIFY(network.is_object() && network["rxBytes"].is_number_unsigned()
+                && network["txBytes"].is_number_unsigned());
         const Json cpu = waitForTask(channel.invokeMethod(QStringLiteral("cpu")));
         QVERIFY(cpu["percent"].get<double>() >= 0.0 && cpu["percent"].get<double>() <= 100.0);
         QCOMPARE(cpu["scope"].get<std::string>(), std::string("device"));
-        QVERIFY_THROWS_EXCEPTION(std::runtime_error, waitForTask(channel.invokeMethod(QStringLiteral("battery"))));
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error,
+                                 waitForTask(channel.invokeMethod(QStringLiteral("battery"))));
         MethodChannel::setHandler(QStringLiteral("quorvel/device_stats"), {});
-        QVERIFY_THROWS_EXCEPTION(MissingPluginError, waitForTask(channel.invokeMethod(QStringLiteral("network"))));
+        QVERIFY_THROWS_EXCEPTION(MissingPluginError,
+                                 waitForTask(channel.invokeMethod(QStringLiteral("network"))));
     }
 };
 

@@ -33,7 +33,8 @@ private Q_SLOTS:
 
     void missingProgramIsAnError()
     {
-        QVERIFY_THROWS_EXCEPTION(ProcessError, waitForTask(m_runner.run(u"/nonexistent/quorvel-no-such-tool"_s, {})));
+        QVERIFY_THROWS_EXCEPTION(ProcessError,
+                                 waitForTask(m_runner.run(u"/nonexistent/quorvel-no-such-tool"_s, {})));
     }
 
     void commandLines_data()
@@ -42,7 +43,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("message"); // empty: succeeds
         QTest::newRow("success, quoted word") << u"sh -c \"exit 0\""_s << QString();
         QTest::newRow("failure with a reason") << u"sh -c \"echo '  not up ' >&2; exit 1\""_s << u"not up"_s;
-        QTest::newRow("silent failure") << u"sh -c \"exit 4\""_s << u"\"sh -c \"exit 4\"\" exited with status 4"_s;
+        QTest::newRow("silent failure")
+            << u"sh -c \"exit 4\""_s << u"\"sh -c \"exit 4\"\" exited with status 4"_s;
     }
     void commandLines()
     {

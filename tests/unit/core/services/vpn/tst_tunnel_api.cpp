@@ -1,7 +1,7 @@
 // The tunnel endpoints through the real API client, against the fake panel over loopback HTTP.
 
-#include "core/registry/service_locator.h"
 #include "core/network/api_client.h"
+#include "core/registry/service_locator.h"
 #include "core/services/vpn/tunnel_api.h"
 #include "core/utils/wait_for.h"
 #include "support/fake_panel.h"
@@ -65,20 +65,23 @@ private Q_SLOTS:
         QTest::addColumn<QString>("config");
         QTest::addColumn<QString>("serverId");
         QTest::addColumn<QString>("createdAtUtc");
-        QTest::newRow("minimal envelope") << uR"({"data": {"config": "X", "peer": {"endpoint": "Y"}}})"_s << true
-                                          << u"X"_s << QString() << QString();
+        QTest::newRow("minimal envelope") << uR"({"data": {"config": "X", "peer": {"endpoint": "Y"}}})"_s
+                                          << true << u"X"_s << QString() << QString();
         QTest::newRow("config a number") << uR"({"data": {"config": 5, "peer": {"endpoint": "Y"}}})"_s << true
                                          << u"5"_s << QString() << QString();
-        QTest::newRow("no endpoint") << uR"({"data": {"config": "X"}})"_s << false << u"X"_s << QString() << QString();
-        QTest::newRow("peer not an object") << uR"({"data": {"config": "X", "peer": "Y"}})"_s << false << u"X"_s
-                                            << QString() << QString();
+        QTest::newRow("no endpoint") << uR"({"data": {"config": "X"}})"_s << false << u"X"_s << QString()
+                                     << QString();
+        QTest::newRow("peer not an object")
+            << uR"({"data": {"config": "X", "peer": "Y"}})"_s << false << u"X"_s << QString() << QString();
         QTest::newRow("bare body, zoned date")
             << uR"({"config": "X", "peer": {"endpoint": "Y"}, "server": {"id": 9, "name": "Oslo"},
                    "createdAt": "2026-03-01T10:00:00+02:00"})"_s
             << true << u"X"_s << u"9"_s << u"2026-03-01T08:00:00Z"_s;
-        QTest::newRow("date a word, server a list") << uR"({"data": {"createdAt": "yesterday", "server": [1]}})"_s
-                                                    << false << QString() << QString() << QString();
-        QTest::newRow("data not an object") << uR"({"data": [1, 2]})"_s << false << QString() << QString() << QString();
+        QTest::newRow("date a word, server a list")
+            << uR"({"data": {"createdAt": "yesterday", "server": [1]}})"_s << false << QString() << QString()
+            << QString();
+        QTest::newRow("data not an object")
+            << uR"({"data": [1, 2]})"_s << false << QString() << QString() << QString();
     }
     void sessionReading()
     {

@@ -5,8 +5,8 @@
 #include "core/services/vpn/vpn_service.h"
 #include "core/services/vpn/vpn_tunnel_control.h"
 #include "core/utils/wait_for.h"
-#include "support/vpn_service_rig.h"
 #include "support/panel_fixture.h"
+#include "support/vpn_service_rig.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -34,10 +34,7 @@ Json sessionJson()
 }
 
 /// A figure of a snapshot, -1 when absent.
-qint64 figure(const std::optional<qint64> &value)
-{
-    return value.value_or(-1);
-}
+qint64 figure(const std::optional<qint64> &value) { return value.value_or(-1); }
 
 VpnServerEntity server(const char *id, bool locked = false)
 {
@@ -48,7 +45,8 @@ VpnServerEntity server(const char *id, bool locked = false)
 class LogCapture
 {
 public:
-    explicit LogCapture(const char *category) : m_category(category)
+    explicit LogCapture(const char *category)
+        : m_category(category)
     {
         s_current = this;
         m_previous = qInstallMessageHandler(&LogCapture::handle);
@@ -88,8 +86,8 @@ class TestVpnService : public QObject
 
     FakePanel &panel() { return m_fixture->panel(); }
 
-    /// A new service over new stand-ins; `initialized` as start-up leaves it (engine prepared, nothing up), with the
-    /// streams' records starting after that.
+    /// A new service over new stand-ins; `initialized` as start-up leaves it (engine prepared, nothing up),
+    /// with the streams' records starting after that.
     void makeService(bool initialized = true, const QString &statsChannel = StatsChannel)
     {
         m_rig = std::make_unique<VpnServiceRig<>>(statsChannel);
@@ -131,7 +129,8 @@ private Q_SLOTS:
     {
         m_fixture = std::make_unique<PanelFixture>(300ms);
         panel().on(u"POST"_s, Tunnel, FakeReply::json(201, Json{{"data", sessionJson()}}));
-        panel().on(u"POST"_s, Heartbeat, FakeReply::json(200, Json{{"data", {{"transfer", Json::object()}}}}));
+        panel().on(u"POST"_s, Heartbeat,
+                   FakeReply::json(200, Json{{"data", {{"transfer", Json::object()}}}}));
         panel().on(u"DELETE"_s, Tunnel, FakeReply::json(200, Json{{"data", Json::object()}}));
         m_stages.clear();
         m_statuses.clear();
@@ -176,27 +175,30 @@ private Q_SLOTS:
         const auto refusal = [](const char *code) {
             return QString::fromStdString(Json{{"message", "Refused by the panel"}, {"code", code}}.dump());
         };
-        QTest::newRow("device limit") << 403 << refusal("DEVICE_LIMIT_REACHED") << 0
-                                      << u"You've reached the device limit for your plan. Remove a device or upgrade "
-                                         "to connect this one."_s
-                                      << u"DEVICE_LIMIT_REACHED"_s;
+        QTest::newRow("device limit")
+            << 403 << refusal("DEVICE_LIMIT_REACHED") << 0
+            << u"You've reached the device limit for your plan. Remove a device or upgrade "
+               "to connect this one."_s
+            << u"DEVICE_LIMIT_REACHED"_s;
         QTest::newRow("premium") << 403 << refusal("PREMIUM_REQUIRED") << 0
-                                 << u"This location is part of Premium. Upgrade to connect."_s << u"PREMIUM_REQUIRED"_s;
+                                 << u"This location is part of Premium. Upgrade to connect."_s
+                                 << u"PREMIUM_REQUIRED"_s;
         QTest::newRow("no server") << 503 << refusal("NO_SERVER_AVAILABLE") << 0
                                    << u"No server is available right now. Try another location."_s
                                    << u"NO_SERVER_AVAILABLE"_s;
         QTest::newRow("protocol") << 400 << refusal("PROTOCOL_UNSUPPORTED") << 0
-                                  << u"This server can't be used on your current plan."_s << u"PROTOCOL_UNSUPPORTED"_s;
-        QTest::newRow("provisioning") << 500 << refusal("PROVISIONING_FAILED") << 0
-                                      << u"The tunnel couldn't be set up. Please try again."_s
-                                      << u"PROVISIONING_FAILED"_s;
-        QTest::newRow("other code keeps the panel's text") << 409 << refusal("TUNNEL_BUSY") << 0
-                                                           << u"Refused by the panel"_s << u"TUNNEL_BUSY"_s;
-        QTest::newRow("no config") << 201 << u"{\"data\":{\"peer\":{\"endpoint\":\"198.51.100.7:51820\"}}}"_s << 0
-                                   << u"The panel did not return a usable tunnel configuration."_s
+                                  << u"This server can't be used on your current plan."_s
+                                  << u"PROTOCOL_UNSUPPORTED"_s;
+        QTest::newRow("provisioning")
+            << 500 << refusal("PROVISIONING_FAILED") << 0
+            << u"The tunnel couldn't be set up. Please try again."_s << u"PROVISIONING_FAILED"_s;
+        QTest::newRow("other code keeps the panel's text")
+            << 409 << refusal("TUNNEL_BUSY") << 0 << u"Refused by the panel"_s << u"TUNNEL_BUSY"_s;
+        QTest::newRow("no config") << 201 << u"{\"data\":{\"peer\":{\"endpoint\":\"198.51.100.7:51820\"}}}"_s
+                                   << 0 << u"The panel did not return a usable tunnel configuration."_s
                                    << u"PROVISIONING_FAILED"_s;
-        QTest::newRow("network failure") << 201 << u"{}"_s << 1500 << u"Request timeout, please try again."_s
-                                         << QString();
+        QTest::newRow("network failure")
+            << 201 << u"{}"_s << 1500 << u"Request timeout, please try again."_s << QString();
     }
 
     void provisioningRefusals()
@@ -217,8 +219,9 @@ private Q_SLOTS:
         QCOMPARE(m_rig->backend.connectCalls, 0);
         QVERIFY(!m_rig->service.currentSession());
         // The provisioning request named the location.
-        QCOMPARE(QString::fromStdString(panel().requests(u"POST"_s, Tunnel).first().json().value("serverId", "")),
-                 u"de-1"_s);
+        QCOMPARE(
+            QString::fromStdString(panel().requests(u"POST"_s, Tunnel).first().json().value("serverId", "")),
+            u"de-1"_s);
     }
 
     void unreadableServerRecordPassesThroughWithoutAStage()
@@ -257,14 +260,15 @@ private Q_SLOTS:
         QTest::addColumn<QList<VpnStage>>("stages");
         QTest::addColumn<QString>("message");
         const QList<VpnStage> opening{VpnStage::waitingConnection, VpnStage::preparing};
-        QTest::newRow("helper fails") << FakeTunnelBackend::Start::FailsInHelper
-                                      << opening + QList{VpnStage::connecting, VpnStage::error}
-                                      << CannotStart + u" helper failed"_s;
-        QTest::newRow("refused before writing") << FakeTunnelBackend::Start::FailsBeforeWrite
-                                                << opening + QList{VpnStage::error} << CannotStart + u" config refused"_s;
-        QTest::newRow("authorisation declined") << FakeTunnelBackend::Start::Declined
-                                                << opening + QList{VpnStage::connecting, VpnStage::denied}
-                                                << PermissionRefused;
+        QTest::newRow("helper fails")
+            << FakeTunnelBackend::Start::FailsInHelper
+            << opening + QList{VpnStage::connecting, VpnStage::error} << CannotStart + u" helper failed"_s;
+        QTest::newRow("refused before writing")
+            << FakeTunnelBackend::Start::FailsBeforeWrite << opening + QList{VpnStage::error}
+            << CannotStart + u" config refused"_s;
+        QTest::newRow("authorisation declined")
+            << FakeTunnelBackend::Start::Declined << opening + QList{VpnStage::connecting, VpnStage::denied}
+            << PermissionRefused;
         QTest::newRow("denied") << FakeTunnelBackend::Start::Denied << opening + QList{VpnStage::denied}
                                 << PermissionRefused;
     }
@@ -365,7 +369,8 @@ private Q_SLOTS:
         QTest::addColumn<FakeTunnelBackend::Stop>("stop");
         QTest::addColumn<QString>("message");
         QTest::newRow("declined") << FakeTunnelBackend::Stop::Declined << VpnService::StopRefused;
-        QTest::newRow("failed") << FakeTunnelBackend::Stop::Fails << VpnService::StopFailed + u" wg-quick down failed"_s;
+        QTest::newRow("failed") << FakeTunnelBackend::Stop::Fails
+                                << VpnService::StopFailed + u" wg-quick down failed"_s;
     }
 
     void stopThatLeavesTheLinkUp()
@@ -376,7 +381,8 @@ private Q_SLOTS:
         m_rig->clock.advance(2s);
         m_stages.clear();
         m_rig->backend.stop = stop;
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"^VPN: stop failed, the tunnel is still up"_s));
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(u"^VPN: stop failed, the tunnel is still up"_s));
         const VpnDisconnectResult result = waitForTask(m_rig->service.disconnect());
         QVERIFY(!result.down);
         QCOMPARE(result.message, message);
@@ -472,14 +478,14 @@ private Q_SLOTS:
         // Readings so far: 1000/1000 (the baseline), then 3000/2000 one second later (rates 2000/1000).
         QTest::newRow("whole seconds") << qint64(7000) << qint64(2500) << qint64(2'000'000) << qint64(2000)
                                        << qint64(250) << qint64(6000);
-        QTest::newRow("halves away from zero") << qint64(3003) << qint64(2001) << qint64(2'000'000) << qint64(2)
-                                               << qint64(1) << qint64(2003);
-        QTest::newRow("microseconds round down") << qint64(4999) << qint64(2000) << qint64(1'999'900) << qint64(1000)
-                                                 << qint64(0) << qint64(3999);
-        QTest::newRow("counter reset") << qint64(500) << qint64(2100) << qint64(1'000'000) << qint64(500)
-                                       << qint64(100) << qint64(500);
-        QTest::newRow("under a millisecond") << qint64(9000) << qint64(9000) << qint64(900) << qint64(2000)
-                                             << qint64(1000) << qint64(8000);
+        QTest::newRow("halves away from zero")
+            << qint64(3003) << qint64(2001) << qint64(2'000'000) << qint64(2) << qint64(1) << qint64(2003);
+        QTest::newRow("microseconds round down")
+            << qint64(4999) << qint64(2000) << qint64(1'999'900) << qint64(1000) << qint64(0) << qint64(3999);
+        QTest::newRow("counter reset")
+            << qint64(500) << qint64(2100) << qint64(1'000'000) << qint64(500) << qint64(100) << qint64(500);
+        QTest::newRow("under a millisecond")
+            << qint64(9000) << qint64(9000) << qint64(900) << qint64(2000) << qint64(1000) << qint64(8000);
         QTest::newRow("clock set back") << qint64(9000) << qint64(9000) << qint64(-5'000'000) << qint64(2000)
                                         << qint64(1000) << qint64(8000);
     }
@@ -611,11 +617,13 @@ private Q_SLOTS:
         QFETCH(int, heartbeatStatus);
         QFETCH(bool, dropped);
         if (heartbeatStatus != 200) {
-            panel().on(u"POST"_s, Heartbeat, FakeReply::json(heartbeatStatus, Json{{"message", "no tunnel"}}));
+            panel().on(u"POST"_s, Heartbeat,
+                       FakeReply::json(heartbeatStatus, Json{{"message", "no tunnel"}}));
             QTest::ignoreMessage(QtWarningMsg, "VPN: heartbeat failed no tunnel");
         }
         if (dropped)
-            QTest::ignoreMessage(QtWarningMsg, "VPN: the panel does not know the tunnel found at start-up; taking it down");
+            QTest::ignoreMessage(QtWarningMsg,
+                                 "VPN: the panel does not know the tunnel found at start-up; taking it down");
         makeService(false);
         m_rig->backend.foundStage = WireGuardStage::connected;
         m_rig->backend.linkUp = true;

@@ -205,7 +205,8 @@ private Q_SLOTS:
         if (helper)
             installHelper();
         const QString down = Sudo + u" -n wg-quick down quorvel"_s;
-        const QString up = helper ? Pkexec + u' ' + helperPath() + u" up"_s : Sudo + u" -n wg-quick up quorvel"_s;
+        const QString up =
+            helper ? Pkexec + u' ' + helperPath() + u" up"_s : Sudo + u" -n wg-quick up quorvel"_s;
         m_runner->script(ListWireGuard, 0, "quorvel UNKNOWN\n"); // left up by an earlier run
         waitForTask(m_backend->initialize(u"quorvel"_s));
         QCOMPARE(m_backend->stage(), WireGuardStage::connected);
@@ -219,8 +220,9 @@ private Q_SLOTS:
         if (helper) {
             QVERIFY(!lines.contains(down));
         } else {
-            const auto install = std::find_if(lines.begin(), lines.end(),
-                                              [](const QString &line) { return line.startsWith(Sudo + u" -n install"_s); });
+            const auto install = std::find_if(lines.begin(), lines.end(), [](const QString &line) {
+                return line.startsWith(Sudo + u" -n install"_s);
+            });
             QVERIFY(lines.indexOf(down) >= 0 && lines.indexOf(down) < install - lines.begin());
         }
 
@@ -233,7 +235,8 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(stagedPath()));
 
         // Another location's configuration replaces it.
-        waitForTask(m_backend->startVpn({}, QString(Config).replace(u"10.66.0.2/32"_s, u"10.66.0.3/32"_s), {}));
+        waitForTask(
+            m_backend->startVpn({}, QString(Config).replace(u"10.66.0.2/32"_s, u"10.66.0.3/32"_s), {}));
         QCOMPARE(m_runner->lines().filter(up).size(), 2);
         QCOMPARE(m_runner->lines().filter(down).size(), helper ? 0 : 2);
     }
@@ -246,7 +249,8 @@ private Q_SLOTS:
         QCOMPARE(stagesOf(spy), (QList<WireGuardStage>{WireGuardStage::preparing, WireGuardStage::connecting,
                                                        WireGuardStage::connected}));
         const auto &calls = m_runner->calls();
-        const auto install = std::find_if(calls.begin(), calls.end(), [](const auto &c) { return c.program == Sudo; });
+        const auto install =
+            std::find_if(calls.begin(), calls.end(), [](const auto &c) { return c.program == Sudo; });
         QVERIFY(install != calls.end());
         QCOMPARE(install->arguments, (QStringList{u"-n"_s, u"install"_s, u"-m"_s, u"600"_s, u"/dev/stdin"_s,
                                                   m_dir->filePath(u"etc/quorvel.conf"_s)}));
@@ -262,15 +266,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("message");
         QTest::newRow("password needed")
             << QByteArray("sudo: a password is required\n")
-            << u"No tunnel helper is installed and passwordless sudo is not configured. Install the .deb, or add "
+            << u"No tunnel helper is installed and passwordless sudo is not configured. Install the .deb, or "
+               u"add "
                "the developer sudoers rule from docs/PLATFORM_SETUP.md (sudo: sudo: a password is required)"_s;
-        QTest::newRow("terminal needed")
-            << QByteArray("sudo: a terminal is required to read the password\n")
-            << u"No tunnel helper is installed and passwordless sudo is not configured. Install the .deb, or add "
-               "the developer sudoers rule from docs/PLATFORM_SETUP.md (sudo: sudo: a terminal is required to read "
-               "the password)"_s;
+        QTest::newRow("terminal needed") << QByteArray("sudo: a terminal is required to read the password\n")
+                                         << u"No tunnel helper is installed and passwordless sudo is not "
+                                            u"configured. Install the .deb, or add "
+                                            "the developer sudoers rule from docs/PLATFORM_SETUP.md (sudo: "
+                                            "sudo: a terminal is required to read "
+                                            "the password)"_s;
         QTest::newRow("silent failure") << QByteArray() << u"CONFIG"_s;
-        QTest::newRow("other error") << QByteArray("  install: cannot create regular file: Read-only file system \n")
+        QTest::newRow("other error") << QByteArray(
+            "  install: cannot create regular file: Read-only file system \n")
                                      << u"install: cannot create regular file: Read-only file system"_s;
     }
     void sudoInstallFailures()
@@ -299,9 +306,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("message");
         QTest::newRow("success") << 0 << QByteArray() << QString();
         // polkit's refusal is a refused authorisation, told apart from every other failure.
-        QTest::newRow("declined") << 126 << QByteArray("Error executing command as another user: Not authorized\n")
+        QTest::newRow("declined") << 126
+                                  << QByteArray("Error executing command as another user: Not authorized\n")
                                   << u"Authorisation was declined."_s;
-        QTest::newRow("no dialog") << 127 << QByteArray() << u"Could not start the authorisation dialog. Is polkit running?"_s;
+        QTest::newRow("no dialog") << 127 << QByteArray()
+                                   << u"Could not start the authorisation dialog. Is polkit running?"_s;
         QTest::newRow("helper failed quietly") << 1 << QByteArray() << u"The tunnel helper failed."_s;
         QTest::newRow("helper reason") << 1 << QByteArray("quorvel-tunnel: wg-quick up failed\n")
                                        << u"quorvel-tunnel: wg-quick up failed"_s;
@@ -315,10 +324,12 @@ private Q_SLOTS:
         bool stagedSeen = false;
         m_runner->script(Pkexec, [&](const ScriptedProcessRunner::Call &call) {
             QFile staged(stagedPath());
-            struct stat info {};
+            struct stat info
+            {};
             stagedSeen = staged.open(QIODevice::ReadOnly) && staged.readAll() == Config.toUtf8()
                          && ::stat(QFile::encodeName(stagedPath()).constData(), &info) == 0
-                         && (info.st_mode & 0777) == 0600 && call.arguments == QStringList{helperPath(), u"up"_s};
+                         && (info.st_mode & 0777) == 0600
+                         && call.arguments == QStringList{helperPath(), u"up"_s};
             return ProcessOutput{status, {}, standardError};
         });
         waitForTask(m_backend->initialize(u"quorvel"_s));
@@ -395,7 +406,8 @@ private Q_SLOTS:
         if (!tool.isEmpty())
             installProgram(tool);
         waitForTask(m_backend->initialize(u"quorvel"_s));
-        const QString withDns = QString(Config).replace(u"[Peer]"_s, u"DNS = 10.66.0.1, corp.example\n\n[Peer]"_s);
+        const QString withDns =
+            QString(Config).replace(u"[Peer]"_s, u"DNS = 10.66.0.1, corp.example\n\n[Peer]"_s);
         QString refusal;
         try {
             waitForTask(m_backend->startVpn({}, withDns, {}));
@@ -427,9 +439,11 @@ private Q_SLOTS:
         QSignalSpy spy(m_backend.get(), &WireGuardLinux::vpnStageSnapshot);
         const qsizetype before = m_runner->calls().size();
         if (!removeAllowed)
-            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"^VPN: could not remove .* \\(emptied it instead\\)"_s));
+            QTest::ignoreMessage(QtWarningMsg,
+                                 QRegularExpression(u"^VPN: could not remove .* \\(emptied it instead\\)"_s));
         waitForTask(m_backend->stopVpn());
-        QCOMPARE(stagesOf(spy), (QList<WireGuardStage>{WireGuardStage::disconnecting, WireGuardStage::disconnected}));
+        QCOMPARE(stagesOf(spy),
+                 (QList<WireGuardStage>{WireGuardStage::disconnecting, WireGuardStage::disconnected}));
         const QList<ScriptedProcessRunner::Call> calls = m_runner->calls().mid(before);
         QStringList lines;
         for (const auto &call : calls)
@@ -443,11 +457,13 @@ private Q_SLOTS:
 
     void failedStopStillRefreshes()
     {
-        m_runner->script(Sudo + u" -n wg-quick down"_s, 1, {}, "wg-quick: `quorvel' is not a WireGuard interface\n");
+        m_runner->script(Sudo + u" -n wg-quick down"_s, 1, {},
+                         "wg-quick: `quorvel' is not a WireGuard interface\n");
         waitForTask(m_backend->initialize(u"quorvel"_s));
         QSignalSpy spy(m_backend.get(), &WireGuardLinux::vpnStageSnapshot);
         QCOMPARE(processErrorOf(m_backend->stopVpn()), u"wg-quick: `quorvel' is not a WireGuard interface"_s);
-        QCOMPARE(stagesOf(spy), (QList<WireGuardStage>{WireGuardStage::disconnecting, WireGuardStage::noConnection}));
+        QCOMPARE(stagesOf(spy),
+                 (QList<WireGuardStage>{WireGuardStage::disconnecting, WireGuardStage::noConnection}));
         // No link, so no key left behind either.
         QVERIFY(m_runner->lines().contains(Sudo + u" -n rm -f "_s + m_dir->filePath(u"etc/quorvel.conf"_s)));
     }
@@ -461,7 +477,8 @@ private Q_SLOTS:
         bool refused = false;
         QCOMPARE(processErrorOf(m_backend->stopVpn(), nullptr, &refused), u"Authorisation was declined."_s);
         QVERIFY(refused);
-        QCOMPARE(m_runner->lines().filter(u"pkexec"_s), QStringList{Pkexec + u' ' + helperPath() + u" down"_s});
+        QCOMPARE(m_runner->lines().filter(u"pkexec"_s),
+                 QStringList{Pkexec + u' ' + helperPath() + u" down"_s});
         QCOMPARE(m_backend->stage(), WireGuardStage::connected);
     }
 
@@ -474,7 +491,8 @@ private Q_SLOTS:
         QTest::newRow("connected") << WireGuardStage::connected << VpnStage::connected;
         QTest::newRow("connecting") << WireGuardStage::connecting << VpnStage::connecting;
         QTest::newRow("disconnecting") << WireGuardStage::disconnecting << VpnStage::disconnecting;
-        QTest::newRow("waitingConnection") << WireGuardStage::waitingConnection << VpnStage::waitingConnection;
+        QTest::newRow("waitingConnection")
+            << WireGuardStage::waitingConnection << VpnStage::waitingConnection;
         QTest::newRow("authenticating") << WireGuardStage::authenticating << VpnStage::authenticating;
         QTest::newRow("reconnecting") << WireGuardStage::reconnecting << VpnStage::reconnecting;
         QTest::newRow("preparing") << WireGuardStage::preparing << VpnStage::preparing;
