@@ -7,6 +7,7 @@
 #include "core/registry/service_locator.h"
 #include "core/services/analytics/telemetry_service.h"
 #include "core/services/bootstrap/bootstrap.h"
+#include "core/store/session_store.h"
 #include "core/store/store.h"
 #include "core/utils/wait_for.h"
 
@@ -124,7 +125,8 @@ BENCHMARK(BM_ParseBootstrap50KB)->Unit(benchmark::kMicrosecond);
 void BM_TrackWithFullQueue(benchmark::State &state)
 {
     ScratchSession session;
-    TelemetryService telemetry;
+    ApiClient client; // never asked: a track only queues
+    TelemetryService telemetry(client, SessionStore::instance());
     for (int i = 0; i < TelemetryService::MaxQueued; ++i)
         waitForTask(telemetry.track(QStringLiteral("servers.selected"),
                                     Json{{"serverId", "server-" + std::to_string(i)}, {"country", "de"}}));

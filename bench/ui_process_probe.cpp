@@ -65,7 +65,8 @@ void addHomeShell(QQuickView *view)
     auto *component = new QQmlComponent(view->engine(), view);
     component->setData(R"(
         import QtQuick
-        import Quorvel
+        import Quorvel.Widgets
+        import Quorvel.Features
         BottomNavigationPage {
             anchors.fill: parent
             currentLocation: "/home"

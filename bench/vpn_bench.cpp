@@ -3,6 +3,7 @@
 // from a `ConnectVpn` event to the moment the engine is asked to start.
 
 #include "core/constants/store_keys.h"
+#include "core/network/api_client.h"
 #include "core/services/vpn/vpn_service.h"
 #include "core/utils/wait_for.h"
 #include "features/home/presentation/home_bloc.h"
@@ -18,10 +19,14 @@ namespace {
 
 const QString StatsChannel = QStringLiteral("bench/device_stats");
 
-/// Answers at once, as if the panel took no time.
+/// Answers at once, as if the panel took no time (the client it is built over is never asked).
 class InstantTunnelApi : public TunnelApi
 {
 public:
+    InstantTunnelApi()
+        : TunnelApi(unusedClient())
+    {
+    }
     QCoro::Task<TunnelSession> provision(std::optional<QString>) override
     {
         co_return TunnelSession::fromJson(Json{{"sessionId", "b-1"},
@@ -31,6 +36,13 @@ public:
     }
     QCoro::Task<TunnelTransfer> heartbeat() override { co_return TunnelTransfer::fromJson(Json::object()); }
     QCoro::Task<> disconnect() override { co_return; }
+
+private:
+    static ApiClient &unusedClient()
+    {
+        static ApiClient client;
+        return client;
+    }
 };
 
 /// A scripted backend that reports every stage in the same turn, behind the real engine adapter, and

@@ -1,6 +1,7 @@
 // Quorvel's entry point: the start-up sequence, in order. Each step relies on the ones above it.
 
 #include "app/init_service_locator.h"
+#include "app/qml_plugins.h"
 #include "core/services/analytics/telemetry_service.h"
 #include "core/services/auth/apple_auth_service.h"
 #include "core/services/auth/auth_service.h"
@@ -30,12 +31,8 @@
 #include <QQmlEngine>
 #include <QQuickStyle>
 #include <QQuickView>
-#include <QtQml/qqmlextensionplugin.h>
 
 #include <cstdio>
-
-Q_IMPORT_QML_PLUGIN(QuorvelPlugin)
-Q_IMPORT_QML_PLUGIN(QuorvelStylePlugin)
 
 namespace {
 
@@ -166,7 +163,7 @@ int main(int argc, char *argv[])
     AppTheme::instance().followThemeCubit();
     // Qt 6.4 does not look for modules under the resource prefix by itself.
     view.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
-    view.setSource(QUrl(QStringLiteral("qrc:/qt/qml/Quorvel/QuorvelApp.qml")));
+    view.setSource(QUrl(QStringLiteral("qrc:/qt/qml/Quorvel/App/QuorvelApp.qml")));
     if (view.status() == QQuickView::Error) {
         for (const QQmlError &error : view.errors())
             std::fprintf(stderr, "quorvel: %s\n", qPrintable(error.toString()));

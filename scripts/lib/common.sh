@@ -14,7 +14,7 @@ QUORVEL_PACKAGES=(
     xdg-user-dirs
     gnome-keyring dbus-daemon
     wireguard-tools wireguard-go sudo iproute2 iputils-ping
-    clang-14 libclang-rt-14-dev
+    clang-14 libclang-rt-14-dev clang-format-14 clang-tidy-14 git
 )
 
 # What scripts/package and the package tests need on top: dpkg-shlibdeps, the icon renderer, the

@@ -3,6 +3,8 @@
 #include "core/network/api_client.h"
 #include "core/registry/service_locator.h"
 #include "core/services/billing/billing_remote_datasource.h"
+#include "core/services/vpn/location_switch.h"
+#include "features/home/presentation/connect_flow.h"
 #include "features/network_info/data/datasources/network_info_remote_datasource.h"
 #include "features/network_info/data/repositories/network_info_repositories_impl.h"
 #include "features/network_info/domain/usecases/get_network_info_usecase.h"
@@ -42,7 +44,7 @@ void initServiceLocator()
     locator.registerLazy<SpeedTestRemoteDatasource>(
         [] { return std::make_unique<SpeedTestRemoteDatasourceImpl>(); });
     locator.registerLazy<BillingRemoteDatasource>(
-        [] { return std::make_unique<BillingRemoteDatasourceImpl>(); });
+        [] { return std::make_unique<BillingRemoteDatasourceImpl>(sl<ApiClient>()); });
     // 7.
     locator.registerEager<OnboardingLocalDatasource>(std::make_unique<OnboardingLocalDatasourceImpl>());
     // 8.
@@ -76,4 +78,7 @@ void initServiceLocator()
     locator.registerLazy<QuotePlanUseCase>([] { return std::make_unique<QuotePlanUseCase>(); });
     locator.registerLazy<PurchasePlanUseCase>([] { return std::make_unique<PurchasePlanUseCase>(); });
     locator.registerLazy<RestorePurchasesUseCase>([] { return std::make_unique<RestorePurchasesUseCase>(); });
+
+    // A tap on the servers page switches location through home's connect flow, created on the first tap.
+    installLocationSwitch([]() -> LocationSwitch & { return ConnectFlow::instance(); });
 }

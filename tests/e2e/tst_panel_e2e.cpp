@@ -338,7 +338,7 @@ private Q_SLOTS:
         paths.helperProgram = m_dir.filePath(u"no-helper-installed"_s);
         m_backend = std::make_unique<WireGuardLinux>(std::make_shared<SystemProcessRunner>(), paths);
         m_engine = std::make_unique<WireGuardEngine>(*m_backend);
-        m_api = std::make_unique<TunnelApi>();
+        m_api = std::make_unique<TunnelApi>(sl<ApiClient>());
         m_deviceStats = std::make_unique<LinuxDeviceStats>();
         MethodChannel::setHandler(u"e2e/panel_stats"_s, [this](QString method, Json arguments) {
             return m_deviceStats->handle(std::move(method), std::move(arguments));

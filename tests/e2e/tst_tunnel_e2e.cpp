@@ -26,6 +26,7 @@
 #include "core/utils/wait_for.h"
 #include "support/fake_panel.h"
 #include "support/scratch_store.h"
+#include "support/test_api_client.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -316,7 +317,7 @@ class TestTunnelE2E : public QObject
         }
         std::unique_ptr<WireGuardLinux> backend;
         WireGuardEngine engine;
-        TunnelApi api;
+        TunnelApi api{sl<ApiClient>()};
         SystemVpnClock clock;
         DeviceStats stats{u"e2e/no-stats"_s};
         VpnService service;
@@ -408,7 +409,7 @@ private Q_SLOTS:
 
         m_store = std::make_unique<ScratchStore>();
         m_panel = std::make_unique<FakePanel>();
-        ServiceLocator::instance().registerEager<ApiClient>(std::make_unique<ApiClient>(m_panel->baseUrl()));
+        useTestApiClient(m_panel->baseUrl());
 
         const passwd *nobody = ::getpwnam("nobody");
         if (nobody && nobody->pw_uid != 0) {
@@ -450,7 +451,8 @@ private Q_SLOTS:
                      {"peer", {{"endpoint", ServerEndpoint.toStdString()}}},
                      {"interface", {{"address", "10.214.0.2/32"}}}};
         m_panel->on(u"POST"_s, u"/api/v1/vpn/tunnel"_s, FakeReply::json(201, Json{{"data", data}}));
-        const TunnelSession session = waitForTask(TunnelApi::instance().provision(u"lab-1"_s));
+        TunnelApi api(sl<ApiClient>());
+        const TunnelSession session = waitForTask(api.provision(u"lab-1"_s));
         QVERIFY(session.isUsable());
 
         WireGuardLinux::Paths paths;
@@ -503,7 +505,7 @@ private Q_SLOTS:
         auto backend = labBackend();
         WireGuardEngine engine(*backend);
         DeviceStats stats(channel);
-        TunnelApi api;
+        TunnelApi api(sl<ApiClient>());
         SystemVpnClock clock;
         VpnService service(engine, api, stats, clock);
         QList<VpnStage> stages;
@@ -553,7 +555,7 @@ private Q_SLOTS:
         m_panel->reset();
         m_panel->on(u"DELETE"_s, u"/api/v1/vpn/tunnel"_s,
                     FakeReply::json(200, Json{{"data", Json::object()}}));
-        TunnelApi api;
+        TunnelApi api(sl<ApiClient>());
         SystemVpnClock clock;
         DeviceStats stats(u"e2e/no-stats"_s);
 

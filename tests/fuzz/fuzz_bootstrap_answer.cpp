@@ -2,7 +2,7 @@
 // start reads back into the same configuration.
 
 #include "core/services/bootstrap/bootstrap.h"
-#include "core/services/bootstrap/lenient_json.h"
+#include "core/utils/lenient_json.h"
 #include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)

@@ -1,7 +1,7 @@
 // The plan list answer: every object of the "data" list read as a plan, leniently.
 
 #include "core/services/bootstrap/bootstrap.h"
-#include "core/services/bootstrap/lenient_json.h"
+#include "core/utils/lenient_json.h"
 #include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)

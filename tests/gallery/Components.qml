@@ -1,5 +1,6 @@
 import QtQuick
-import Quorvel
+import Quorvel.Core
+import Quorvel.Widgets
 
 // Every brand component and painter in its states, on the page background of the theme in force.
 Rectangle {

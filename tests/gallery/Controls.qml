@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
-import Quorvel
+import Quorvel.Core
+import Quorvel.Widgets
 
 // The restyled Qt Quick Controls (text fields, switches, a tooltip, a scroll bar, an open dialog), the
 // brand's form fields and text buttons, and the empty and error panels.

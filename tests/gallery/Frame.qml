@@ -1,5 +1,7 @@
 import QtQuick
-import Quorvel
+import Quorvel.Widgets
+import Quorvel.Features
+import Quorvel.App
 
 // The window frame with the tab shell: the home tab (full width) and another tab (constrained body).
 Column {

@@ -1,5 +1,7 @@
 import QtQuick
-import Quorvel
+import Quorvel.Widgets
+import Quorvel.Features
+import Quorvel.App
 
 // One routed page inside the window frame, built from the component and properties the gallery test
 // hands over as `galleryPage`; a page of the tab shell (`shell`) sits beside the navigation rail.

@@ -1,5 +1,6 @@
 import QtQuick
-import Quorvel
+import Quorvel.Widgets
+import Quorvel.Features
 
 // The premium banner as the speed test screen places it, on the constrained body of a tab.
 Item {

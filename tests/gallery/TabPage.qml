@@ -1,5 +1,7 @@
 import QtQuick
-import Quorvel
+import Quorvel.Widgets
+import Quorvel.Features
+import Quorvel.App
 
 // One tab page inside the window frame and the tab shell, as the client shows it, built from the
 // component and properties the gallery test hands over as `galleryPage`.

@@ -1,5 +1,5 @@
 import QtQuick
-import Quorvel
+import Quorvel.Widgets
 
 // The toast overlay over the window frame: an error, an API error and a success, one hovered.
 Item {

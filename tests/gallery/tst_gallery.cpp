@@ -5,6 +5,7 @@
 // <build>/gallery/gl/, so the two can be compared side by side.
 
 #include "app/init_service_locator.h"
+#include "app/qml_plugins.h"
 #include "app/router/app_router.h"
 #include "core/constants/store_keys.h"
 #include "core/registry/service_locator.h"
@@ -42,14 +43,10 @@
 #include <QQuickStyle>
 #include <QQuickView>
 #include <QTest>
-#include <QtQml/qqmlextensionplugin.h>
 
 #include <tuple>
 
 using namespace Qt::StringLiterals;
-
-Q_IMPORT_QML_PLUGIN(QuorvelPlugin)
-Q_IMPORT_QML_PLUGIN(QuorvelStylePlugin)
 
 namespace {
 
@@ -311,7 +308,7 @@ private Q_SLOTS:
             page == u"PremiumBannerScene"_s
                 ? QUrl::fromLocalFile(QStringLiteral(QUORVEL_GALLERY_DIR "/PremiumBannerScene.qml"))
                       .toString()
-                : u"qrc:/qt/qml/Quorvel/%1.qml"_s.arg(page);
+                : u"qrc:/qt/qml/Quorvel/Features/%1.qml"_s.arg(page);
         QVariantMap pageProperties = properties;
         const bool shell = pageProperties.take(u"shell"_s).toBool();
         const QVariantMap galleryPage{{u"url"_s, url},

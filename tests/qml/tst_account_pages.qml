@@ -1,6 +1,6 @@
 import QtQuick
 import QtTest
-import Quorvel
+import Quorvel.Features
 
 // The profile and account pages bound to their controllers, over the fake panel: what they show, the
 // confirmation dialog, typed input and the controls that follow the state.
@@ -13,7 +13,7 @@ Item {
         when: windowShown
 
         function page(name, properties) {
-            const component = Qt.createComponent("qrc:/qt/qml/Quorvel/" + name + ".qml")
+            const component = Qt.createComponent("qrc:/qt/qml/Quorvel/Features/" + name + ".qml")
             verify(component.status === Component.Ready, component.errorString())
             const props = Object.assign({ width: 1040, height: 700 }, properties || {})
             return createTemporaryObject(component, parent, props)

@@ -1,6 +1,9 @@
 import QtQuick
 import QtTest
-import Quorvel
+import Quorvel.Core
+import Quorvel.Widgets
+import Quorvel.Features
+import Quorvel.App
 
 Item {
     width: 1040

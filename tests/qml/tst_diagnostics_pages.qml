@@ -1,6 +1,6 @@
 import QtQuick
 import QtTest
-import Quorvel
+import Quorvel.Features
 
 // The speed test and network pages bound to their views of the shared controllers, over loopback
 // stand-ins for the outside services: a test starts on opening, the skeletons, and the cards.
@@ -13,7 +13,7 @@ Item {
         when: windowShown
 
         function page(name) {
-            const component = Qt.createComponent("qrc:/qt/qml/Quorvel/" + name + ".qml")
+            const component = Qt.createComponent("qrc:/qt/qml/Quorvel/Features/" + name + ".qml")
             verify(component.status === Component.Ready, component.errorString())
             return createTemporaryObject(component, parent, { width: 520, height: 700 })
         }

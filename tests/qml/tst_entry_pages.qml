@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
-import Quorvel
+import Quorvel.Features
+import Quorvel.App
 
 Item {
     width: 1040
@@ -120,7 +121,7 @@ Item {
             settle()
             // The guard does not let anyone onto the blocked page while nothing is blocked, so the page is
             // built directly with its query.
-            const blocked = createTemporaryObject(Qt.createComponent("qrc:/qt/qml/Quorvel/BlockedPage.qml"), parent,
+            const blocked = createTemporaryObject(Qt.createComponent("qrc:/qt/qml/Quorvel/Features/BlockedPage.qml"), parent,
                                                   { query: { type: "update" }, width: 1040, height: 700 })
             compare(findChild(blocked, "blockedTitle").text, "Update required")
             compare(findChild(blocked, "blockedMessage").text, "A new version of Quorvel is required to continue.")

@@ -1,6 +1,9 @@
 import QtQuick
 import QtTest
-import Quorvel
+import Quorvel.Core
+import Quorvel.Widgets
+import Quorvel.Features
+import Quorvel.App
 
 // The home and servers pages as the user sees them, over the application's controllers and the fake
 // panel: the selected location, the locations panel's list and search, the connect button's premium

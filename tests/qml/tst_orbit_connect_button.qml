@@ -1,6 +1,6 @@
 import QtQuick
 import QtTest
-import Quorvel
+import Quorvel.Widgets
 
 Item {
     width: 400

@@ -1,6 +1,6 @@
 import QtQuick
 import QtTest
-import Quorvel
+import Quorvel.Features
 
 // The paywall page bound to its PaywallScreen, over the fake panel: the tiles and their chips, the
 // promo field, the inert page while the payment is awaited, and the premium card.
@@ -17,7 +17,7 @@ Item {
                                         + '{"code":"l","name":"Lifetime","interval":"LIFETIME","price":{"amountMinor":14999,"currency":"USD"}}]}'
 
         function openPaywall() {
-            const component = Qt.createComponent("qrc:/qt/qml/Quorvel/PaywallPage.qml")
+            const component = Qt.createComponent("qrc:/qt/qml/Quorvel/Features/PaywallPage.qml")
             verify(component.status === Component.Ready, component.errorString())
             const paywall = createTemporaryObject(component, parent, { width: 1040, height: 700, query: { source: "profile" } })
             tryCompare(findChild(paywall, "paywallContent"), "visible", true)

@@ -1,6 +1,7 @@
 // Qt Quick Test runner for components and pages (tests/qml/tst_*.qml), offscreen.
 
 #include "app/init_service_locator.h"
+#include "app/qml_plugins.h"
 #include "core/constants/store_keys.h"
 #include "core/helpers/toast_model.h"
 #include "core/registry/service_locator.h"
@@ -25,13 +26,9 @@
 #include <QQmlEngine>
 #include <QQuickStyle>
 #include <QTest>
-#include <QtQml/qqmlextensionplugin.h>
 #include <QtQuickTest/quicktest.h>
 
 #include <memory>
-
-Q_IMPORT_QML_PLUGIN(QuorvelPlugin)
-Q_IMPORT_QML_PLUGIN(QuorvelStylePlugin)
 
 // Lets a page test set up the session the router's guard reads, script the fake panel the pages talk
 // to, and see what the browser was asked to open (nothing reaches a real browser or the network).

@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
-import Quorvel
+import Quorvel.Features
+import Quorvel.App
 
 Item {
     width: 1040
@@ -101,7 +102,7 @@ Item {
             // Home is the splash (which then leads on to the usual first screen by itself).
             compare(navigations.count >= 1, true)
             compare(navigations.signalArguments[0][0], 0)
-            compare(navigations.signalArguments[0][1][0], "qrc:/qt/qml/Quorvel/SplashPage.qml")
+            compare(navigations.signalArguments[0][1][0], "qrc:/qt/qml/Quorvel/Features/SplashPage.qml")
         }
 
         function test_webViewWithoutQuery() {

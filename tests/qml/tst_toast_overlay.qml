@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
-import Quorvel
+import Quorvel.Core
+import Quorvel.Widgets
 
 Item {
     width: 1040

@@ -3,6 +3,7 @@
 #include "core/helpers/toast_model.h"
 #include "core/network/logger_interceptor.h"
 #include "core/registry/service_locator.h"
+#include "support/test_api_client.h"
 
 #include <QTest>
 
@@ -10,9 +11,7 @@ PanelFixture::PanelFixture(std::chrono::milliseconds timeout)
     : m_store(std::make_unique<ScratchStore>())
     , m_panel(std::make_unique<FakePanel>())
 {
-    auto client = std::make_unique<ApiClient>(m_panel->baseUrl(), timeout);
-    client->logger().setEnabled(false);
-    ServiceLocator::instance().registerEager<ApiClient>(std::move(client));
+    useTestApiClient(m_panel->baseUrl(), timeout);
     ToastModel::instance().clear();
 }
 

@@ -7,8 +7,9 @@
 #include <chrono>
 #include <memory>
 
-/// What a service test against the panel needs: a scratch store, a fake panel, and a real `ApiClient`
-/// for it registered as `sl<ApiClient>()` (request log off). Everything is undone on destruction.
+/// What a service test against the panel needs: a scratch store, a fake panel, and the test process's
+/// real `ApiClient` (`useTestApiClient`) pointed at it as `sl<ApiClient>()`. Everything else is undone on
+/// destruction.
 class PanelFixture
 {
 public:

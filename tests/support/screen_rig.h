@@ -3,10 +3,12 @@
 #include "app/init_service_locator.h"
 #include "core/registry/service_locator.h"
 #include "core/utils/wait_for.h"
+#include "features/home/presentation/connect_flow.h"
 #include "features/home/presentation/home_bloc.h"
 #include "features/servers/presentation/servers_bloc.h"
 #include "support/panel_fixture.h"
 #include "support/recording_navigator.h"
+#include "support/test_api_client.h"
 #include "support/vpn_service_rig.h"
 
 #include <QTest>
@@ -15,8 +17,9 @@
 
 /// What a test of the screens' controllers stands on: the program's registrations with the API client
 /// pointed at a fake panel, a VPN service on a scripted engine (prepared, as after start-up), the home
-/// and servers controllers over it, and a navigator that writes down every call. Going away, it first
-/// lets a connect still on its way finish, so nothing resumes on a service that is gone.
+/// and servers controllers over it with the connect flow between them, and a navigator that writes down every
+/// call. Going away, it first lets a connect still on its way finish, so nothing resumes on a service that is
+/// gone.
 class ScreenRig
 {
 public:
@@ -24,11 +27,12 @@ public:
         : m_fixture(std::make_unique<PanelFixture>())
     {
         initServiceLocator();
-        ServiceLocator::instance().registerEager<ApiClient>(std::make_unique<ApiClient>(panel().baseUrl()));
+        useTestApiClient(panel().baseUrl());
         m_vpn = std::make_unique<VpnServiceRig<>>(statsChannel);
         waitForTask(m_vpn->service.initialize());
         m_home = std::make_unique<HomeBloc>(m_vpn->service);
         m_servers = std::make_unique<ServersBloc>(m_vpn->service);
+        m_flow = std::make_unique<ConnectFlow>(*m_home, *m_servers);
         m_navigator = std::make_unique<RecordingNavigator>();
     }
 
@@ -37,6 +41,7 @@ public:
         (void)QTest::qWaitFor([this] { return m_home->state().status != Status::Loading; }, 5000);
         QTest::qWait(30);
         m_navigator.reset();
+        m_flow.reset();
         m_servers.reset();
         m_home.reset();
         m_vpn.reset();
@@ -47,6 +52,7 @@ public:
     VpnServiceRig<> &vpn() { return *m_vpn; }
     HomeBloc &home() { return *m_home; }
     ServersBloc &servers() { return *m_servers; }
+    ConnectFlow &flow() { return *m_flow; }
     QStringList &navigation() { return m_navigator->calls; }
 
 private:
@@ -54,5 +60,6 @@ private:
     std::unique_ptr<VpnServiceRig<>> m_vpn;
     std::unique_ptr<HomeBloc> m_home;
     std::unique_ptr<ServersBloc> m_servers;
+    std::unique_ptr<ConnectFlow> m_flow;
     std::unique_ptr<RecordingNavigator> m_navigator;
 };

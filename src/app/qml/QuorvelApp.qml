@@ -1,5 +1,7 @@
 import QtQuick
-import Quorvel
+import Quorvel.Core
+import Quorvel.Widgets
+import Quorvel.App
 
 // The root view: the adaptive units follow its size, the router's pages sit inside the window frame,
 // and the toasts float above everything.

@@ -1,5 +1,7 @@
 import QtQuick
-import Quorvel
+import Quorvel.Widgets
+import Quorvel.Features
+import Quorvel.App
 
 // The tab shell: the side navigation and a navigator of its own for "/home", "/network-info" and
 // "/speed-test". Moving between tabs keeps this page and swaps only the child.

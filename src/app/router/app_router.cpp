@@ -14,9 +14,13 @@ namespace {
 // The guard's rules settle in one or two steps; the bound only stops a future rule that loops.
 constexpr int MaxRedirects = 5;
 
+const QString ShellComponent = QStringLiteral("ShellPage");
+
+// Every routed page is a feature's (module Quorvel.Features); the tab shell is the app's own.
 QString componentUrl(const QString &component)
 {
-    return QStringLiteral("qrc:/qt/qml/Quorvel/%1.qml").arg(component);
+    const QLatin1String module(component == ShellComponent ? "App" : "Features");
+    return QStringLiteral("qrc:/qt/qml/Quorvel/%1/%2.qml").arg(module, component);
 }
 
 QVariantMap queryMap(const QUrlQuery &query)
@@ -33,7 +37,7 @@ QString RouterPage::component() const
 {
     if (!route)
         return QStringLiteral("ErrorPage");
-    return route->inShell ? QStringLiteral("ShellPage") : route->page;
+    return route->inShell ? ShellComponent : route->page;
 }
 
 AppRouter &AppRouter::instance()
@@ -165,8 +169,6 @@ void AppRouter::pop()
 }
 
 void AppRouter::openSettings() { pushNamed(RouteNames::Profile); }
-
-void AppRouter::goToStart() { go(RoutePaths::Splash); }
 
 QVariantList AppRouter::shellTabs() const
 {

@@ -90,8 +90,6 @@ public:
     Q_INVOKABLE void pop() override;
     /// The rail's Settings entry: stacks the profile.
     Q_INVOKABLE void openSettings();
-    /// Back to the start ("/"), where the splash decides again.
-    Q_INVOKABLE void goToStart();
 
     QVariantList shellTabs() const;
     /// The query parameter `name` of the top page's location, or "" when absent.

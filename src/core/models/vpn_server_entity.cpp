@@ -1,41 +1,22 @@
 #include "core/models/vpn_server_entity.h"
 
+#include "core/utils/lenient_json.h"
+
 #include <cmath>
 #include <limits>
 
 namespace {
 
-const Json &member(const Json &object, const char *key) { return VpnServerEntity::member(object, key); }
+using LenientJson::member;
 
-QString text(const Json &value) { return VpnServerEntity::textOrEmpty(value); }
+QString text(const Json &value) { return jsonTextForm(value); }
 
 /// Text form; absent when absent or null.
-std::optional<QString> optionalText(const Json &value)
-{
-    if (value.is_null())
-        return std::nullopt;
-    return VpnServerEntity::textOf(value);
-}
+std::optional<QString> optionalText(const Json &value) { return LenientJson::textForm(value); }
 
 Json orNull(const std::optional<QString> &value) { return value ? Json(value->toStdString()) : Json(); }
 
 } // namespace
-
-const Json &VpnServerEntity::member(const Json &object, const char *key)
-{
-    static const Json absent;
-    if (!object.is_object())
-        return absent;
-    const auto it = object.find(key);
-    return it == object.end() ? absent : *it;
-}
-
-QString VpnServerEntity::textOf(const Json &value)
-{
-    if (value.is_string())
-        return toQString(value.get_ref<const std::string &>());
-    return toQString(value.dump(-1, ' ', false, Json::error_handler_t::replace));
-}
 
 qint64 VpnServerEntity::toInt(const Json &value)
 {
@@ -58,7 +39,7 @@ qint64 VpnServerEntity::toInt(const Json &value)
         return qint64(number);
     }
     bool ok = false;
-    const qint64 parsed = textOf(value).trimmed().toLongLong(&ok, 10);
+    const qint64 parsed = jsonTextForm(value).trimmed().toLongLong(&ok, 10);
     return ok ? parsed : 0;
 }
 
@@ -69,7 +50,7 @@ ProxyEndpoint ProxyEndpoint::fromJson(const Json &json)
     proxy.m_port = VpnServerEntity::toInt(member(json, "port"));
     const Json &scheme = member(json, "scheme");
     if (!scheme.is_null())
-        proxy.m_scheme = VpnServerEntity::textOf(scheme);
+        proxy.m_scheme = jsonTextForm(scheme);
     return proxy;
 }
 
@@ -105,10 +86,10 @@ VpnServerEntity VpnServerEntity::fromJson(const Json &json)
     if (protocols.is_array()) {
         server.m_protocols.clear();
         for (const Json &protocol : protocols)
-            server.m_protocols.append(textOf(protocol));
+            server.m_protocols.append(protocol.is_string() ? jsonTextForm(protocol) : jsonText(protocol));
     } else if (!protocols.is_null()) {
-        throw VpnServerFormatError("\"protocols\" of server \"" + server.m_id.toStdString()
-                                   + "\" is not a list");
+        throw VpnServerFormatError(R"("protocols" of server ")" + server.m_id.toStdString()
+                                   + R"(" is not a list)");
     }
     server.m_premium = member(json, "premium") == Json(true);
     server.m_locked = member(json, "locked") == Json(true);

@@ -60,14 +60,6 @@ public:
     /// rendered as text and parsed as a decimal integer, 0 when that fails.
     static qint64 toInt(const Json &value);
 
-    /// The text form of a JSON value: a string as it is, anything else rendered as JSON text (7 → "7",
-    /// true → "true", null → "null").
-    static QString textOf(const Json &value);
-    /// `textOf`, but empty for a missing or null value.
-    static QString textOrEmpty(const Json &value) { return value.is_null() ? QString() : textOf(value); }
-    /// The member `key` of `object`; a null value when `object` is no object or has no such member.
-    static const Json &member(const Json &object, const char *key);
-
     const QString &id() const { return m_id; }
     const QString &name() const { return m_name; }
     const std::optional<QString> &hostname() const { return m_hostname; }

@@ -3,6 +3,7 @@
 #include "core/helpers/toast_notifications.h"
 #include "core/network/auth_interceptor.h"
 #include "core/network/logger_interceptor.h"
+#include "core/network/reply_watchdog.h"
 #include "core/network/request_id_interceptor.h"
 #include "core/network/transport_policy.h"
 #include "quorvel/settings.h"
@@ -10,7 +11,6 @@
 #include <QCoro/QCoroNetworkReply>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QTimer>
 
 namespace {
 
@@ -105,6 +105,12 @@ ApiClient::ApiClient(QString baseUrl, std::chrono::milliseconds timeout)
 }
 
 ApiClient::~ApiClient() = default;
+
+void ApiClient::retarget(QString baseUrl, std::chrono::milliseconds timeout)
+{
+    m_baseUrl = std::move(baseUrl);
+    m_timeout = timeout;
+}
 
 ApiOptions ApiClient::options(bool silent, std::optional<QString> etag, std::optional<QString> idempotencyKey)
 {
@@ -309,41 +315,17 @@ QCoro::Task<ApiResponse> ApiClient::send(ApiRequest request)
         raw = m_network->sendCustomRequest(outgoing, request.method, payload);
     std::unique_ptr<QNetworkReply, DeleteLater> reply(raw);
 
-    // One inactivity watchdog stands for the connect, send and receive time-outs: it restarts whenever
-    // bytes move, and what had happened when it fires names the kind.
-    bool timedOut = false;
-    bool sent = !request.body.has_value();
-    bool heard = false;
-    QTimer watchdog;
-    watchdog.setSingleShot(true);
-    QObject::connect(&watchdog, &QTimer::timeout, raw, [&timedOut, raw] {
-        timedOut = true;
-        raw->abort();
-    });
-    QObject::connect(raw, &QNetworkReply::uploadProgress, &watchdog, [&](qint64 done, qint64 total) {
-        if (total > 0 && done >= total)
-            sent = true;
-        watchdog.start();
-    });
-    QObject::connect(raw, &QNetworkReply::metaDataChanged, &watchdog, [&] {
-        heard = true;
-        watchdog.start();
-    });
-    QObject::connect(raw, &QNetworkReply::downloadProgress, &watchdog, [&] {
-        heard = true;
-        watchdog.start();
-    });
-    watchdog.start(request.timeout);
-
+    ReplyWatchdog watchdog(raw, request.timeout, request.body.has_value());
     co_await raw;
     watchdog.stop();
 
     const QNetworkReply::NetworkError networkError = raw->error();
     const QVariant status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     ApiError error;
-    if (timedOut) {
-        error.type = heard ? ApiError::Type::ReceiveTimeout
-                           : (sent ? ApiError::Type::ConnectionTimeout : ApiError::Type::SendTimeout);
+    if (watchdog.timedOut()) {
+        error.type = watchdog.heard() ? ApiError::Type::ReceiveTimeout
+                                      : (watchdog.sent() ? ApiError::Type::ConnectionTimeout
+                                                         : ApiError::Type::SendTimeout);
         error.message = QStringLiteral("No data moved for %1 ms").arg(request.timeout.count());
     } else if (status.isValid() && !isConnectionLevel(networkError)) {
         ApiResponse response;

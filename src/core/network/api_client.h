@@ -14,8 +14,8 @@
 
 class LoggerInterceptor;
 
-/// The one HTTP entry point of the program, registered eagerly in the service registry and obtained as
-/// `sl<ApiClient>()` at each call.
+/// The one HTTP entry point of the program, registered eagerly in the service registry as
+/// `sl<ApiClient>()` and handed to the services that call the panel when they are created.
 ///
 /// Base options: relative paths ("/api/v1/me") are resolved against the base URL (the panel base URL
 /// setting unless a test hands another one), absolute URLs (beginning with "http") are used as given;
@@ -50,6 +50,11 @@ public:
                        std::chrono::milliseconds timeout = DefaultTimeout);
     ~ApiClient();
     ApiClient(const ApiClient &) = delete;
+
+    /// Points the client at another base URL and default time-out, for requests sent from now on. The
+    /// services hold the client for the life of the process, so a test with a fake panel of its own
+    /// re-points the one client rather than replacing it.
+    void retarget(QString baseUrl, std::chrono::milliseconds timeout = DefaultTimeout);
     ApiClient &operator=(const ApiClient &) = delete;
 
     QCoro::Task<ApiResponse> get(QString path, QueryParams query = {}, ApiOptions options = {});

@@ -21,6 +21,12 @@ public:
     /// Registers `object` for `Interface`, replacing any earlier registration.
     template<class Interface, class Impl> void registerEager(std::unique_ptr<Impl> object)
     {
+        registerShared<Interface>(std::shared_ptr<Impl>(std::move(object)));
+    }
+
+    /// Registers `object` for `Interface`, shared with its other owners: a `reset` leaves it to them.
+    template<class Interface, class Impl> void registerShared(std::shared_ptr<Impl> object)
+    {
         static_assert(std::is_base_of_v<Interface, Impl>);
         Slot slot;
         std::shared_ptr<Interface> typed(std::move(object));

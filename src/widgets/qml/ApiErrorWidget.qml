@@ -1,5 +1,6 @@
 import QtQuick
-import Quorvel
+import Quorvel.Core
+import Quorvel.Widgets
 
 // The centred "Something went wrong" panel with the failure's message and a retry.
 Column {

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Templates as T
-import Quorvel
+import Quorvel.Core
 
 // A modal sheet that rises from the bottom edge of the window: surface colour, top corners rounded 24,
 // a hairline border, at most 640 wide. A sheet that is not dismissable closes neither on a tap outside

@@ -1,5 +1,6 @@
 import QtQuick
-import Quorvel
+import Quorvel.Core
+import Quorvel.Widgets
 
 // Grid, bottom glow, optional light beams and an optional faint globe, filling the parent.
 Item {

@@ -1,5 +1,6 @@
 import QtQuick
-import Quorvel
+import Quorvel.Core
+import Quorvel.Widgets
 
 Rectangle {
     id: chip

@@ -1,5 +1,6 @@
 import QtQuick
-import Quorvel
+import Quorvel.Core
+import Quorvel.Widgets
 
 // The wire-frame globe, its lines taking the accent → second accent gradient. Painted once per size.
 GlobePainter {

@@ -1,5 +1,5 @@
 import QtQuick
-import Quorvel
+import Quorvel.Widgets
 
 // The brand mark in its fixed colours: lime rounded square, near-black shield.
 Rectangle {

@@ -1,5 +1,6 @@
 import QtQuick
-import Quorvel
+import Quorvel.Core
+import Quorvel.Widgets
 
 // The loading spinner: one 1800 ms loop, started on creation. It runs only while it can be seen: a
 // running animation keeps the window redrawing, so a spinner that is hidden (a pill button that is not

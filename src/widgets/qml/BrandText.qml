@@ -1,5 +1,5 @@
 import QtQuick
-import Quorvel
+import Quorvel.Core
 
 // Text in one of the named AppTextStyles (font, colour and line height as a multiple of the size).
 Text {

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
-import Quorvel
+import Quorvel.Core
+import Quorvel.Widgets
 
 // The one confirmation dialog: the question a controller asks through its `Confirmation`, a button that
 // answers no and a confirming button in the danger colour. Escape or a click outside answers no.

@@ -1,5 +1,6 @@
 import QtQuick
-import Quorvel
+import Quorvel.Core
+import Quorvel.Widgets
 
 // A flag picture in a glyph tile, clipped to rounded corners; when the picture cannot be loaded, the
 // fallback text (or a globe).

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
-import Quorvel
+import Quorvel.Core
+import Quorvel.Widgets
 
 // A text field with its label and a leading icon. The label names the field for assistive technology
 // and, once something is typed, floats above the text in the medium label style and the accent text

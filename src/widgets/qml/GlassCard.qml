@@ -1,5 +1,6 @@
 import QtQuick
-import Quorvel
+import Quorvel.Core
+import Quorvel.Widgets
 
 // The translucent card. Interactive when it has an action: then it lifts by 2 while hovered and lights
 // up while hovered or focused.

@@ -1,5 +1,6 @@
 import QtQuick
-import Quorvel
+import Quorvel.Core
+import Quorvel.Widgets
 
 // A brand glyph in a square of `size`, turned by `quarterTurns` clockwise.
 GlyphPainter {

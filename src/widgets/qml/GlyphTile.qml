@@ -1,5 +1,5 @@
 import QtQuick
-import Quorvel
+import Quorvel.Core
 
 // A square tile on raised surface, clipping its centred content.
 Rectangle {

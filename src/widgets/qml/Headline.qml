@@ -1,5 +1,6 @@
 import QtQuick
-import Quorvel
+import Quorvel.Core
+import Quorvel.Widgets
 
 // The two-tone headline; see HeadlineText for the runs and the gradients.
 HeadlineText {

@@ -1,5 +1,6 @@
 import QtQuick
-import Quorvel
+import Quorvel.Core
+import Quorvel.Widgets
 
 // A filled circle around an icon (or any content), optionally with a hard double ring.
 Item {

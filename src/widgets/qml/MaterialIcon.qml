@@ -1,5 +1,5 @@
 import QtQuick
-import Quorvel
+import Quorvel.Core
 
 // One glyph of the Material icon font, by its ligature name ("shield", "speed", ...).
 Text {

@@ -1,5 +1,6 @@
 import QtQuick
-import Quorvel
+import Quorvel.Core
+import Quorvel.Widgets
 
 // The large connect button: orbits, globe disc, halo and core. Its rules (enabled, alive, label and
 // the three loops) live in OrbitMotion; this file only lays the layers out. BrandButtonControl brings

@@ -1,5 +1,5 @@
 import QtQuick
-import Quorvel
+import Quorvel.Widgets
 
 // The decorative background of a stand-alone page: the grid and glow without beams, and a faint globe
 // rising from the bottom centre.

@@ -1,5 +1,6 @@
 import QtQuick
-import Quorvel
+import Quorvel.Core
+import Quorvel.Widgets
 
 // The pill-shaped button. Metrics and colours come from BrandStyle's tables; BrandButtonControl brings
 // the button role, the keys and hover and press tracking.

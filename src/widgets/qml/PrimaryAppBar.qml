@@ -1,5 +1,6 @@
 import QtQuick
-import Quorvel
+import Quorvel.Core
+import Quorvel.Widgets
 
 // The top bar of the tab pages: 60 high, the page's title at the start in the app-bar style.
 Item {

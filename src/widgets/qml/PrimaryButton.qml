@@ -1,5 +1,5 @@
 import QtQuick
-import Quorvel
+import Quorvel.Widgets
 
 // A primary pill with its badge trailing and no ring; it fills the width unless given one.
 PillButton {

@@ -1,5 +1,6 @@
 import QtQuick
-import Quorvel
+import Quorvel.Core
+import Quorvel.Widgets
 
 // A scrolling area that a pull past its top refreshes: the indicator follows the pull, and once let go
 // beyond the threshold `refreshAction` runs and a spinner shows while `refreshing`. Without a

@@ -1,5 +1,6 @@
 import QtQuick
-import Quorvel
+import Quorvel.Core
+import Quorvel.Widgets
 import QtQuick.Controls.Basic
 
 // Transparent app bar, 60 high: a round back button on the left and the centred title.

@@ -1,5 +1,5 @@
 import QtQuick
-import Quorvel
+import Quorvel.Core
 
 // A loading placeholder laid over its content: while `active` the content is hidden and a rounded block
 // shows where it will be, with a soft band sweeping across it. The sweep runs only while the block is on

@@ -1,5 +1,6 @@
 import QtQuick
-import Quorvel
+import Quorvel.Core
+import Quorvel.Widgets
 
 // An entry of the desktop side navigation: icon over a small label, 58 wide.
 Item {

@@ -1,5 +1,5 @@
 import QtQuick
-import Quorvel
+import Quorvel.Core
 
 // A grey placeholder block standing in for content that is still loading. It does not move: a loading
 // list costs no frames.

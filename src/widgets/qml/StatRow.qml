@@ -1,5 +1,4 @@
 import QtQuick
-import Quorvel
 import QtQuick.Layouts
 
 // Children side by side, equal widths, gaps of 10, all as tall as the tallest.

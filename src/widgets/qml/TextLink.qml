@@ -1,5 +1,6 @@
 import QtQuick
-import Quorvel
+import Quorvel.Core
+import Quorvel.Widgets
 
 // A text button: accent text in a stadium 16 × 10 around the label, filled faintly in the accent text
 // colour while hovered and a little more while pressed; activated by click, Space or Enter.

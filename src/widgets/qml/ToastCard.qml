@@ -1,5 +1,6 @@
 import QtQuick
-import Quorvel
+import Quorvel.Core
+import Quorvel.Widgets
 
 // One toast: icon, title and message on the themed card, with a close button while hovered.
 Item {

@@ -1,5 +1,6 @@
 import QtQuick
-import Quorvel
+import Quorvel.Core
+import Quorvel.Widgets
 
 // The toasts of ToastModel, stacked at the top centre of the window, newest last. Everything outside
 // the cards lets the pointer through.

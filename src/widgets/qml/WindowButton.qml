@@ -1,5 +1,6 @@
 import QtQuick
-import Quorvel
+import Quorvel.Core
+import Quorvel.Widgets
 
 // A title-bar button, 46 × 38, holding a Material icon, or any drawing given as its children (which
 // colour themselves with `iconColor`).

@@ -1,5 +1,6 @@
 #include "app/router/app_router.h"
 #include "app/router/route_guard.h"
+#include "core/navigation/navigation.h"
 #include "core/store/session_store.h"
 #include "core/utils/wait_for.h"
 #include "support/panel_fixture.h"
@@ -124,8 +125,6 @@ private Q_SLOTS:
         QCOMPARE(router.shellChild(shellKey).value(u"fillsShell"_s).toBool(), false);
         router.openSettings();
         QCOMPARE(router.path(), u"/profile"_s);
-        router.goToStart();
-        QCOMPARE(router.location(), u"/"_s);
     }
 
     // Controllers navigate through the root navigator: the process's router once it exists.
@@ -136,6 +135,9 @@ private Q_SLOTS:
         QCOMPARE(&rootNavigator(), static_cast<Navigator *>(&router));
         rootNavigator().go(u"/login"_s);
         QCOMPARE(router.path(), u"/login"_s);
+        // The pages' own moves in QML reach the same router.
+        Navigation::instance().goToStart();
+        QCOMPARE(router.location(), u"/"_s);
     }
 
     // The guard applies to the first page too, and every operation keeps its kind when redirected.
@@ -173,7 +175,7 @@ private Q_SLOTS:
         QCOMPARE(navigated.last().at(0).toInt(), 0);
         const QVariantList added = navigated.last().at(1).toList();
         QCOMPARE(added.size(), 2);
-        QCOMPARE(added.at(0).toString(), u"qrc:/qt/qml/Quorvel/ShellPage.qml"_s);
+        QCOMPARE(added.at(0).toString(), u"qrc:/qt/qml/Quorvel/App/ShellPage.qml"_s);
         const int shellKey = added.at(1).toMap().value(u"pageKey"_s).toInt();
 
         router.pushNamed(u"profile"_s);
@@ -211,7 +213,7 @@ private Q_SLOTS:
         QCOMPARE(router.depth(), 2);
         QVERIFY(router.top().route == nullptr);
         const QVariantList added = navigated.last().at(1).toList();
-        QCOMPARE(added.at(0).toString(), u"qrc:/qt/qml/Quorvel/ErrorPage.qml"_s);
+        QCOMPARE(added.at(0).toString(), u"qrc:/qt/qml/Quorvel/Features/ErrorPage.qml"_s);
         QCOMPARE(added.at(1).toMap().value(u"uri"_s).toString(), u"/no/such/page?x=1"_s);
     }
 

@@ -12,6 +12,7 @@
 #include "panel_crypto.h"
 #include "panel_server.h"
 #include "support/scratch_store.h"
+#include "support/test_api_client.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -613,7 +614,7 @@ private Q_SLOTS:
     void exitServicesSpeakTheClientsShapes()
     {
         ScratchStore store;
-        ServiceLocator::instance().registerEager<ApiClient>(std::make_unique<ApiClient>(m_base));
+        useTestApiClient(m_base);
         const auto dropClient = qScopeGuard([] { ServiceLocator::instance().reset(); });
         ExitService service(*ExitService::lookupFor(PanelJson{
                                 {"kind", "exit"}, {"id", "jp-tyo"}, {"publicAddress", "10.77.103.2"}}),

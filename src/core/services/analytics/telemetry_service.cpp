@@ -32,12 +32,15 @@ qsizetype deliveredStillQueued(const QList<Json> &current, const QList<Json> &se
 
 TelemetryService &TelemetryService::instance()
 {
-    static TelemetryService service;
+    static TelemetryService service(sl<ApiClient>(), SessionStore::instance());
     return service;
 }
 
-TelemetryService::TelemetryService(std::chrono::milliseconds period, Clock clock, QObject *parent)
+TelemetryService::TelemetryService(ApiClient &api, SessionStore &session, std::chrono::milliseconds period,
+                                   Clock clock, QObject *parent)
     : QObject(parent)
+    , m_api(api)
+    , m_session(session)
     , m_period(period)
     , m_clock(clock ? std::move(clock) : Clock([] { return QDateTime::currentDateTimeUtc(); }))
 {
@@ -96,7 +99,7 @@ void TelemetryService::start()
 
 QCoro::Task<> TelemetryService::flush()
 {
-    if (m_busy || !SessionStore::instance().isLoggedIn())
+    if (m_busy || !m_session.isLoggedIn())
         co_return;
     const QList<Json> queued = queue();
     if (queued.isEmpty())
@@ -108,10 +111,10 @@ QCoro::Task<> TelemetryService::flush()
         body["events"] = Json::array();
         for (const Json &event : batch)
             body["events"].push_back(event);
-        if (const auto deviceId = SessionStore::instance().deviceId())
+        if (const auto deviceId = m_session.deviceId())
             body["deviceId"] = deviceId->toStdString();
-        co_await sl<ApiClient>().post(QString::fromLatin1(ApiUrls::TelemetryEvents), std::move(body),
-                                      ApiClient::silent());
+        co_await m_api.post(QString::fromLatin1(ApiUrls::TelemetryEvents), std::move(body),
+                            ApiClient::silent());
 
         QList<Json> remaining = queue();
         remaining.remove(0, deliveredStillQueued(remaining, batch));

@@ -10,7 +10,9 @@
 #include <chrono>
 #include <functional>
 
+class ApiClient;
 class QTimer;
+class SessionStore;
 
 /// Product events: queued in the store (key "telemetryQueue", a JSON array, oldest first, at most 500)
 /// and delivered to the panel in batches of at most 100, one batch per tick, only while signed in.
@@ -29,11 +31,14 @@ public:
     static constexpr int BatchSize = 100;
     static constexpr std::chrono::milliseconds DefaultPeriod{30000};
 
+    /// The process's service (30 s, the system clock) over `sl<ApiClient>()` and the session record;
+    /// created on first use.
     static TelemetryService &instance();
 
-    /// The client uses `instance()` (30 s, the system clock); tests shorten the period and fix the clock.
-    explicit TelemetryService(std::chrono::milliseconds period = DefaultPeriod, Clock clock = nullptr,
-                              QObject *parent = nullptr);
+    /// Over the panel client and the session record (delivery only while signed in, with the device id);
+    /// neither owned, both must outlive the service. Tests shorten the period and fix the clock.
+    TelemetryService(ApiClient &api, SessionStore &session, std::chrono::milliseconds period = DefaultPeriod,
+                     Clock clock = nullptr, QObject *parent = nullptr);
     ~TelemetryService() override;
 
     /// Appends {"name", "occurredAt" (UTC, ISO-8601 with milliseconds, "Z"), "properties" (only when
@@ -56,6 +61,8 @@ public:
 private:
     QCoro::Task<> save(const QList<Json> &events);
 
+    ApiClient &m_api;
+    SessionStore &m_session;
     std::chrono::milliseconds m_period;
     Clock m_clock;
     QTimer *m_timer = nullptr;

@@ -65,12 +65,20 @@ std::optional<int> wholeNumber(const Json &object, const char *member)
 
 AuthService &AuthService::instance()
 {
-    static AuthService service;
+    static AuthService service({sl<ApiClient>(), SessionStore::instance(), AttestationService::instance(),
+                                BootstrapService::instance(), DeviceInfoService::instance(),
+                                GoogleAuthService::instance(), AppleAuthService::instance()});
     return service;
 }
 
-AuthService::AuthService()
-    : m_session(SessionStore::instance())
+AuthService::AuthService(Collaborators collaborators)
+    : m_api(collaborators.api)
+    , m_session(collaborators.session)
+    , m_attestation(collaborators.attestation)
+    , m_bootstrap(collaborators.bootstrap)
+    , m_device(collaborators.device)
+    , m_google(collaborators.google)
+    , m_apple(collaborators.apple)
 {
 }
 
@@ -138,14 +146,14 @@ QCoro::Task<AuthResult> AuthService::_authRequest(QString path, Json body, bool 
 {
     std::optional<Json> proof;
     if (attest)
-        proof = co_await AttestationService::instance().obtain();
+        proof = co_await m_attestation.obtain();
     AuthResult result = co_await _openSession(path, body, proof);
     if (!attest || proof || result.code != u"ATTESTATION_REQUIRED"_s)
         co_return result;
 
     // The panel wants proof that the configuration we had did not ask for: reload it and try once more.
-    co_await BootstrapService::instance().refresh();
-    std::optional<Json> retryProof = co_await AttestationService::instance().obtain();
+    co_await m_bootstrap.refresh();
+    std::optional<Json> retryProof = co_await m_attestation.obtain();
     if (!retryProof)
         co_return result;
     co_return co_await _openSession(path, std::move(body), std::move(retryProof));
@@ -154,11 +162,11 @@ QCoro::Task<AuthResult> AuthService::_authRequest(QString path, Json body, bool 
 QCoro::Task<AuthResult> AuthService::_openSession(QString path, Json body, std::optional<Json> attestation)
 {
     Json request = std::move(body);
-    request["device"] = DeviceInfoService::instance().devicePayload();
+    request["device"] = m_device.devicePayload();
     if (attestation)
         request["attestation"] = *attestation;
     try {
-        const ApiResponse response = co_await sl<ApiClient>().post(path, request, ApiClient::silent());
+        const ApiResponse response = co_await m_api.post(path, request, ApiClient::silent());
         const Json data = response.object();
         auto token = data.find("token");
         if (token == data.end() || !token->is_string() || token->get_ref<const std::string &>().empty())
@@ -186,9 +194,9 @@ QCoro::Task<AuthResult> AuthService::_socialOutcome(bool google)
 {
     GoogleSignInOutcome outcome;
     if (google)
-        outcome = co_await GoogleAuthService::instance().signIn();
+        outcome = co_await m_google.signIn();
     else
-        outcome = co_await AppleAuthService::instance().signIn();
+        outcome = co_await m_apple.signIn();
     if (outcome.cancelled)
         co_return AuthResult::cancelled();
     if (!outcome.idToken) {
@@ -199,9 +207,9 @@ QCoro::Task<AuthResult> AuthService::_socialOutcome(bool google)
     if (!result.ok) {
         // The panel refused the identity: do not leave the provider signed in behind it.
         if (google)
-            co_await GoogleAuthService::instance().signOut();
+            co_await m_google.signOut();
         else
-            co_await AppleAuthService::instance().signOut();
+            co_await m_apple.signOut();
     }
     co_return result;
 }
@@ -223,7 +231,7 @@ QCoro::Task<AuthResult> AuthService::verifyEmailCode(QString code)
         // Bodies are built before the co_await: g++ 12 mishandles braced temporaries inside it.
         const Json body = Json{{"code", code.toStdString()}};
         const ApiResponse response =
-            co_await sl<ApiClient>().post(path(ApiUrls::AuthEmailVerify), body, ApiClient::silent());
+            co_await m_api.post(path(ApiUrls::AuthEmailVerify), body, ApiClient::silent());
         const Json record = response.object();
         if (record.empty())
             co_await m_session.setEmailVerified(true);
@@ -244,7 +252,7 @@ QCoro::Task<EmailCodeRequest> AuthService::requestEmailCode()
     EmailCodeRequest failed;
     try {
         const ApiResponse response =
-            co_await sl<ApiClient>().post(path(ApiUrls::AuthEmailResend), std::nullopt, ApiClient::silent());
+            co_await m_api.post(path(ApiUrls::AuthEmailResend), std::nullopt, ApiClient::silent());
         const Json data = response.object();
         if (auto verified = data.find("emailVerified"); verified != data.end() && *verified == true) {
             co_await m_session.setEmailVerified(true);
@@ -272,7 +280,7 @@ QCoro::Task<AuthResult> AuthService::forgotPassword(QString email)
 {
     try {
         const Json body = Json{{"email", email.toStdString()}};
-        co_await sl<ApiClient>().post(path(ApiUrls::AuthPasswordForgot), body, ApiClient::silent());
+        co_await m_api.post(path(ApiUrls::AuthPasswordForgot), body, ApiClient::silent());
         co_return AuthResult::success();
     } catch (const Failure &failure) {
         co_return _failure(failure);
@@ -289,8 +297,7 @@ QCoro::Task<AuthResult> AuthService::updateProfile(QString country, QString name
     body["name"] = name.isEmpty() ? Json(nullptr) : Json(name.toStdString());
     body["country"] = country.isEmpty() ? Json(nullptr) : Json(country.toStdString());
     try {
-        const ApiResponse response =
-            co_await sl<ApiClient>().patch(path(ApiUrls::Me), body, ApiClient::silent());
+        const ApiResponse response = co_await m_api.patch(path(ApiUrls::Me), body, ApiClient::silent());
         const Json record = response.object();
         if (record.empty())
             co_return AuthResult::failure(u"The server did not return a profile."_s);
@@ -311,7 +318,7 @@ QCoro::Task<> AuthService::syncProfile()
         co_return;
     Json profile;
     try {
-        const ApiResponse me = co_await sl<ApiClient>().get(path(ApiUrls::Me), {}, ApiClient::silent());
+        const ApiResponse me = co_await m_api.get(path(ApiUrls::Me), {}, ApiClient::silent());
         profile = me.object();
     } catch (const Failure &failure) {
         qCWarning(lcAuth).noquote() << "Auth: profile sync failed:" << failure.message();
@@ -324,7 +331,7 @@ QCoro::Task<> AuthService::syncProfile()
         co_return;
     try {
         const ApiResponse entitlements =
-            co_await sl<ApiClient>().get(path(ApiUrls::MeEntitlements), {}, ApiClient::silent());
+            co_await m_api.get(path(ApiUrls::MeEntitlements), {}, ApiClient::silent());
         profile["entitlements"] = entitlements.object();
     } catch (const Failure &failure) {
         qCWarning(lcAuth).noquote() << "Auth: entitlements sync failed:" << failure.message();
@@ -353,13 +360,13 @@ QCoro::Task<> AuthService::logoutEverywhere()
 QCoro::Task<> AuthService::_signOut(QString endpoint, const char *failureLog)
 {
     try {
-        co_await sl<ApiClient>().del(endpoint, ApiClient::silent());
+        co_await m_api.del(endpoint, ApiClient::silent());
     } catch (const Failure &failure) {
         qCWarning(lcAuth).noquote() << failureLog << failure.message();
     } catch (const std::exception &error) {
         qCWarning(lcAuth) << failureLog << error.what();
     }
-    co_await GoogleAuthService::instance().signOut();
+    co_await m_google.signOut();
     try {
         co_await m_session.clear();
     } catch (const std::exception &error) {
@@ -370,7 +377,7 @@ QCoro::Task<> AuthService::_signOut(QString endpoint, const char *failureLog)
 QCoro::Task<AuthResult> AuthService::deleteAccount()
 {
     try {
-        co_await sl<ApiClient>().del(path(ApiUrls::Me), ApiClient::silent());
+        co_await m_api.del(path(ApiUrls::Me), ApiClient::silent());
     } catch (const Failure &failure) {
         qCWarning(lcAuth).noquote() << "Auth: account deletion failed:" << failure.message();
         co_return _failure(failure);

@@ -5,6 +5,12 @@
 
 #include <QCoro/QCoroTask>
 
+class ApiClient;
+class AppleAuthService;
+class AttestationService;
+class BootstrapService;
+class DeviceInfoService;
+class GoogleAuthService;
 class SessionStore;
 
 /// The client's gateway to the account at the panel: sessions (password, registration, Google), the
@@ -17,7 +23,24 @@ class SessionStore;
 class AuthService
 {
 public:
+    /// The process's service over `sl<ApiClient>()` and the process's other services; created on first
+    /// use.
     static AuthService &instance();
+
+    /// The collaborators: the panel client, the session record, attestation (asked on registration and
+    /// social sign-in) with the remote configuration it reads, this installation's description, and the
+    /// two identity providers. None owned; each must outlive the service.
+    struct Collaborators
+    {
+        ApiClient &api;
+        SessionStore &session;
+        AttestationService &attestation;
+        BootstrapService &bootstrap;
+        DeviceInfoService &device;
+        GoogleAuthService &google;
+        AppleAuthService &apple;
+    };
+    explicit AuthService(Collaborators collaborators);
 
     QCoro::Task<AuthResult> login(QString email, QString password);
     /// Registration asks for attestation; `name` is sent only when non-empty.
@@ -56,8 +79,6 @@ public:
     static AuthResult _failure(const Failure &failure);
 
 private:
-    AuthService();
-
     QCoro::Task<AuthResult> _authRequest(QString path, Json body, bool attest = false);
     QCoro::Task<AuthResult> _openSession(QString path, Json body, std::optional<Json> attestation);
     QCoro::Task<AuthResult> _socialOutcome(bool google);
@@ -65,5 +86,11 @@ private:
     /// Keeps the stored record's `entitlements` on a new record from the panel.
     Json _keepEntitlements(Json record) const;
 
+    ApiClient &m_api;
     SessionStore &m_session;
+    AttestationService &m_attestation;
+    BootstrapService &m_bootstrap;
+    DeviceInfoService &m_device;
+    GoogleAuthService &m_google;
+    AppleAuthService &m_apple;
 };

@@ -1,6 +1,7 @@
 #include "core/services/auth/user_record.h"
 
 #include "core/helpers/date_format.h"
+#include "core/utils/lenient_json.h"
 
 #include <cmath>
 
@@ -12,16 +13,8 @@ const Json &emptyObject()
     return empty;
 }
 
-const Json &member(const Json &object, const char *key)
-{
-    static const Json absent;
-    if (!object.is_object())
-        return absent;
-    const auto it = object.find(key);
-    return it == object.end() ? absent : *it;
-}
-
-bool isTrue(const Json &value) { return value.is_boolean() && value.get<bool>(); }
+using LenientJson::isTrue;
+using LenientJson::member;
 
 } // namespace
 
@@ -47,11 +40,8 @@ bool UserRecord::isPremium(const std::optional<Json> &user)
 QString UserRecord::textOf(const Json &object, const char *key)
 {
     const Json &value = member(object, key);
-    if (value.is_string())
-        return toQString(value.get_ref<const std::string &>());
-    if (value.is_number() || value.is_boolean())
-        return toQString(value.dump());
-    return {};
+    // A list or an object in a text's place is no text at all.
+    return value.is_structured() ? QString() : jsonTextForm(value);
 }
 
 QString UserRecord::name() const { return textOf(m_record, "name").trimmed(); }

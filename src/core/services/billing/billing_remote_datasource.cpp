@@ -2,9 +2,8 @@
 
 #include "core/constants/api_urls.h"
 #include "core/network/api_client.h"
-#include "core/registry/service_locator.h"
 #include "core/services/billing/billing_log.h"
-#include "core/services/bootstrap/lenient_json.h"
+#include "core/utils/lenient_json.h"
 
 using namespace LenientJson;
 
@@ -78,7 +77,7 @@ QCoro::Task<Result<QList<PlanConfig>>> BillingRemoteDatasourceImpl::getPlans()
     try {
         const QString path = QString::fromLatin1(ApiUrls::Plans);
         const ApiOptions options = ApiClient::silent();
-        const ApiResponse response = co_await sl<ApiClient>().get(path, QueryParams(), options);
+        const ApiResponse response = co_await m_api.get(path, QueryParams(), options);
         co_return readPlans(response.body);
     } catch (const Failure &failure) {
         co_return failure;
@@ -97,7 +96,7 @@ QCoro::Task<Result<BillingQuote>> BillingRemoteDatasourceImpl::quote(QString pla
         const QString path = QString::fromLatin1(ApiUrls::BillingQuote);
         const std::optional<Json> payload = std::move(body);
         const ApiOptions options = ApiClient::silent();
-        const ApiResponse response = co_await sl<ApiClient>().post(path, payload, options);
+        const ApiResponse response = co_await m_api.post(path, payload, options);
         co_return readQuote(response.object(), planCode);
     } catch (const Failure &failure) {
         co_return failure;
@@ -117,7 +116,7 @@ BillingRemoteDatasourceImpl::createCheckout(QString planCode, std::optional<QStr
         const QString path = QString::fromLatin1(ApiUrls::BillingCheckout);
         const std::optional<Json> payload = std::move(body);
         const ApiOptions options = ApiClient::silent();
-        const ApiResponse response = co_await sl<ApiClient>().post(path, payload, options);
+        const ApiResponse response = co_await m_api.post(path, payload, options);
         co_return readCheckout(response.object());
     } catch (const Failure &failure) {
         co_return failure;
@@ -131,7 +130,7 @@ QCoro::Task<Result<QString>> BillingRemoteDatasourceImpl::orderStatus(QString or
     try {
         const QString path = ApiUrls::billingOrder(orderNumber);
         const ApiOptions options = ApiClient::silent();
-        const ApiResponse response = co_await sl<ApiClient>().get(path, QueryParams(), options);
+        const ApiResponse response = co_await m_api.get(path, QueryParams(), options);
         co_return text(member(response.object(), "status"), {});
     } catch (const Failure &failure) {
         co_return failure;
@@ -144,7 +143,7 @@ QCoro::Task<Result<std::monostate>> BillingRemoteDatasourceImpl::cancelRenewal()
 {
     try {
         const QString path = QString::fromLatin1(ApiUrls::SubscriptionCancel);
-        co_await sl<ApiClient>().post(path);
+        co_await m_api.post(path);
         // Spelled out: QCoro keeps a coroutine's result in a variant whose empty alternative is
         // std::monostate, so a bare `co_return std::monostate{}` would leave that slot empty rather than
         // build a Result, and the caller's co_await would throw std::bad_variant_access.

@@ -13,6 +13,8 @@
 #include <stdexcept>
 #include <variant>
 
+class ApiClient;
+
 /// An answer from the billing API that cannot be read; its text becomes the failure's message.
 class BillingFormatError : public std::runtime_error
 {
@@ -46,9 +48,15 @@ public:
     virtual QCoro::Task<Result<std::monostate>> cancelRenewal() = 0;
 };
 
+/// Over the panel client `api` (not owned; it must outlive the data source).
 class BillingRemoteDatasourceImpl : public BillingRemoteDatasource
 {
 public:
+    explicit BillingRemoteDatasourceImpl(ApiClient &api)
+        : m_api(api)
+    {
+    }
+
     QCoro::Task<Result<QList<PlanConfig>>> getPlans() override;
     QCoro::Task<Result<BillingQuote>> quote(QString planCode, std::optional<QString> couponCode) override;
     QCoro::Task<Result<CheckoutOrder>> createCheckout(QString planCode,
@@ -61,4 +69,7 @@ public:
     static QList<PlanConfig> readPlans(const Json &body);
     static BillingQuote readQuote(const Json &answer, const QString &requestedPlanCode);
     static CheckoutOrder readCheckout(const Json &answer);
+
+private:
+    ApiClient &m_api;
 };

@@ -74,14 +74,25 @@ QCoro::Task<> removeRecord()
 
 } // namespace
 
+WebCheckoutService::Collaborators WebCheckoutService::Collaborators::ofProcess()
+{
+    return {sl<BillingRemoteDatasource>(), AuthService::instance(), PurchaseObserver::instance(),
+            TelemetryService::instance()};
+}
+
 WebCheckoutService &WebCheckoutService::instance()
 {
-    static WebCheckoutService service;
+    static WebCheckoutService service(Collaborators::ofProcess());
     return service;
 }
 
-WebCheckoutService::WebCheckoutService(Clock clock, std::chrono::milliseconds pollPeriod, QObject *parent)
+WebCheckoutService::WebCheckoutService(Collaborators collaborators, Clock clock,
+                                       std::chrono::milliseconds pollPeriod, QObject *parent)
     : QObject(parent)
+    , m_billing(collaborators.billing)
+    , m_auth(collaborators.auth)
+    , m_purchases(collaborators.purchases)
+    , m_telemetry(collaborators.telemetry)
     , m_clock(std::move(clock))
     , m_pollPeriod(pollPeriod)
 {
@@ -107,13 +118,12 @@ std::optional<PendingWebOrder> WebCheckoutService::pendingOrder()
 
 QCoro::Task<bool> WebCheckoutService::start(PremiumPlan plan, std::optional<QString> couponCode)
 {
-    const Result<CheckoutOrder> created =
-        co_await sl<BillingRemoteDatasource>().createCheckout(plan.code, couponCode);
+    const Result<CheckoutOrder> created = co_await m_billing.createCheckout(plan.code, couponCode);
     if (created.isFailure()) {
         qCWarning(lcBilling).noquote() << "Web checkout: create failed:" << created.failure().message();
         throw created.failure();
     }
-    const CheckoutOrder order = created.value();
+    const CheckoutOrder &order = created.value();
     QPointer<WebCheckoutService> self(this);
 
     StoreValue::Map record;
@@ -154,7 +164,7 @@ void WebCheckoutService::watch(const QString &orderNumber)
     stopWatching();
     m_deadline = now() + WatchLimitMs;
     m_watched = orderNumber;
-    PurchaseObserver::instance().announce(PurchasePhase::PendingStore);
+    m_purchases.announce(PurchasePhase::PendingStore);
     m_timer = new QTimer(this);
     m_timer->setInterval(m_pollPeriod);
     connect(m_timer, &QTimer::timeout, this, &WebCheckoutService::tick);
@@ -175,7 +185,7 @@ void WebCheckoutService::stopWatching()
 void WebCheckoutService::cancel()
 {
     stopWatching();
-    PurchaseObserver::instance().announce(PurchasePhase::Idle);
+    m_purchases.announce(PurchasePhase::Idle);
 }
 
 void WebCheckoutService::tick()
@@ -185,7 +195,7 @@ void WebCheckoutService::tick()
     if (now() > *m_deadline) {
         // The record stays: a payment that lands later is found by the next settlement.
         stopWatching();
-        PurchaseObserver::instance().announce(PurchasePhase::Idle);
+        m_purchases.announce(PurchasePhase::Idle);
         ToastNotifications::showErrorToast(
             QStringLiteral(
                 "If you completed it, premium unlocks within a minute of the receipt — reopen this "
@@ -207,7 +217,7 @@ void WebCheckoutService::tick()
 QCoro::Task<> WebCheckoutService::check(QString orderNumber, bool announce)
 {
     QPointer<WebCheckoutService> self(this);
-    const Result<QString> status = co_await sl<BillingRemoteDatasource>().orderStatus(orderNumber);
+    const Result<QString> status = co_await m_billing.orderStatus(orderNumber);
     if (!self)
         co_return;
     if (status.isFailure()) {
@@ -215,7 +225,7 @@ QCoro::Task<> WebCheckoutService::check(QString orderNumber, bool announce)
         qCDebug(lcBilling).noquote() << "Web checkout: status check failed:" << status.failure().message();
         co_return;
     }
-    const QString value = status.value();
+    const QString &value = status.value();
     if (value == QLatin1String("paid")) {
         co_await grant(orderNumber);
         co_return;
@@ -229,7 +239,7 @@ QCoro::Task<> WebCheckoutService::check(QString orderNumber, bool announce)
     const bool tell = announce && (watched || !isWatching());
     co_await forget(orderNumber);
     if (self && tell)
-        PurchaseObserver::instance().announce(PurchasePhase::Failed);
+        m_purchases.announce(PurchasePhase::Failed);
 }
 
 QCoro::Task<> WebCheckoutService::grant(QString orderNumber)
@@ -243,16 +253,16 @@ QCoro::Task<> WebCheckoutService::grant(QString orderNumber)
     const std::optional<PendingWebOrder> record = pendingOrder();
     const QString productId = record && record->number == orderNumber ? record->planCode : orderNumber;
     co_await forget(orderNumber);
-    co_await AuthService::instance().syncProfile();
+    co_await m_auth.syncProfile();
     if (!self)
         co_return;
-    PurchaseObserver::instance().announce(PurchasePhase::Granted);
+    m_purchases.announce(PurchasePhase::Granted);
     ToastNotifications::showSuccessToast(QStringLiteral("Premium is active on your account."));
     Json properties = Json::object();
     properties["productId"] = toStdString(productId);
     properties["web"] = true;
-    [[maybe_unused]] auto tracking = TelemetryService::instance().track(
-        QStringLiteral("billing.purchase_completed"), std::move(properties));
+    [[maybe_unused]] auto tracking =
+        m_telemetry.track(QStringLiteral("billing.purchase_completed"), std::move(properties));
 }
 
 QCoro::Task<> WebCheckoutService::forget(QString orderNumber)

@@ -12,7 +12,11 @@
 #include <functional>
 #include <optional>
 
+class AuthService;
+class BillingRemoteDatasource;
+class PurchaseObserver;
 class QTimer;
+class TelemetryService;
 
 /// The order waiting for its payment, as remembered in the store under "pendingWebOrder" (a map).
 struct PendingWebOrder
@@ -49,10 +53,24 @@ public:
     static constexpr std::int64_t WatchLimitMs = 30LL * 60 * 1000;
     static constexpr std::int64_t KeepLimitMs = 24LL * 60 * 60 * 1000;
 
+    /// What the service works with: the billing API, the account (re-read once an order is paid), the
+    /// purchase stream it announces on, and telemetry. None owned; each must outlive the service.
+    struct Collaborators
+    {
+        BillingRemoteDatasource &billing;
+        AuthService &auth;
+        PurchaseObserver &purchases;
+        TelemetryService &telemetry;
+
+        /// The process's: `sl<BillingRemoteDatasource>()` and the services' `instance()`.
+        static Collaborators ofProcess();
+    };
+
+    /// The process's service (5 s, the system clock); created on first use.
     static WebCheckoutService &instance();
 
-    /// The client uses `instance()` (5 s, the system clock); tests shorten the period and drive the clock.
-    explicit WebCheckoutService(Clock clock = nullptr,
+    /// Tests shorten the period and drive the clock (the system clock without one).
+    explicit WebCheckoutService(Collaborators collaborators, Clock clock = nullptr,
                                 std::chrono::milliseconds pollPeriod = DefaultPollPeriod,
                                 QObject *parent = nullptr);
     ~WebCheckoutService() override;
@@ -83,6 +101,10 @@ private:
     QCoro::Task<> forget(QString orderNumber);
     std::int64_t now() const;
 
+    BillingRemoteDatasource &m_billing;
+    AuthService &m_auth;
+    PurchaseObserver &m_purchases;
+    TelemetryService &m_telemetry;
     Clock m_clock;
     std::chrono::milliseconds m_pollPeriod;
     QTimer *m_timer = nullptr;

@@ -1,6 +1,6 @@
 #include "core/services/bootstrap/bootstrap.h"
 
-#include "core/services/bootstrap/lenient_json.h"
+#include "core/utils/lenient_json.h"
 #include "quorvel/settings.h"
 
 using namespace LenientJson;

@@ -4,9 +4,9 @@
 #include "core/constants/store_keys.h"
 #include "core/network/api_client.h"
 #include "core/registry/service_locator.h"
-#include "core/services/bootstrap/lenient_json.h"
 #include "core/services/device/device_info_service.h"
 #include "core/store/store.h"
+#include "core/utils/lenient_json.h"
 
 #include <QLoggingCategory>
 
@@ -14,18 +14,17 @@ Q_LOGGING_CATEGORY(lcBootstrap, "quorvel.bootstrap")
 
 BootstrapService &BootstrapService::instance()
 {
-    static BootstrapService service;
+    static BootstrapService service(sl<ApiClient>(), DeviceInfoService::instance());
     return service;
 }
 
-BootstrapService::BootstrapService(DeviceInfoService *info, QObject *parent)
+BootstrapService::BootstrapService(ApiClient &api, DeviceInfoService &info, QObject *parent)
     : QObject(parent)
+    , m_api(api)
     , m_info(info)
     , m_current(Bootstrap::defaults())
 {
 }
-
-DeviceInfoService &BootstrapService::info() const { return m_info ? *m_info : DeviceInfoService::instance(); }
 
 QCoro::Task<> BootstrapService::initialize()
 {
@@ -64,9 +63,9 @@ QCoro::Task<Bootstrap> BootstrapService::refresh()
             stored && stored->text())
             etag = *stored->text();
         const QueryParams query{{QStringLiteral("platform"), QStringLiteral("DESKTOP")},
-                                {QStringLiteral("build"), QString::number(info().appBuild())}};
-        const ApiResponse response = co_await sl<ApiClient>().get(QString::fromLatin1(ApiUrls::Bootstrap),
-                                                                  query, ApiClient::conditional(etag, true));
+                                {QStringLiteral("build"), QString::number(m_info.appBuild())}};
+        const ApiResponse response = co_await m_api.get(QString::fromLatin1(ApiUrls::Bootstrap), query,
+                                                        ApiClient::conditional(etag, true));
         if (response.statusCode == 304)
             co_return currentCopy();
         const Json payload = response.object();

@@ -5,6 +5,7 @@
 #include <QCoro/QCoroTask>
 #include <QObject>
 
+class ApiClient;
 class DeviceInfoService;
 
 /// Keeps the remote configuration in force (`current`, never empty) and notifies (`changed`) when a
@@ -18,11 +19,13 @@ class BootstrapService : public QObject
     Q_OBJECT
 
 public:
+    /// The process's service, over `sl<ApiClient>()` and this installation's identity; created on first
+    /// use.
     static BootstrapService &instance();
 
-    /// `info` (for the build number) defaults to `DeviceInfoService::instance()`; the panel is reached
-    /// through `sl<ApiClient>()`.
-    explicit BootstrapService(DeviceInfoService *info = nullptr, QObject *parent = nullptr);
+    /// Over the panel client and the installation whose build number the request names; neither owned,
+    /// both must outlive the service.
+    BootstrapService(ApiClient &api, DeviceInfoService &info, QObject *parent = nullptr);
 
     const Bootstrap &current() const { return m_current; }
 
@@ -43,9 +46,9 @@ Q_SIGNALS:
     void changed();
 
 private:
-    DeviceInfoService &info() const;
     Bootstrap currentCopy() const;
 
-    DeviceInfoService *m_info;
+    ApiClient &m_api;
+    DeviceInfoService &m_info;
     Bootstrap m_current;
 };

@@ -12,31 +12,31 @@ Q_LOGGING_CATEGORY(lcDevices, "quorvel.devices")
 
 DeviceService &DeviceService::instance()
 {
-    static DeviceService service;
+    static DeviceService service(sl<ApiClient>(), SessionStore::instance(), DeviceInfoService::instance());
     return service;
 }
 
-DeviceService::DeviceService(DeviceInfoService *info)
-    : m_info(info)
+DeviceService::DeviceService(ApiClient &api, SessionStore &session, DeviceInfoService &info)
+    : m_api(api)
+    , m_session(session)
+    , m_info(info)
 {
 }
 
-DeviceInfoService &DeviceService::info() const { return m_info ? *m_info : DeviceInfoService::instance(); }
-
 QCoro::Task<std::optional<QString>> DeviceService::registerDevice()
 {
-    if (!SessionStore::instance().isLoggedIn())
+    if (!m_session.isLoggedIn())
         co_return std::nullopt;
     std::optional<QString> deviceId;
     try {
-        const ApiResponse response = co_await sl<ApiClient>().post(
-            QString::fromLatin1(ApiUrls::Devices), info().devicePayload(), ApiClient::silent());
+        const ApiResponse response = co_await m_api.post(QString::fromLatin1(ApiUrls::Devices),
+                                                         m_info.devicePayload(), ApiClient::silent());
         const Json payload = response.object();
         const auto id = payload.find("id");
         if (id != payload.end() && !id->is_null())
             deviceId = jsonTextForm(*id);
         if (deviceId)
-            co_await SessionStore::instance().saveDeviceId(*deviceId);
+            co_await m_session.saveDeviceId(*deviceId);
     } catch (const Failure &failure) {
         qCWarning(lcDevices).noquote() << "Devices: registration failed:" << failure.message();
         deviceId.reset();
@@ -49,8 +49,8 @@ QCoro::Task<std::optional<QString>> DeviceService::registerDevice()
 
 QCoro::Task<QList<Json>> DeviceService::list()
 {
-    const ApiResponse response = co_await sl<ApiClient>().get(QString::fromLatin1(ApiUrls::Devices));
+    const ApiResponse response = co_await m_api.get(QString::fromLatin1(ApiUrls::Devices));
     co_return response.list();
 }
 
-QCoro::Task<> DeviceService::remove(QString id) { co_await sl<ApiClient>().del(ApiUrls::device(id)); }
+QCoro::Task<> DeviceService::remove(QString id) { co_await m_api.del(ApiUrls::device(id)); }

@@ -7,16 +7,21 @@
 
 #include <optional>
 
+class ApiClient;
 class DeviceInfoService;
+class SessionStore;
 
 /// This installation as a device of the signed-in account; the account's device list. Stateless.
 class DeviceService
 {
 public:
+    /// The process's service, over `sl<ApiClient>()`, the session record and this installation's
+    /// identity; created on first use.
     static DeviceService &instance();
 
-    /// `info` defaults to `DeviceInfoService::instance()`. The panel is reached through `sl<ApiClient>()`.
-    explicit DeviceService(DeviceInfoService *info = nullptr);
+    /// Over the panel client, the session record (the signed-in state and the stored device id) and the
+    /// installation it describes. None owned; each must outlive the service.
+    DeviceService(ApiClient &api, SessionStore &session, DeviceInfoService &info);
 
     /// Registers this installation (POST the device description, silent) when signed in, stores the
     /// panel's device id and answers it. Answers nothing, sending nothing, while signed out; answers
@@ -29,7 +34,7 @@ public:
     QCoro::Task<> remove(QString id);
 
 private:
-    DeviceInfoService &info() const;
-
-    DeviceInfoService *m_info;
+    ApiClient &m_api;
+    SessionStore &m_session;
+    DeviceInfoService &m_info;
 };

@@ -33,15 +33,21 @@ QString nonEmptyText(const Json &object, const char *member)
 
 AttestationService &AttestationService::instance()
 {
-    static AttestationService service;
+    static AttestationService service(sl<ApiClient>(), BootstrapService::instance());
     return service;
+}
+
+AttestationService::AttestationService(ApiClient &api, BootstrapService &bootstrap)
+    : m_api(api)
+    , m_bootstrap(bootstrap)
+{
 }
 
 QString AttestationService::_randomState() { return Crypto::randomToken(32); }
 
 QCoro::Task<std::optional<Json>> AttestationService::obtain()
 {
-    const SecurityConfig security = BootstrapService::instance().current().security;
+    const SecurityConfig security = m_bootstrap.current().security;
     if (!security.attestationRequired)
         co_return std::nullopt;
     const QString method = security.method.value_or(QString());
@@ -110,8 +116,8 @@ QCoro::Task<std::optional<QString>> AttestationService::_awaitToken(LoopbackList
 QCoro::Task<QString> AttestationService::_nonce()
 {
     const Json body = Json{{"platform", "DESKTOP"}};
-    const ApiResponse response = co_await sl<ApiClient>().post(QString::fromLatin1(ApiUrls::AuthAttestNonce),
-                                                               body, ApiClient::silent());
+    const ApiResponse response =
+        co_await m_api.post(QString::fromLatin1(ApiUrls::AuthAttestNonce), body, ApiClient::silent());
     const QString nonce = nonEmptyText(response.object(), "nonce");
     if (nonce.isEmpty())
         throw std::runtime_error("The panel returned no nonce");

@@ -7,6 +7,8 @@
 #include <chrono>
 #include <optional>
 
+class ApiClient;
+class BootstrapService;
 class LoopbackListener;
 
 /// Proof for the panel that a sign-up or social sign-in comes from a real client run by a person, as the
@@ -20,7 +22,13 @@ class LoopbackListener;
 class AttestationService
 {
 public:
+    /// The process's service, over `sl<ApiClient>()` and the remote configuration in force; created on
+    /// first use.
     static AttestationService &instance();
+
+    /// Over the panel client (for the nonce) and the remote configuration that says whether and how to
+    /// attest. Neither owned; both must outlive the service.
+    AttestationService(ApiClient &api, BootstrapService &bootstrap);
 
     /// The proof object ({"type", "token", ...}), or nothing.
     QCoro::Task<std::optional<Json>> obtain();
@@ -29,8 +37,6 @@ public:
     void setChallengeSilence(std::chrono::milliseconds silence) { m_silence = silence; }
 
 private:
-    AttestationService() = default;
-
     QCoro::Task<std::optional<Json>> _turnstile(QString challengeUrl);
     /// The token, or nothing when the listener stopped; throws on a time-out.
     QCoro::Task<std::optional<QString>> _awaitToken(LoopbackListener &listener, QString state);
@@ -39,5 +45,7 @@ private:
     QCoro::Task<std::optional<Json>> _appAttest();
     QCoro::Task<QString> _nonce();
 
+    ApiClient &m_api;
+    BootstrapService &m_bootstrap;
     std::chrono::milliseconds m_silence = std::chrono::seconds(180);
 };

@@ -6,8 +6,13 @@
 
 TunnelApi &TunnelApi::instance()
 {
-    static TunnelApi api;
+    static TunnelApi api(sl<ApiClient>());
     return api;
+}
+
+TunnelApi::TunnelApi(ApiClient &api)
+    : m_api(api)
+{
 }
 
 QString TunnelApi::_idempotencyKey()
@@ -29,7 +34,7 @@ QCoro::Task<TunnelSession> TunnelApi::provision(std::optional<QString> serverId)
     body["protocol"] = "wireguard";
     const QString path = QString::fromLatin1(ApiUrls::VpnTunnel);
     const ApiOptions options = ApiClient::idempotent(_idempotencyKey());
-    const ApiResponse response = co_await sl<ApiClient>().post(path, body, options);
+    const ApiResponse response = co_await m_api.post(path, body, options);
     co_return TunnelSession::fromJson(response.object());
 }
 
@@ -38,7 +43,7 @@ QCoro::Task<TunnelTransfer> TunnelApi::heartbeat()
     const QString path = QString::fromLatin1(ApiUrls::VpnTunnelHeartbeat);
     const Json body = Json::object();
     const ApiOptions options = ApiClient::silent();
-    const ApiResponse response = co_await sl<ApiClient>().post(path, body, options);
+    const ApiResponse response = co_await m_api.post(path, body, options);
     const Json envelope = response.object();
     const auto transfer = envelope.find("transfer");
     co_return TunnelTransfer::fromJson(transfer != envelope.end() && transfer->is_object() ? *transfer
@@ -49,5 +54,5 @@ QCoro::Task<> TunnelApi::disconnect()
 {
     const QString path = QString::fromLatin1(ApiUrls::VpnTunnel);
     const ApiOptions options = ApiClient::silent();
-    co_await sl<ApiClient>().del(path, options);
+    co_await m_api.del(path, options);
 }

@@ -7,13 +7,18 @@
 #include <optional>
 #include <random>
 
-/// The client of the panel's three tunnel endpoints, sent through `sl<ApiClient>()` (so they carry the
+class ApiClient;
+
+/// The client of the panel's three tunnel endpoints, sent through the panel client (so they carry the
 /// base URL, the bearer token and the request id). Every failure of the API client reaches the caller
 /// unchanged: nothing is caught here. The operations are virtual so measurements can leave the panel out.
 class TunnelApi
 {
 public:
+    /// The process's client, over `sl<ApiClient>()`; created on first use.
     static TunnelApi &instance();
+    /// Over `api` (not owned; it must outlive this object).
+    explicit TunnelApi(ApiClient &api);
     virtual ~TunnelApi() = default;
 
     /// POST "/api/v1/vpn/tunnel" with {"serverId" (only when given), "protocol": "wireguard"}, idempotent
@@ -32,5 +37,6 @@ public:
     QString _idempotencyKey();
 
 private:
+    ApiClient &m_api;
     std::mt19937 m_random{std::random_device{}()};
 };

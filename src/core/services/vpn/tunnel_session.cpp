@@ -1,10 +1,12 @@
 #include "core/services/vpn/tunnel_session.h"
 
+#include "core/utils/lenient_json.h"
+
 namespace {
 
-const Json &member(const Json &object, const char *key) { return VpnServerEntity::member(object, key); }
+using LenientJson::member;
 
-QString text(const Json &value) { return VpnServerEntity::textOrEmpty(value); }
+QString text(const Json &value) { return jsonTextForm(value); }
 
 } // namespace
 
@@ -12,8 +14,7 @@ std::optional<QDateTime> TunnelSession::parseDateTime(const Json &value)
 {
     if (value.is_null())
         return std::nullopt;
-    const QDateTime parsed =
-        QDateTime::fromString(VpnServerEntity::textOf(value).trimmed(), Qt::ISODateWithMs);
+    const QDateTime parsed = QDateTime::fromString(jsonTextForm(value).trimmed(), Qt::ISODateWithMs);
     if (!parsed.isValid())
         return std::nullopt;
     return parsed;
@@ -33,10 +34,10 @@ TunnelSession TunnelSession::fromJson(const Json &json)
     TunnelSession session;
     const Json &sessionId = member(json, "sessionId");
     if (!sessionId.is_null())
-        session.m_sessionId = VpnServerEntity::textOf(sessionId);
+        session.m_sessionId = jsonTextForm(sessionId);
     const Json &protocol = member(json, "protocol");
     if (!protocol.is_null())
-        session.m_protocol = VpnServerEntity::textOf(protocol);
+        session.m_protocol = jsonTextForm(protocol);
     session.m_status = text(member(json, "status"));
     const Json &server = member(json, "server");
     session.m_server = VpnServerEntity::fromJson(server.is_object() ? server : Json::object());

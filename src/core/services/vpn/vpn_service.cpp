@@ -6,8 +6,8 @@
 #include <QCoro/QCoroSignal>
 #include <QPointer>
 
-#include <cmath>
 #include <coroutine>
+#include <ranges>
 
 using namespace std::chrono;
 
@@ -75,6 +75,9 @@ namespace {
 
 const QString CannotStart = QStringLiteral("The VPN could not be started on this device.");
 const QString PermissionRefused = QStringLiteral("Permission to configure a VPN was refused.");
+const QString NotAcknowledged =
+    QStringLiteral("The system did not start the VPN within 20 seconds. Check that WireGuard is installed "
+                   "(wireguard-tools, and wireguard-go where the kernel has no WireGuard).");
 /// Longest system reason shown to the user; the log keeps the whole text.
 constexpr qsizetype MaxReasonLength = 300;
 
@@ -98,8 +101,8 @@ QString errorText(const std::exception_ptr &error)
 QString oneLineReason(const QString &text)
 {
     const QStringList lines = text.split(QLatin1Char('\n'));
-    for (auto line = lines.crbegin(); line != lines.crend(); ++line) {
-        const QString folded = line->simplified();
+    for (const QString &line : std::views::reverse(lines)) {
+        const QString folded = line.simplified();
         if (folded.isEmpty() || folded.startsWith(QLatin1String("[#]")))
             continue;
         return folded.size() > MaxReasonLength ? folded.left(MaxReasonLength - 1) + QChar(0x2026) : folded;
@@ -150,12 +153,16 @@ VpnService::VpnService(WireGuardEngine &engine, TunnelApi &api, DeviceStats &sta
     : QObject(parent)
     , m_engine(engine)
     , m_api(api)
-    , m_stats(stats)
     , m_clock(clock)
+    , m_meter(stats, clock)
 {
     qRegisterMetaType<VpnStage>();
     qRegisterMetaType<VpnStatus>();
     QObject::connect(&m_engine, &WireGuardEngine::stageStream, this, &VpnService::_onStageChanged);
+    QObject::connect(&m_meter, &TrafficMeter::status, this, &VpnService::statusStream);
+    // Started, not awaited: the status does not wait for the system's answer.
+    QObject::connect(&m_meter, &TrafficMeter::ticked, this,
+                     [this] { [[maybe_unused]] auto check = _checkLink(); });
 }
 
 VpnService::~VpnService() = default;
@@ -296,10 +303,7 @@ QCoro::Task<TunnelSession> VpnService::connect(std::optional<VpnServerEntity> se
     if (!acknowledged) {
         qCWarning(lcVpn) << "VPN: the OS never acknowledged the tunnel";
         co_await _abandon(VpnStage::error, true, previous);
-        throw VpnConnectionException(QStringLiteral(
-            "The system did not start the VPN. On iOS and macOS this means the app's Network "
-            "Extension is missing or its signing profile does not carry the Network Extensions "
-            "capability."));
+        throw VpnConnectionException(NotAcknowledged);
     }
     if (*acknowledged == VpnStage::denied) {
         co_await _abandon(VpnStage::denied, true, previous);
@@ -397,7 +401,7 @@ void VpnService::_onStageChanged(VpnStage stage)
 
 QCoro::Task<> VpnService::_checkLink()
 {
-    if (m_linkCheckRunning || m_operations > 0 || !m_connectedAt)
+    if (m_linkCheckRunning || m_operations > 0 || !clocksRunning())
         co_return;
     m_linkCheckRunning = true;
     const quint64 generation = m_sessionGeneration;
@@ -413,7 +417,7 @@ QCoro::Task<> VpnService::_checkLink()
         co_return;
     m_linkCheckRunning = false;
     // A connect or disconnect that began meanwhile owns the link now.
-    if (up || generation != m_sessionGeneration || m_operations > 0 || !m_connectedAt)
+    if (up || generation != m_sessionGeneration || m_operations > 0 || !clocksRunning())
         co_return;
     qCWarning(lcVpn) << "VPN: the tunnel link is gone";
     _onStageChanged(VpnStage::disconnected);
@@ -430,93 +434,22 @@ QCoro::Task<> VpnService::_dropStaleTunnel()
 
 void VpnService::_startSessionClocks(bool takenOver)
 {
-    _clearSession();
-    m_connectedAt = m_clock.now();
-    m_tickTimer = m_clock.start(TickPeriod, true, [this] { [[maybe_unused]] auto tick = _tick(); });
-    m_heartbeatTimer = m_clock.start(HeartbeatPeriod, true,
-                                     [this] { [[maybe_unused]] auto heartbeat = _sendHeartbeat(false); });
-    _emitStatus();
-    [[maybe_unused]] auto tick = _tick();
-    [[maybe_unused]] auto heartbeat = _sendHeartbeat(takenOver);
-}
-
-void VpnService::_clearSession()
-{
-    m_tickTimer.reset();
     m_heartbeatTimer.reset();
     ++m_sessionGeneration;
-    m_connectedAt.reset();
-    m_baseline.reset();
-    m_totals.reset();
-    m_lastSample.reset();
-    m_lastSampleTime.reset();
-    m_rxRate.reset();
-    m_txRate.reset();
+    m_meter.start();
+    // The meter's first tick checks the link, which may already have found it gone and stopped the clocks.
+    if (!clocksRunning())
+        return;
+    m_heartbeatTimer = m_clock.start(HeartbeatPeriod, true,
+                                     [this] { [[maybe_unused]] auto heartbeat = _sendHeartbeat(false); });
+    [[maybe_unused]] auto heartbeat = _sendHeartbeat(takenOver);
 }
 
 void VpnService::_stopSessionClocks()
 {
-    _clearSession();
-    Q_EMIT statusStream(VpnStatus());
-}
-
-QCoro::Task<> VpnService::_tick()
-{
-    if (!m_connectedAt)
-        co_return;
-    // Started, not awaited: the status does not wait for the system's answer.
-    [[maybe_unused]] auto check = _checkLink();
-    if (!m_connectedAt)
-        co_return;
-    const quint64 generation = m_sessionGeneration;
-    const QPointer<VpnService> self(this);
-    const std::optional<NetworkCounters> reading = co_await m_stats.readNetwork();
-    // The clocks stopped (or restarted) while the counters were read: this reading belongs to no session.
-    if (!self || generation != m_sessionGeneration || !m_connectedAt)
-        co_return;
-    if (reading) {
-        if (!m_baseline)
-            m_baseline = *reading;
-        m_totals = reading->since(*m_baseline);
-        _measureRate(*reading);
-    }
-    _emitStatus();
-}
-
-void VpnService::_measureRate(const NetworkCounters &reading)
-{
-    const VpnClock::Instant now = m_clock.now();
-    const std::optional<NetworkCounters> previous = m_lastSample;
-    const std::optional<VpnClock::Instant> previousTime = m_lastSampleTime;
-    m_lastSample = reading;
-    m_lastSampleTime = now;
-    if (!previous || !previousTime)
-        return;
-    const qint64 elapsedMs = (now - *previousTime).count() / 1000;
-    if (elapsedMs <= 0)
-        return;
-    const NetworkCounters difference = reading.since(*previous);
-    const auto rate = [elapsedMs](qint64 bytes) {
-        // llround rounds halves away from zero; long double keeps whole byte counts exact.
-        return qint64(
-            std::llround(static_cast<long double>(bytes) * 1000.0L / static_cast<long double>(elapsedMs)));
-    };
-    m_rxRate = rate(difference.rxBytes);
-    m_txRate = rate(difference.txBytes);
-}
-
-void VpnService::_emitStatus()
-{
-    if (!m_connectedAt)
-        return;
-    std::optional<qint64> rx;
-    std::optional<qint64> tx;
-    if (m_totals) {
-        rx = m_totals->rxBytes;
-        tx = m_totals->txBytes;
-    }
-    Q_EMIT statusStream(VpnStatus::since(VpnClock::toDateTime(*m_connectedAt),
-                                         VpnClock::toDateTime(m_clock.now()), rx, m_rxRate, tx, m_txRate));
+    m_heartbeatTimer.reset();
+    ++m_sessionGeneration;
+    m_meter.stop();
 }
 
 QCoro::Task<> VpnService::_sendHeartbeat(bool takenOver)

@@ -3,7 +3,7 @@
 #include "core/error/failure.h"
 #include "core/models/vpn_server_entity.h"
 #include "core/services/vpn/device_stats.h"
-#include "core/services/vpn/network_counters.h"
+#include "core/services/vpn/traffic_meter.h"
 #include "core/services/vpn/tunnel_api.h"
 #include "core/services/vpn/tunnel_session.h"
 #include "core/services/vpn/vpn_clock.h"
@@ -30,11 +30,11 @@
 ///
 /// Session clocks: they run exactly while the last stage that came from the engine (or from
 /// `initialize`) is `connected` and no `disconnected`, `denied` or `error` from the engine followed. On
-/// `connected` they start at zero: a status at once, a tick at once (the baseline reading) and a
-/// heartbeat at once; then a tick every second and a heartbeat every minute. A `connected` that follows
-/// `disconnecting` (the stop did not happen) keeps the running clocks. Stages that `connect` publishes
-/// itself neither start nor stop them, except that a failed attempt after which no link is left stops
-/// clocks that were timing a link that is now gone.
+/// `connected` they start at zero: the traffic meter (a status at once, a tick at once with the
+/// baseline reading, then a tick every second; see `TrafficMeter`) and a heartbeat at once, then every
+/// minute. A `connected` that follows `disconnecting` (the stop did not happen) keeps the running clocks.
+/// Stages that `connect` publishes itself neither start nor stop them, except that a failed attempt after
+/// which no link is left stops clocks that were timing a link that is now gone.
 ///
 /// Link health: every tick, while neither `connect` nor `disconnect` runs, the service asks whether the
 /// link still exists; a link removed from outside (`ip link del`, another tool, a suspend) ends in
@@ -52,7 +52,7 @@ class VpnService : public QObject
 
 public:
     static constexpr std::chrono::milliseconds AcknowledgementTimeout{20000};
-    static constexpr std::chrono::milliseconds TickPeriod{1000};
+    static constexpr std::chrono::milliseconds TickPeriod = TrafficMeter::TickPeriod;
     static constexpr std::chrono::milliseconds HeartbeatPeriod{60000};
 
     /// The process's service over the real engine, the panel, the platform's counters and the system
@@ -96,7 +96,7 @@ public:
     VpnStage currentStage() const { return m_stage; }
     bool engineReady() const { return m_engineReady; }
     /// Whether the session clocks run.
-    bool clocksRunning() const { return m_connectedAt.has_value(); }
+    bool clocksRunning() const { return m_meter.running(); }
 
     /// The message shown for a panel refusal with `code` (the failure's own message when the code has
     /// no text of its own).
@@ -126,19 +126,13 @@ private:
     QCoro::Task<> _releaseTunnel();
     QCoro::Task<> _checkLink();
     QCoro::Task<> _dropStaleTunnel();
-    /// Cancels both timers and forgets the session's start, counters, sample and rates.
-    void _clearSession();
     void _startSessionClocks(bool takenOver);
     void _stopSessionClocks();
-    QCoro::Task<> _tick();
-    void _measureRate(const NetworkCounters &reading);
-    void _emitStatus();
     /// `takenOver`: the first heartbeat of a tunnel found at start-up, which checks it against the panel.
     QCoro::Task<> _sendHeartbeat(bool takenOver);
 
     WireGuardEngine &m_engine;
     TunnelApi &m_api;
-    DeviceStats &m_stats;
     VpnClock &m_clock;
     VpnPermission m_permission;
 
@@ -154,15 +148,8 @@ private:
     /// `initialize` is taking over what the engine finds on the system.
     bool m_takingOver = false;
 
-    std::unique_ptr<VpnTimer> m_tickTimer;
+    TrafficMeter m_meter;
     std::unique_ptr<VpnTimer> m_heartbeatTimer;
-    /// Counts clock starts and stops, so a tick that outlives its session drops its reading.
+    /// Counts clock starts and stops, so a link check or a heartbeat that outlives its session is ignored.
     quint64 m_sessionGeneration = 0;
-    std::optional<VpnClock::Instant> m_connectedAt;
-    std::optional<NetworkCounters> m_baseline;
-    std::optional<NetworkCounters> m_totals;
-    std::optional<NetworkCounters> m_lastSample;
-    std::optional<VpnClock::Instant> m_lastSampleTime;
-    std::optional<qint64> m_rxRate;
-    std::optional<qint64> m_txRate;
 };

@@ -22,7 +22,7 @@ class WireGuardConfigValidator
 {
 public:
     /// A configuration larger than this is refused.
-    static constexpr std::size_t MaxConfigBytes = 64 * 1024;
+    static constexpr std::size_t MaxConfigBytes = std::size_t{64} * 1024;
 
     struct Verdict
     {

@@ -1,5 +1,6 @@
 import QtQuick
-import Quorvel
+import Quorvel.Widgets
+import Quorvel.Features
 
 // Shown while the panel declares maintenance or requires an update; the guard keeps the user here.
 RoutePage {

@@ -1,5 +1,5 @@
 import QtQuick
-import Quorvel
+import Quorvel.Widgets
 
 // The frame of the sign-in screens: the backdrop, and a centred column at most 420 wide that scrolls
 // when the window is short.

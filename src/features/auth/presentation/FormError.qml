@@ -1,5 +1,6 @@
 import QtQuick
-import Quorvel
+import Quorvel.Core
+import Quorvel.Widgets
 
 // The screen's one inline error line (or info line), 10 below the field above it; no space when empty.
 BrandText {

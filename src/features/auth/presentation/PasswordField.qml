@@ -1,5 +1,5 @@
 import QtQuick
-import Quorvel
+import Quorvel.Widgets
 
 // The password field of the sign-in screens, two-way bound to its form's `password`; Enter submits.
 FormField {

@@ -1,5 +1,7 @@
 import QtQuick
-import Quorvel
+import Quorvel.Core
+import Quorvel.Widgets
+import Quorvel.Features
 
 AuthScaffold {
     id: page
@@ -9,7 +11,7 @@ AuthScaffold {
     header: SecondaryAppBar {
         width: page.width
         title: "Create account"
-        backAction: function() { AppRouter.pop() }
+        backAction: function() { Navigation.pop() }
     }
 
     Item { width: 1; height: 12 }
@@ -66,6 +68,6 @@ AuthScaffold {
     TextLink {
         anchors.horizontalCenter: parent.horizontalCenter
         text: "I already have an account"
-        action: function() { AppRouter.pop() }
+        action: function() { Navigation.pop() }
     }
 }

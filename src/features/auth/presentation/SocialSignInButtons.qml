@@ -1,5 +1,7 @@
 import QtQuick
-import Quorvel
+import Quorvel.Core
+import Quorvel.Widgets
+import Quorvel.Features
 
 // "or", then Google sign-in. Nothing at all (no space either) where Google sign-in is unavailable;
 // Apple sign-in is never offered on this desktop.

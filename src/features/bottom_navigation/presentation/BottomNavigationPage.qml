@@ -1,5 +1,7 @@
 import QtQuick
-import Quorvel
+import Quorvel.Core
+import Quorvel.Widgets
+import Quorvel.Features
 
 // The tab shell: the rail on the left and the tab page beside it. A tab that fills the shell (home)
 // takes the whole area; the others sit in a constrained body at most 520 wide.

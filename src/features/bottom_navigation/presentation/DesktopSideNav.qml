@@ -1,5 +1,6 @@
 import QtQuick
-import Quorvel
+import Quorvel.Core
+import Quorvel.Widgets
 
 // The navigation rail: logo, the three tabs, the theme switch, Settings and the version.
 Rectangle {

@@ -1,5 +1,6 @@
 import QtQuick
-import Quorvel
+import Quorvel.Core
+import Quorvel.Widgets
 
 // The not-found page: shown by the router for a location that matches no route.
 RoutePage {
@@ -13,7 +14,7 @@ RoutePage {
     SecondaryAppBar {
         id: bar
         title: "Not found"
-        backAction: function() { AppRouter.pop() }
+        backAction: function() { Navigation.pop() }
     }
 
     Column {
@@ -65,7 +66,7 @@ RoutePage {
             label: "Back to home"
             variant: PillVariant.Primary
             size: PillSize.Lg
-            action: function() { AppRouter.goToStart() }
+            action: function() { Navigation.goToStart() }
         }
     }
 }

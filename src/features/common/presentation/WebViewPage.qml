@@ -1,5 +1,6 @@
 import QtQuick
-import Quorvel
+import Quorvel.Core
+import Quorvel.Widgets
 
 // There is no embedded browser: the page hands the address to the user's browser once it is shown,
 // and offers to do it again.
@@ -15,7 +16,7 @@ RoutePage {
     SecondaryAppBar {
         id: bar
         title: page.pageTitle
-        backAction: function() { AppRouter.pop() }
+        backAction: function() { Navigation.pop() }
     }
 
     Column {

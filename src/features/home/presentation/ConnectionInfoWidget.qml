@@ -1,5 +1,6 @@
 import QtQuick
-import Quorvel
+import Quorvel.Widgets
+import Quorvel.Features
 
 // The live figures: download and upload rates, and the CPU.
 StatRow {

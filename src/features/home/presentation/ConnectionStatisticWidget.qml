@@ -1,5 +1,5 @@
 import QtQuick
-import Quorvel
+import Quorvel.Widgets
 
 // One live figure: a stat tile with its label, value and icon.
 StatTile {}

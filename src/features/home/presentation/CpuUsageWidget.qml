@@ -1,5 +1,6 @@
 import QtQuick
-import Quorvel
+import Quorvel.Core
+import Quorvel.Features
 
 // The CPU figure, sampled once a second while the tile is on screen.
 ConnectionStatisticWidget {

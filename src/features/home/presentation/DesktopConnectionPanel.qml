@@ -1,5 +1,6 @@
 import QtQuick
-import Quorvel
+import Quorvel.Widgets
+import Quorvel.Features
 
 // The backdrop with the globe; the stage read-out, the connect button and the selected location in the
 // free height (scaled down when the window is short); the address tile and the live figures below.

@@ -1,5 +1,6 @@
 import QtQuick
-import Quorvel
+import Quorvel.Core
+import Quorvel.Features
 
 // The connection panel, taking the free width, beside the 300-wide locations panel.
 Rectangle {

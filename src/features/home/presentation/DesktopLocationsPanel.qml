@@ -1,6 +1,8 @@
 import QtQuick
 import QtQuick.Controls
-import Quorvel
+import Quorvel.Core
+import Quorvel.Widgets
+import Quorvel.Features
 
 // The locations beside the connection panel: a search field and the list, which follows the servers
 // controller (spinner while loading, the error view, "No locations found", or the tiles).

@@ -1,5 +1,6 @@
 import QtQuick
-import Quorvel
+import Quorvel.Widgets
+import Quorvel.Features
 
 // The home route: where the user connects and disconnects, laid out for the desktop.
 RoutePage {

@@ -1,5 +1,6 @@
 import QtQuick
-import Quorvel
+import Quorvel.Core
+import Quorvel.Widgets
 
 // One location of the panel: flag, title and (when it says more) the location, and a chip for a locked
 // or the selected location. `server` is a row of the locations model.

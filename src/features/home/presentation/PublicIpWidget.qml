@@ -1,5 +1,7 @@
 import QtQuick
-import Quorvel
+import Quorvel.Core
+import Quorvel.Widgets
+import Quorvel.Features
 
 // The public address as the internet sees it: a tile (the desktop connection panel) or one line
 // (`compact`). While a lookup runs, the texts are drawn as placeholder blocks. A tap looks up again

@@ -1,5 +1,7 @@
 import QtQuick
-import Quorvel
+import Quorvel.Core
+import Quorvel.Widgets
+import Quorvel.Features
 
 // The location the next connect uses, in a fully rounded card that does not react to the pointer.
 GlassCard {

@@ -1,5 +1,7 @@
 import QtQuick
-import Quorvel
+import Quorvel.Core
+import Quorvel.Widgets
+import Quorvel.Features
 
 // The connect button of the home screen, with the sheets its flow opens: the one-time disclosure
 // before the first connect and the post-connect offer.

@@ -1,6 +1,8 @@
 import QtQuick
 import QtQuick.Controls
-import Quorvel
+import Quorvel.Core
+import Quorvel.Widgets
+import Quorvel.Features
 
 // The one-time explanation before the first connect. It cannot be dismissed: only its buttons close it,
 // and closing it any other way counts as "no".

@@ -1,21 +1,20 @@
 #include "features/home/presentation/locations_panel.h"
 
-#include "features/home/presentation/home_bloc.h"
-#include "features/servers/presentation/location_connect.h"
+#include "features/home/presentation/connect_flow.h"
 #include "features/servers/presentation/server_list_model.h"
 #include "features/servers/presentation/server_search_model.h"
 #include "features/servers/presentation/servers_bloc.h"
 #include "features/servers/presentation/top_locations_model.h"
 
 LocationsPanel::LocationsPanel(QObject *parent)
-    : LocationsPanel(ServersBloc::instance(), HomeBloc::instance(), parent)
+    : LocationsPanel(ServersBloc::instance(), ConnectFlow::instance(), parent)
 {
 }
 
-LocationsPanel::LocationsPanel(ServersBloc &servers, HomeBloc &home, QObject *parent)
+LocationsPanel::LocationsPanel(ServersBloc &servers, LocationSwitch &locations, QObject *parent)
     : QObject(parent)
     , m_servers(servers)
-    , m_home(home)
+    , m_locations(locations)
     , m_all(new ServerListModel(servers, this))
     , m_search(new ServerSearchModel(*m_all, this))
     , m_top(new TopLocationsModel(*m_all, this))
@@ -59,7 +58,7 @@ void LocationsPanel::retry() { m_servers.add(GetVpnServers{}); }
 void LocationsPanel::connectTo(const QVariant &server)
 {
     if (const std::optional<VpnServerEntity> entity = ServersBloc::serverOf(server))
-        LocationConnect::connectTo(*entity, m_servers, m_home);
+        m_locations.switchTo(*entity);
 }
 
 void LocationsPanel::onServersState()

@@ -7,7 +7,7 @@
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
-class HomeBloc;
+class LocationSwitch;
 class ServerListModel;
 class ServerSearchModel;
 class ServersBloc;
@@ -41,9 +41,9 @@ class LocationsPanel : public QObject
     Q_PROPERTY(bool showsTopLocations READ showsTopLocations NOTIFY changed)
 
 public:
-    /// Over the application's controllers.
+    /// Over the application's servers controller and connect flow.
     explicit LocationsPanel(QObject *parent = nullptr);
-    LocationsPanel(ServersBloc &servers, HomeBloc &home, QObject *parent = nullptr);
+    LocationsPanel(ServersBloc &servers, LocationSwitch &locations, QObject *parent = nullptr);
     ~LocationsPanel() override;
 
     QString query() const;
@@ -58,7 +58,7 @@ public:
 
     /// The error view's retry: reloads the catalogue.
     Q_INVOKABLE void retry();
-    /// A tap on a location's tile (`server` as the models hand it out); see `LocationConnect`.
+    /// A tap on a location's tile (`server` as the models hand it out): `LocationSwitch::switchTo`.
     Q_INVOKABLE void connectTo(const QVariant &server);
 
 Q_SIGNALS:
@@ -69,7 +69,7 @@ private:
     void onServersState();
 
     ServersBloc &m_servers;
-    HomeBloc &m_home;
+    LocationSwitch &m_locations;
     ServerListModel *m_all;
     ServerSearchModel *m_search;
     TopLocationsModel *m_top;

@@ -5,6 +5,7 @@
 #include "core/services/billing/upsell_policy.h"
 #include "core/services/vpn/vpn_disclosure.h"
 #include "core/utils/pending_answer.h"
+#include "features/home/presentation/connect_flow.h"
 #include "features/home/presentation/home_bloc.h"
 #include "features/paywall/presentation/premium_gate.h"
 #include "features/servers/presentation/servers_bloc.h"
@@ -19,14 +20,17 @@ const QString PremiumRequired = QStringLiteral("PREMIUM_REQUIRED");
 } // namespace
 
 VpnConnector::VpnConnector(QObject *parent)
-    : VpnConnector(HomeBloc::instance(), ServersBloc::instance(), UpsellPolicy::instance(), parent)
+    : VpnConnector(HomeBloc::instance(), ServersBloc::instance(), ConnectFlow::instance(),
+                   UpsellPolicy::instance(), parent)
 {
 }
 
-VpnConnector::VpnConnector(HomeBloc &home, ServersBloc &servers, UpsellPolicy &upsell, QObject *parent)
+VpnConnector::VpnConnector(HomeBloc &home, ServersBloc &servers, ConnectFlow &flow, UpsellPolicy &upsell,
+                           QObject *parent)
     : QObject(parent)
     , m_home(home)
     , m_servers(servers)
+    , m_flow(flow)
     , m_upsell(upsell)
     , m_previous(home.state())
 {
@@ -57,18 +61,7 @@ void VpnConnector::press()
 
 QCoro::Task<> VpnConnector::connectFlow()
 {
-    QPointer<VpnConnector> self(this);
-    const std::optional<VpnServerEntity> server = m_servers.state().selectedServer;
-    if (server && server->locked()) {
-        PremiumGate::show(PaywallSource::ServerLock);
-        co_return;
-    }
-    const bool agreed = co_await showVpnDisclosure();
-    if (!self || !agreed)
-        co_return;
-    m_home.add(ConnectVpn{server});
-    if (server)
-        m_servers.add(SaveConnectedServer{*server});
+    co_await m_flow.connectSelected([this] { return showVpnDisclosure(); });
 }
 
 QCoro::Task<bool> VpnConnector::showVpnDisclosure()

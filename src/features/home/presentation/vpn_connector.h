@@ -9,6 +9,7 @@
 
 #include <chrono>
 
+class ConnectFlow;
 class HomeBloc;
 class PendingAnswer;
 class ServersBloc;
@@ -18,11 +19,9 @@ class UpsellPolicy;
 /// connect ends. Lives as long as its button (so "the screen is still mounted" means this object still
 /// exists).
 ///
-/// A tap while connected disconnects. Otherwise the connect flow runs: a locked selected location opens
-/// the premium gate ("server_lock") and stops; then the one-time disclosure must be accepted
-/// (`disclosureRequested` asks the sheet, `answerDisclosure` answers; declining stops); then
-/// `ConnectVpn` goes to the home controller with the selected location (or none), and the location, if
-/// any, is remembered with `SaveConnectedServer`.
+/// A tap while connected disconnects. Otherwise it runs `ConnectFlow::connectSelected`, answering the
+/// flow's question for the one-time disclosure itself (`disclosureRequested` asks the sheet,
+/// `answerDisclosure` answers; declining stops, and so does this object going away meanwhile).
 ///
 /// After each state of the home controller: when the tunnel has just come up, the post-connect offer is
 /// considered (`UpsellPolicy`; when it says yes, `upsellRequested` fires 1.2 s later if the tunnel is
@@ -40,9 +39,10 @@ class VpnConnector : public QObject
 public:
     static constexpr std::chrono::milliseconds UpsellDelay{1200};
 
-    /// Over the application's controllers and upsell policy.
+    /// Over the application's controllers, connect flow and upsell policy.
     explicit VpnConnector(QObject *parent = nullptr);
-    VpnConnector(HomeBloc &home, ServersBloc &servers, UpsellPolicy &upsell, QObject *parent = nullptr);
+    VpnConnector(HomeBloc &home, ServersBloc &servers, ConnectFlow &flow, UpsellPolicy &upsell,
+                 QObject *parent = nullptr);
     ~VpnConnector() override;
 
     bool connected() const;
@@ -73,6 +73,7 @@ private:
 
     HomeBloc &m_home;
     ServersBloc &m_servers;
+    ConnectFlow &m_flow;
     UpsellPolicy &m_upsell;
     HomeState m_previous;
     QPointer<PendingAnswer> m_disclosure;

@@ -1,5 +1,6 @@
 import QtQuick
-import Quorvel
+import Quorvel.Core
+import Quorvel.Widgets
 
 // One line of what the internet sees: a glyph tile with the icon, the label in upper case and the value
 // (two lines at most; monospaced for addresses and codes).

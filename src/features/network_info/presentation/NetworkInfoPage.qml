@@ -1,5 +1,7 @@
 import QtQuick
-import Quorvel
+import Quorvel.Core
+import Quorvel.Widgets
+import Quorvel.Features
 
 // The network tab: what the internet sees of this connection, in five cards (a skeleton while a lookup
 // runs, the earlier result under it); the error view only when there is no result at all. Opening the

@@ -1,5 +1,7 @@
 import QtQuick
-import Quorvel
+import Quorvel.Core
+import Quorvel.Widgets
+import Quorvel.Features
 
 // "Cancel renewal": a small outlined button that asks first, then stops the web subscription's renewal.
 PillButton {

@@ -1,5 +1,7 @@
 import QtQuick
-import Quorvel
+import Quorvel.Core
+import Quorvel.Widgets
+import Quorvel.Features
 
 // Go Premium: the plans with their prices and savings, the promo code, the browser checkout and the
 // wait for the payment; for a premium account, how to manage the subscription instead. PaywallScreen

@@ -1,5 +1,6 @@
 import QtQuick
-import Quorvel
+import Quorvel.Core
+import Quorvel.Widgets
 
 // One plan on the paywall: the selection ring, the name with its chip, and the price with its period
 // and monthly equivalent. The selected tile is highlighted; a tile without an action does not react.

@@ -1,5 +1,7 @@
 import QtQuick
-import Quorvel
+import Quorvel.Core
+import Quorvel.Widgets
+import Quorvel.Features
 
 // Offered once in a while after a free connection: premium, with a way to the plans.
 BottomSheet {

@@ -1,5 +1,7 @@
 import QtQuick
-import Quorvel
+import Quorvel.Core
+import Quorvel.Widgets
+import Quorvel.Features
 
 // An invitation to premium on another screen: a card with the premium icon, the title and an arrow
 // that opens the paywall with `source`. It takes no space at all while premium is not on sale or the

@@ -1,5 +1,7 @@
 import QtQuick
-import Quorvel
+import Quorvel.Core
+import Quorvel.Widgets
+import Quorvel.Features
 
 // The paywall's promo code: "Have a promo code?" until expanded; then the field with "Apply" (the
 // panel's refusal under it); the applied-coupon card once the panel accepted a code. The expanded flag

@@ -1,6 +1,8 @@
 import QtQuick
 import QtQuick.Controls
-import Quorvel
+import Quorvel.Core
+import Quorvel.Widgets
+import Quorvel.Features
 
 // Delete account: what goes and what stays, the typed confirmation word, "Delete my account" (armed by
 // the word) and "Keep my account". DeleteAccountForm asks once more and does the deletion.

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
-import Quorvel
+import Quorvel.Core
+import Quorvel.Widgets
 
 // One device of the account: its platform icon, the name (with "This device" for this installation),
 // the platform and versions, when it was last active, and its delete button or, while it is being

@@ -1,5 +1,7 @@
 import QtQuick
-import Quorvel
+import Quorvel.Core
+import Quorvel.Widgets
+import Quorvel.Features
 
 // My devices: a spinner while loading, the error with "Try again", the empty view, or the list of
 // device cards, which a pull reloads. DevicesScreen loads and removes.

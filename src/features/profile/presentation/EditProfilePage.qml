@@ -1,5 +1,7 @@
 import QtQuick
-import Quorvel
+import Quorvel.Core
+import Quorvel.Widgets
+import Quorvel.Features
 
 // Edit profile: the display name and the two-letter country, with the panel's messages under their
 // fields, the email note and "Save changes". EditProfileForm holds the fields and does the save.

@@ -1,5 +1,6 @@
 import QtQuick
-import Quorvel
+import Quorvel.Core
+import Quorvel.Widgets
 
 // A card of the delete-account screen: a title in upper case over a list of short lines; the danger
 // tone marks what is removed.

@@ -1,5 +1,7 @@
 import QtQuick
-import Quorvel
+import Quorvel.Core
+import Quorvel.Widgets
+import Quorvel.Features
 
 // The plan the account is on: the title row with its chip, the rows that apply, and either the
 // cancel-renewal button or "Upgrade to Premium". All from `screen`.

@@ -1,5 +1,6 @@
 import QtQuick
-import Quorvel
+import Quorvel.Core
+import Quorvel.Widgets
 
 // The top of the profile: the round avatar (picture or initials, with a premium badge for premium
 // tiers), the name, the email with its verified or warning icon, and the chips. All from `screen`.

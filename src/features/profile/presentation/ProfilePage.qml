@@ -1,5 +1,7 @@
 import QtQuick
-import Quorvel
+import Quorvel.Core
+import Quorvel.Widgets
+import Quorvel.Features
 
 // The profile: the header, the verification banner, and the Account, Plan, Legal, Session and Danger
 // zone sections. Everything shown and done comes from ProfileScreen.

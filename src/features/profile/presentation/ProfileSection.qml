@@ -1,5 +1,6 @@
 import QtQuick
-import Quorvel
+import Quorvel.Core
+import Quorvel.Widgets
 
 // A titled group of the profile: the title in upper case over its tiles.
 Column {

@@ -1,5 +1,6 @@
 import QtQuick
-import Quorvel
+import Quorvel.Core
+import Quorvel.Widgets
 
 // A card row of the profile: a round icon badge, the title and subtitle, and a chevron unless told
 // otherwise. Without an action it is inert and drawn faded.

@@ -1,5 +1,7 @@
 import QtQuick
-import Quorvel
+import Quorvel.Core
+import Quorvel.Widgets
+import Quorvel.Features
 
 // One location of the servers page: flag, title and subtitle, the load (or "Premium" for a locked
 // location) and the selection mark. `skeleton` draws it as grey placeholder blocks.

@@ -1,5 +1,5 @@
 import QtQuick
-import Quorvel
+import Quorvel.Features
 
 // The servers page while the list loads: ten rows drawn as placeholders.
 ListView {

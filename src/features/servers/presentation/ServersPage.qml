@@ -1,6 +1,8 @@
 import QtQuick
 import QtQuick.Controls
-import Quorvel
+import Quorvel.Core
+import Quorvel.Widgets
+import Quorvel.Features
 
 // The full list of locations: pull to refresh, and a tap switches the tunnel and closes the page.
 RoutePage {
@@ -13,7 +15,7 @@ RoutePage {
     SecondaryAppBar {
         id: bar
         title: "Locations"
-        backAction: function() { AppRouter.pop() }
+        backAction: function() { Navigation.pop() }
     }
 
     WideConstrainedBody {

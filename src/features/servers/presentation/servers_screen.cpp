@@ -1,20 +1,19 @@
 #include "features/servers/presentation/servers_screen.h"
 
 #include "core/navigation/navigator.h"
-#include "features/home/presentation/home_bloc.h"
-#include "features/servers/presentation/location_connect.h"
+#include "core/services/vpn/location_switch.h"
 #include "features/servers/presentation/server_list_model.h"
 #include "features/servers/presentation/servers_bloc.h"
 
 ServersScreen::ServersScreen(QObject *parent)
-    : ServersScreen(ServersBloc::instance(), HomeBloc::instance(), parent)
+    : ServersScreen(ServersBloc::instance(), locationSwitch(), parent)
 {
 }
 
-ServersScreen::ServersScreen(ServersBloc &servers, HomeBloc &home, QObject *parent)
+ServersScreen::ServersScreen(ServersBloc &servers, LocationSwitch &locations, QObject *parent)
     : QObject(parent)
     , m_servers(servers)
-    , m_home(home)
+    , m_locations(locations)
     , m_model(new ServerListModel(servers, this))
 {
     connect(&m_servers, &ServersBloc::stateChanged, this, &ServersScreen::changed);
@@ -41,7 +40,7 @@ void ServersScreen::refresh() { m_servers.add(GetVpnServers{}); }
 void ServersScreen::connectTo(const QVariant &server)
 {
     const std::optional<VpnServerEntity> entity = ServersBloc::serverOf(server);
-    if (!entity || !LocationConnect::connectTo(*entity, m_servers, m_home))
+    if (!entity || !m_locations.switchTo(*entity))
         return;
     rootNavigator().pop();
 }

@@ -5,7 +5,7 @@
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
-class HomeBloc;
+class LocationSwitch;
 class ServerListModel;
 class ServersBloc;
 
@@ -27,9 +27,9 @@ class ServersScreen : public QObject
     Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY changed)
 
 public:
-    /// Over the application's controllers.
+    /// Over the application's servers controller and the installed `locationSwitch()`.
     explicit ServersScreen(QObject *parent = nullptr);
-    ServersScreen(ServersBloc &servers, HomeBloc &home, QObject *parent = nullptr);
+    ServersScreen(ServersBloc &servers, LocationSwitch &locations, QObject *parent = nullptr);
 
     QAbstractItemModel *servers() const;
     bool loading() const;
@@ -39,8 +39,8 @@ public:
 
     /// Pull to refresh, and the error view's retry: reloads the catalogue (the refresh ends at once).
     Q_INVOKABLE void refresh();
-    /// A tap on a row (`server` as the model hands it out): a locked location opens the premium gate;
-    /// any other is connected to as `LocationConnect` does, and the page is closed at once.
+    /// A tap on a row (`server` as the model hands it out): `LocationSwitch::switchTo`; when the switch
+    /// starts (the location is not locked), the page is closed at once.
     Q_INVOKABLE void connectTo(const QVariant &server);
 
 Q_SIGNALS:
@@ -48,6 +48,6 @@ Q_SIGNALS:
 
 private:
     ServersBloc &m_servers;
-    HomeBloc &m_home;
+    LocationSwitch &m_locations;
     ServerListModel *m_model;
 };

@@ -1,5 +1,6 @@
 import QtQuick
-import Quorvel
+import Quorvel.Widgets
+import Quorvel.Features
 
 // The speed test's four figures in two rows: download and upload (a skeleton while the test's status is
 // loading), then ping and quality (a skeleton until both phases are done).

@@ -1,5 +1,6 @@
 import QtQuick
-import Quorvel
+import Quorvel.Core
+import Quorvel.Widgets
 
 // The speed gauge: 0 to 100 Mbps, the needle easing to each new reading over a second (pinned at 100
 // above it), and in the centre the running phase, the real figure and its unit.

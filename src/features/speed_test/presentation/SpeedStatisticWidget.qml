@@ -1,5 +1,6 @@
 import QtQuick
-import Quorvel
+import Quorvel.Core
+import Quorvel.Widgets
 
 // One figure of the speed test: the icon and label over the value and its unit.
 GlassTile {

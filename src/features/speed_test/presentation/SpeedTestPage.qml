@@ -1,5 +1,7 @@
 import QtQuick
-import Quorvel
+import Quorvel.Core
+import Quorvel.Widgets
+import Quorvel.Features
 
 // The speed test tab: the app bar, then in a body at most 560 wide the eyebrow, the headline, the four
 // figures, the gauge, the start button and, once a test has ended, the premium banner. Opening the page

@@ -1,5 +1,7 @@
 import QtQuick
-import Quorvel
+import Quorvel.Core
+import Quorvel.Widgets
+import Quorvel.Features
 
 // The first screen: the shield on the accent colour while the start decides where to lead.
 RoutePage {

@@ -1,5 +1,5 @@
 import QtQuick
-import Quorvel
+import Quorvel.Widgets
 
 // A backdrop filling the area and the content centred, at most `maxWidth` wide.
 Item {

@@ -1,5 +1,5 @@
 import QtQuick
-import Quorvel
+import Quorvel.Widgets
 
 // The backdrop behind desktop panels: light beams, and the faint globe when asked for.
 Item {

@@ -1,5 +1,6 @@
 import QtQuick
-import Quorvel
+import Quorvel.Core
+import Quorvel.Widgets
 
 // The window's own chrome: the 38-high title bar above the current page.
 Rectangle {

@@ -1,5 +1,4 @@
 import QtQuick
-import Quorvel
 
 // Below 600 wide the content takes the whole width; from 600 on it is centred, at most 560 wide.
 Item {

@@ -85,7 +85,7 @@ class TestHomeScreen : public QObject
 
     std::unique_ptr<VpnConnector> connector()
     {
-        return std::make_unique<VpnConnector>(*m_home, *m_servers, *m_upsell);
+        return std::make_unique<VpnConnector>(*m_home, *m_servers, m_rig->flow(), *m_upsell);
     }
 
     void setMode(const char *mode)

@@ -13,10 +13,11 @@
 #include "core/utils/wait_for.h"
 #include "features/paywall/data/repositories/paywall_repositories_impl.h"
 #include "features/paywall/presentation/paywall_bloc.h"
-#include "paywall_test_data.h"
 #include "support/fake_browser.h"
 #include "support/json_compare.h"
 #include "support/panel_fixture.h"
+#include "support/paywall_test_data.h"
+#include "support/test_api_client.h"
 
 #include <QTest>
 
@@ -70,10 +71,9 @@ private Q_SLOTS:
         m_fixture = std::make_unique<PanelFixture>();
         const QString baseUrl = panel().baseUrl();
         initServiceLocator();
-        auto client = std::make_unique<ApiClient>(baseUrl);
-        client->logger().setEnabled(false);
-        ServiceLocator::instance().registerEager<ApiClient>(std::move(client));
-        m_checkout = std::make_unique<WebCheckoutService>(nullptr, 20ms);
+        useTestApiClient(baseUrl);
+        m_checkout = std::make_unique<WebCheckoutService>(WebCheckoutService::Collaborators::ofProcess(),
+                                                          nullptr, 20ms);
         WebCheckoutService *checkout = m_checkout.get();
         ServiceLocator::instance().registerLazy<PaywallRepositories>(
             [checkout] { return std::make_unique<PaywallRepositoriesImpl>(checkout); });

@@ -16,10 +16,11 @@
 #include "features/paywall/data/repositories/paywall_repositories_impl.h"
 #include "features/paywall/presentation/cancel_renewal.h"
 #include "features/paywall/presentation/paywall_screen.h"
-#include "paywall_test_data.h"
 #include "support/fake_browser.h"
 #include "support/panel_fixture.h"
+#include "support/paywall_test_data.h"
 #include "support/recording_navigator.h"
+#include "support/test_api_client.h"
 #include "support/toast_lines.h"
 #include "widgets/brand_style.h"
 #include "widgets/confirmation.h"
@@ -81,10 +82,9 @@ private Q_SLOTS:
     {
         m_fixture = std::make_unique<PanelFixture>();
         initServiceLocator();
-        auto client = std::make_unique<ApiClient>(panel().baseUrl());
-        client->logger().setEnabled(false);
-        ServiceLocator::instance().registerEager<ApiClient>(std::move(client));
-        m_checkout = std::make_unique<WebCheckoutService>(nullptr, 20ms);
+        useTestApiClient(panel().baseUrl());
+        m_checkout = std::make_unique<WebCheckoutService>(WebCheckoutService::Collaborators::ofProcess(),
+                                                          nullptr, 20ms);
         WebCheckoutService *checkout = m_checkout.get();
         ServiceLocator::instance().registerLazy<PaywallRepositories>(
             [checkout] { return std::make_unique<PaywallRepositoriesImpl>(checkout); });

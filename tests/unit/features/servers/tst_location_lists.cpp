@@ -172,7 +172,7 @@ private Q_SLOTS:
             list.push_back(
                 location(QStringLiteral("s%1").arg(i).toLatin1().constData(), loads.at(i), nullptr, i == 1));
         catalogue(list);
-        LocationsPanel panelController(*m_servers, *m_home);
+        LocationsPanel panelController(*m_servers, m_rig->flow());
         load();
         QCOMPARE(column(panelController.topLocations(), ServerListModel::IdRole), top);
         QVERIFY(panelController.showsTopLocations());
@@ -198,7 +198,7 @@ private Q_SLOTS:
         tokyo["country"] = {{"code", "JP"}, {"name", "Japan"}};
         catalogue(Json::array({location("n1", 10, "Frankfurt", false, "Node 1"),
                                location("n2", 20, nullptr, false, "Edge 2"), tokyo}));
-        LocationsPanel panelController(*m_servers, *m_home);
+        LocationsPanel panelController(*m_servers, m_rig->flow());
         load();
         panelController.setQuery(typed);
         QCOMPARE(panelController.query(), typed.trimmed().toLower());
@@ -211,7 +211,7 @@ private Q_SLOTS:
     void panelFollowsTheControllerStatus()
     {
         panel().on(u"GET"_s, Servers, FakeReply::json(503, Json{{"message", "Catalogue offline."}}));
-        LocationsPanel panelController(*m_servers, *m_home);
+        LocationsPanel panelController(*m_servers, m_rig->flow());
         QCOMPARE(panelController.failed(), true); // nothing loaded yet
         QCOMPARE(panelController.errorMessage(), u"Something went wrong"_s);
         m_servers->getVpnServers();
@@ -232,7 +232,7 @@ private Q_SLOTS:
     {
         catalogue(
             Json::array({location("busy", 70), location("quiet", 5, nullptr, true), location("calm", 20)}));
-        LocationsPanel panelController(*m_servers, *m_home);
+        LocationsPanel panelController(*m_servers, m_rig->flow());
         m_servers->getVpnServers();
         QTRY_COMPARE(selectedId(), u"calm"_s); // no recommendation: the first in catalogue order
         QCOMPARE(panel().count(u"GET"_s, Recommended), 1);
@@ -259,9 +259,9 @@ private Q_SLOTS:
         std::unique_ptr<LocationsPanel> panelController;
         std::unique_ptr<ServersScreen> screen;
         if (page)
-            screen = std::make_unique<ServersScreen>(*m_servers, *m_home);
+            screen = std::make_unique<ServersScreen>(*m_servers, m_rig->flow());
         else
-            panelController = std::make_unique<LocationsPanel>(*m_servers, *m_home);
+            panelController = std::make_unique<LocationsPanel>(*m_servers, m_rig->flow());
         auto tap = [&](int row) {
             const QAbstractItemModel *model = page ? screen->servers() : panelController->locations();
             const QVariant server = model->index(row, 0).data(ServerListModel::ServerRole);
@@ -302,7 +302,7 @@ private Q_SLOTS:
         catalogue(Json::array({location("de-1", 10)}));
         load();
         {
-            ServersScreen screen(*m_servers, *m_home);
+            ServersScreen screen(*m_servers, m_rig->flow());
             QCOMPARE(panel().count(u"GET"_s, Servers), 1);
             QCOMPARE(screen.servers()->rowCount(), 1);
             QVERIFY(!screen.loading() && !screen.empty() && !screen.failed());
@@ -310,7 +310,7 @@ private Q_SLOTS:
         // Pull to refresh: an empty catalogue shows the empty view.
         ServersBloc fresh(m_rig->vpn().service);
         catalogue(Json::array());
-        ServersScreen screen(fresh, *m_home);
+        ServersScreen screen(fresh, m_rig->flow());
         QCOMPARE(screen.loading(), true); // nothing held: it loads on opening
         QTRY_COMPARE(screen.empty(), true);
         panel().on(u"GET"_s, Servers, FakeReply::json(500, Json{{"message", "Broken."}}));

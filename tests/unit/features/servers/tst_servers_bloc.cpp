@@ -11,6 +11,7 @@
 #include "features/servers/presentation/servers_bloc.h"
 #include "support/json_compare.h"
 #include "support/panel_fixture.h"
+#include "support/test_api_client.h"
 #include "support/vpn_service_rig.h"
 
 #include <QSignalSpy>
@@ -68,7 +69,7 @@ private Q_SLOTS:
         m_fixture = std::make_unique<PanelFixture>();
         // The program's registrations, with the client pointed at the fake panel.
         initServiceLocator();
-        ServiceLocator::instance().registerEager<ApiClient>(std::make_unique<ApiClient>(panel().baseUrl()));
+        useTestApiClient(panel().baseUrl());
         m_rig = std::make_unique<VpnServiceRig<>>(u"test/servers_stats"_s);
         m_bloc = std::make_unique<ServersBloc>(m_rig->service);
     }

@@ -14,6 +14,7 @@
 #include "features/servers/domain/usecases/save_connected_server_usecase.h"
 #include "support/fake_panel.h"
 #include "support/scratch_store.h"
+#include "support/test_api_client.h"
 
 #include <QTest>
 
@@ -51,10 +52,7 @@ class TestServersRemoteDatasource : public QObject
     std::unique_ptr<FakePanel> m_panel;
     ServersRemoteDatasourceImpl m_remote;
 
-    void useClient(const QString &baseUrl)
-    {
-        ServiceLocator::instance().registerEager<ApiClient>(std::make_unique<ApiClient>(baseUrl));
-    }
+    void useClient(const QString &baseUrl) { useTestApiClient(baseUrl); }
     void storeCopy()
     {
         waitForTask(m_store->box().put(ServersKey, StoreValue(uR"([{"id": "cached-1", "name": "Old"}])"_s)));

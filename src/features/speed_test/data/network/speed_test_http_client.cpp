@@ -1,12 +1,12 @@
 #include "features/speed_test/data/network/speed_test_http_client.h"
 
+#include "core/network/reply_watchdog.h"
 #include "core/network/transport_policy.h"
 #include "features/speed_test/data/network/zero_device.h"
 
 #include <QCoro/QCoroNetworkReply>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QTimer>
 
 #include <memory>
 
@@ -62,46 +62,24 @@ QCoro::Task<> SpeedTestHttpClient::finish(QNetworkReply *raw, bool uploading, Pr
 {
     std::unique_ptr<QNetworkReply, DeleteLater> reply(raw);
 
-    // One watchdog stands for the three time-outs: what has moved so far names the one in force.
-    bool timedOut = false;
-    bool moved = false;
-    bool sent = !uploading;
-    QTimer watchdog;
-    watchdog.setSingleShot(true);
-    auto rearm = [&] {
-        watchdog.start(!moved ? m_timeouts.connect : (sent ? m_timeouts.receive : m_timeouts.send));
-    };
-    QObject::connect(&watchdog, &QTimer::timeout, raw, [&timedOut, raw] {
-        timedOut = true;
-        raw->abort();
-    });
-    QObject::connect(raw, &QNetworkReply::uploadProgress, &watchdog, [&](qint64 done, qint64 total) {
-        if (done > 0)
-            moved = true;
-        if (total > 0 && done >= total)
-            sent = true;
-        rearm();
-        if (uploading && done > 0 && onProgress)
-            onProgress(done);
-    });
-    QObject::connect(raw, &QNetworkReply::metaDataChanged, &watchdog, [&] {
-        moved = true;
-        sent = true;
-        rearm();
-    });
-    QObject::connect(raw, &QNetworkReply::downloadProgress, &watchdog, [&](qint64 done, qint64) {
-        moved = true;
-        sent = true;
-        rearm();
-        if (!uploading && onProgress)
-            onProgress(done);
-    });
-    rearm();
+    const ReplyWatchdog::Timeouts timeouts{m_timeouts.connect, m_timeouts.send, m_timeouts.receive};
+    ReplyWatchdog watchdog(raw, timeouts, uploading);
+    // Ends with this request, so no report reaches a progress callback that is gone.
+    QObject progress;
+    if (onProgress && uploading) {
+        QObject::connect(raw, &QNetworkReply::uploadProgress, &progress, [&onProgress](qint64 done, qint64) {
+            if (done > 0)
+                onProgress(done);
+        });
+    } else if (onProgress) {
+        QObject::connect(raw, &QNetworkReply::downloadProgress, &progress,
+                         [&onProgress](qint64 done, qint64) { onProgress(done); });
+    }
 
     co_await raw;
     watchdog.stop();
 
-    if (timedOut)
+    if (watchdog.timedOut())
         throw SpeedTestError("the speed-test request timed out");
     const QVariant status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (status.isValid() && status.toInt() >= 400)

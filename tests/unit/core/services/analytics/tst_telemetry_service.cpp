@@ -71,7 +71,8 @@ private Q_SLOTS:
         m_fixture = std::make_unique<PanelFixture>();
         m_store = &m_fixture->store();
         m_panel = &m_fixture->panel();
-        m_telemetry = std::make_unique<TelemetryService>(std::chrono::milliseconds(40), fixedNow);
+        m_telemetry = std::make_unique<TelemetryService>(sl<ApiClient>(), SessionStore::instance(),
+                                                         std::chrono::milliseconds(40), fixedNow);
     }
     void cleanup()
     {

@@ -13,6 +13,7 @@
 #include "support/fake_browser.h"
 #include "support/fake_panel.h"
 #include "support/scratch_store.h"
+#include "support/test_api_client.h"
 
 #include <QRegularExpression>
 #include <QTest>
@@ -68,7 +69,7 @@ private Q_SLOTS:
         m_store = std::make_unique<ScratchStore>();
         m_panel = std::make_unique<FakePanel>();
         ServiceLocator::instance().reset();
-        ServiceLocator::instance().registerEager<ApiClient>(std::make_unique<ApiClient>(m_panel->baseUrl()));
+        useTestApiClient(m_panel->baseUrl());
         // Start every test from the built-in configuration: attestation not required.
         m_panel->on(u"GET"_s, BootstrapPath,
                     FakeReply::json(200, Json{{"security", {{"attestation", {{"required", false}}}}}}));
@@ -155,8 +156,7 @@ private Q_SLOTS:
 
     void unreachablePanel()
     {
-        ServiceLocator::instance().registerEager<ApiClient>(
-            std::make_unique<ApiClient>(u"http://127.0.0.1:9"_s));
+        useTestApiClient(u"http://127.0.0.1:9"_s);
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"^Auth: request failed"_s));
         QCOMPARE(waitForTask(auth().login(u"a"_s, u"b"_s)),
                  AuthResult::failure(u"Something went wrong. Please check your internet connection."_s));
@@ -357,8 +357,7 @@ private Q_SLOTS:
     {
         signIn();
         waitForTask(VpnDisclosure::accept());
-        ServiceLocator::instance().registerEager<ApiClient>(
-            std::make_unique<ApiClient>(u"http://127.0.0.1:9"_s));
+        useTestApiClient(u"http://127.0.0.1:9"_s);
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"^Auth: sign-out call failed"_s));
         waitForTask(auth().logout());
         QVERIFY(!auth().isLoggedIn());

@@ -92,10 +92,11 @@ private Q_SLOTS:
     {
         m_fixture = std::make_unique<PanelFixture>();
         ServiceLocator::instance().registerLazy<BillingRemoteDatasource>(
-            [] { return std::make_unique<BillingRemoteDatasourceImpl>(); });
+            [] { return std::make_unique<BillingRemoteDatasourceImpl>(sl<ApiClient>()); });
         m_browser = std::make_unique<FakeBrowser>();
         m_now = Start;
-        m_service = std::make_unique<WebCheckoutService>([this] { return m_now; }, 20ms);
+        m_service = std::make_unique<WebCheckoutService>(
+            WebCheckoutService::Collaborators::ofProcess(), [this] { return m_now; }, 20ms);
         m_phases.clear();
         m_toasts.clear();
         connect(&PurchaseObserver::instance(), &PurchaseObserver::phaseAnnounced, this,

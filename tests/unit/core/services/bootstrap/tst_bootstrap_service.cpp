@@ -6,12 +6,13 @@
 #include "core/network/logger_interceptor.h"
 #include "core/registry/service_locator.h"
 #include "core/services/bootstrap/bootstrap_service.h"
-#include "core/services/bootstrap/lenient_json.h"
 #include "core/services/device/device_info_service.h"
+#include "core/utils/lenient_json.h"
 #include "core/utils/wait_for.h"
 #include "quorvel/settings.h"
 #include "support/json_compare.h"
 #include "support/panel_fixture.h"
+#include "support/test_api_client.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -175,7 +176,7 @@ private Q_SLOTS:
         QFETCH(QString, payload);
         QVERIFY_THROWS_EXCEPTION(LenientJson::MalformedError, Bootstrap::fromJson(parseJson(payload)));
 
-        BootstrapService service(m_info.get());
+        BootstrapService service(sl<ApiClient>(), *m_info);
         Json bad = parseJson(payload);
         bad["maintenance"] = Json{{"enabled", true}};
         m_panel->on(u"GET"_s, QString::fromLatin1(Path),
@@ -193,7 +194,7 @@ private Q_SLOTS:
     void fetchThenNotModified()
     {
         {
-            BootstrapService first(m_info.get());
+            BootstrapService first(sl<ApiClient>(), *m_info);
             m_panel->on(u"GET"_s, QString::fromLatin1(Path),
                         FakeReply::json(200, Json{{"data", document()}}).withHeader("ETag", "W/\"v1\""));
             QSignalSpy changed(&first, &BootstrapService::changed);
@@ -211,7 +212,7 @@ private Q_SLOTS:
         m_store->reopen();
         m_panel->reset();
         m_panel->on(u"GET"_s, QString::fromLatin1(Path), FakeReply::text(304, ""));
-        BootstrapService next(m_info.get());
+        BootstrapService next(sl<ApiClient>(), *m_info);
         QSignalSpy changed(&next, &BootstrapService::changed);
         const QString cachedText = *stored(StoreKeys::Bootstrap)->text();
         waitForTask(next.initialize());
@@ -224,7 +225,7 @@ private Q_SLOTS:
     void answerWithoutTagStoresNull()
     {
         waitForTask(m_store->box().put(QString::fromLatin1(StoreKeys::BootstrapEtag), u"\"old\""_s));
-        BootstrapService service(m_info.get());
+        BootstrapService service(sl<ApiClient>(), *m_info);
         m_panel->on(u"GET"_s, QString::fromLatin1(Path),
                     FakeReply::json(200, Json{{"maintenance", {{"enabled", true}}}}));
         waitForTask(service.refresh());
@@ -248,11 +249,9 @@ private Q_SLOTS:
     void failuresKeepTheCurrentConfig()
     {
         QFETCH(FakeReply, reply);
-        ServiceLocator::instance().registerEager<ApiClient>(
-            std::make_unique<ApiClient>(m_panel->baseUrl(), std::chrono::milliseconds(300)));
-        sl<ApiClient>().logger().setEnabled(false);
+        useTestApiClient(m_panel->baseUrl(), std::chrono::milliseconds(300));
         waitForTask(m_store->box().put(QString::fromLatin1(StoreKeys::Bootstrap), jsonText(document())));
-        BootstrapService service(m_info.get());
+        BootstrapService service(sl<ApiClient>(), *m_info);
         service.loadFromCache();
         const Bootstrap before = service.current();
         QVERIFY(before.update.required);
@@ -277,7 +276,7 @@ private Q_SLOTS:
     {
         QFETCH(StoreValue, cache);
         waitForTask(m_store->box().put(QString::fromLatin1(StoreKeys::Bootstrap), cache));
-        BootstrapService service(m_info.get());
+        BootstrapService service(sl<ApiClient>(), *m_info);
         QSignalSpy changed(&service, &BootstrapService::changed);
         service.loadFromCache();
         QCOMPARE(service.current(), Bootstrap::defaults());

@@ -160,7 +160,7 @@ private Q_SLOTS:
     void registerWhileSignedOut()
     {
         DeviceInfoService info(package(u"1"_s, u"1"_s));
-        DeviceService devices(&info);
+        DeviceService devices(sl<ApiClient>(), SessionStore::instance(), info);
         QCOMPARE(waitForTask(devices.registerDevice()), std::nullopt);
         QVERIFY(m_panel->requests().isEmpty());
     }
@@ -191,7 +191,7 @@ private Q_SLOTS:
         waitForTask(SessionStore::instance().saveDeviceId(u"old"_s));
         DeviceInfoService info(package(u"1.2.3"_s, u"5"_s));
         waitForTask(info.initialize());
-        DeviceService devices(&info);
+        DeviceService devices(sl<ApiClient>(), SessionStore::instance(), info);
         m_panel->on(u"POST"_s, u"/api/v1/devices"_s,
                     FakeReply{status, {{"Content-Type", "application/json"}}, body.toUtf8(), 0});
         ToastModel::instance().clear();
@@ -209,7 +209,7 @@ private Q_SLOTS:
     void listAndRemove()
     {
         signIn();
-        DeviceService devices;
+        DeviceService devices(sl<ApiClient>(), SessionStore::instance(), DeviceInfoService::instance());
         m_panel->on(
             u"GET"_s, u"/api/v1/devices"_s,
             FakeReply::json(200, Json::parse(R"({"data":[{"id":"a","model":"linux"},3,{"id":"b"}]})")));

@@ -10,6 +10,7 @@
 #include "support/fake_browser.h"
 #include "support/fake_panel.h"
 #include "support/scratch_store.h"
+#include "support/test_api_client.h"
 
 #include <QRegularExpression>
 #include <QTest>
@@ -49,7 +50,7 @@ private Q_SLOTS:
         m_panel = std::make_unique<FakePanel>();
         m_browser = std::make_unique<FakeBrowser>();
         ServiceLocator::instance().reset();
-        ServiceLocator::instance().registerEager<ApiClient>(std::make_unique<ApiClient>(m_panel->baseUrl()));
+        useTestApiClient(m_panel->baseUrl());
         AttestationService::instance().setChallengeSilence(5s);
     }
     void cleanup()

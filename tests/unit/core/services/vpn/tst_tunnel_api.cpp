@@ -1,7 +1,6 @@
 // The tunnel endpoints through the real API client, against the fake panel over loopback HTTP.
 
 #include "core/network/api_client.h"
-#include "core/registry/service_locator.h"
 #include "core/services/vpn/tunnel_api.h"
 #include "core/utils/wait_for.h"
 #include "support/fake_panel.h"
@@ -26,17 +25,23 @@ class TestTunnelApi : public QObject
 
     std::unique_ptr<ScratchStore> m_store;
     std::unique_ptr<FakePanel> m_panel;
+    std::unique_ptr<ApiClient> m_client;
+    std::unique_ptr<TunnelApi> m_api;
+
+    TunnelApi &api() { return *m_api; }
 
 private Q_SLOTS:
     void init()
     {
         m_store = std::make_unique<ScratchStore>();
         m_panel = std::make_unique<FakePanel>();
-        ServiceLocator::instance().registerEager<ApiClient>(std::make_unique<ApiClient>(m_panel->baseUrl()));
+        m_client = std::make_unique<ApiClient>(m_panel->baseUrl());
+        m_api = std::make_unique<TunnelApi>(*m_client);
     }
     void cleanup()
     {
-        ServiceLocator::instance().reset();
+        m_api.reset();
+        m_client.reset();
         m_panel.reset();
         m_store.reset();
     }
@@ -44,8 +49,8 @@ private Q_SLOTS:
     void provisionBodiesAndKeys()
     {
         m_panel->on(u"POST"_s, Tunnel, FakeReply::json(201, Json{{"data", {{"config", "X"}}}}));
-        waitForTask(TunnelApi::instance().provision(u"de-1"_s));
-        waitForTask(TunnelApi::instance().provision());
+        waitForTask(api().provision(u"de-1"_s));
+        waitForTask(api().provision());
         const auto requests = m_panel->requests(u"POST"_s, Tunnel);
         QCOMPARE(requests.size(), 2);
         QCOMPARE(QString::fromUtf8(requests[0].body), uR"({"serverId":"de-1","protocol":"wireguard"})"_s);
@@ -91,7 +96,7 @@ private Q_SLOTS:
         QFETCH(QString, serverId);
         QFETCH(QString, createdAtUtc);
         m_panel->on(u"POST"_s, Tunnel, FakeReply::json(200, Json::parse(answer.toStdString())));
-        const TunnelSession session = waitForTask(TunnelApi::instance().provision(u"de-1"_s));
+        const TunnelSession session = waitForTask(api().provision(u"de-1"_s));
         QCOMPARE(session.isUsable(), usable);
         QCOMPARE(session.config(), config);
         QCOMPARE(session.server().id(), serverId);
@@ -120,7 +125,7 @@ private Q_SLOTS:
         QFETCH(qint64, tx);
         QFETCH(bool, measured);
         m_panel->on(u"POST"_s, Heartbeat, FakeReply::json(200, Json::parse(answer.toStdString())));
-        const TunnelTransfer transfer = waitForTask(TunnelApi::instance().heartbeat());
+        const TunnelTransfer transfer = waitForTask(api().heartbeat());
         QCOMPARE(transfer.rxBytes(), rx);
         QCOMPARE(transfer.txBytes(), tx);
         QCOMPARE(transfer.measuredAt().has_value(), measured);
@@ -134,12 +139,12 @@ private Q_SLOTS:
                     FakeReply::json(403, Json{{"message", "Premium only"}, {"code", "PREMIUM_REQUIRED"}}));
         m_panel->on(u"DELETE"_s, Tunnel, FakeReply::json(500, Json{{"message", "Oops"}}));
         try {
-            waitForTask(TunnelApi::instance().provision(u"jp-1"_s));
+            waitForTask(api().provision(u"jp-1"_s));
             QFAIL("provision did not fail");
         } catch (const Failure &failure) {
             QCOMPARE(failure, Failure(ApiFailure(403, u"Premium only"_s, u"PREMIUM_REQUIRED"_s)));
         }
-        QVERIFY_THROWS_EXCEPTION(Failure, waitForTask(TunnelApi::instance().disconnect()));
+        QVERIFY_THROWS_EXCEPTION(Failure, waitForTask(api().disconnect()));
         QCOMPARE(m_panel->requests(u"DELETE"_s, Tunnel).first().body, QByteArray());
     }
 };

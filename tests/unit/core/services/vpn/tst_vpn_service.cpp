@@ -315,7 +315,10 @@ private Q_SLOTS:
         m_rig->clock.advance(1ms);
         QTRY_VERIFY(done);
         QVERIFY(refusal);
-        QVERIFY(refusal->message().startsWith(u"The system did not start the VPN."_s));
+        QCOMPARE(refusal->message(),
+                 u"The system did not start the VPN within 20 seconds. Check that WireGuard is "
+                 "installed (wireguard-tools, and wireguard-go where the kernel has no "
+                 "WireGuard)."_s);
         QCOMPARE(m_stages.mid(2), (QList{VpnStage::error, VpnStage::disconnecting, VpnStage::disconnected}));
         QVERIFY(panel().waitForRequests(2));
         QCOMPARE(panel().count(u"DELETE"_s, Tunnel), 1);

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Templates as T
-import Quorvel
+import Quorvel.Core
+import Quorvel.Widgets
 
 T.ToolTip {
     id: control

@@ -1,6 +1,4 @@
-#include "core/services/bootstrap/lenient_json.h"
-
-#include "core/network/api_response.h"
+#include "core/utils/lenient_json.h"
 
 #include <cmath>
 #include <limits>

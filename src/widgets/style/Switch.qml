@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Templates as T
-import Quorvel
+import Quorvel.Core
+import Quorvel.Widgets
 
 // Track accent when on (no outline), raised surface with a strong-hairline outline when off; the thumb
 // on-accent when on, muted ink when off.

@@ -1,5 +1,5 @@
 import QtQuick
-import Quorvel
+import Quorvel.Widgets
 
 // The frame of the account screens: the brand backdrop, an app bar with the title and a back action,
 // and one scrolling column (at most 560 wide), which a pull refreshes when the screen offers it.

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Templates as T
-import Quorvel
+import Quorvel.Core
 
 // 6 thick, rounded, the thumb in ink at 18 %.
 T.ScrollBar {

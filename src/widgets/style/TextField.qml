@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls.impl
 import QtQuick.Templates as T
-import Quorvel
+import Quorvel.Core
 
 // Filled with the surface colour, corners of 14, a strong-hairline border that turns accent text
 // (1.5 wide) with focus and hairline when disabled.

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Templates as T
-import Quorvel
+import Quorvel.Core
 
 T.Popup {
     id: control

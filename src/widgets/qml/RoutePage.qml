@@ -1,5 +1,5 @@
 import QtQuick
-import Quorvel
+import Quorvel.Core
 
 // What every routed page receives from the router. Pages are built from their component by the
 // router's view and given these properties; a page reads what it needs.

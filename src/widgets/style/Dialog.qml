@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Templates as T
-import Quorvel
+import Quorvel.Core
+import Quorvel.Widgets
 
 // Alternate surface (dark) or surface (light), corners of 20 with a hairline border; the title in the
 // title-large style.

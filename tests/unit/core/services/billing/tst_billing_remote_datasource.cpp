@@ -1,79 +1,58 @@
-// The billing API through the real client against the fake panel, and the repository's plan loading on
-// top of it (bootstrap fallback, settlement before the plans).
+// The billing API through the real client against the fake panel: the requests it sends and the answers
+// it reads.
 
-#include "core/constants/store_keys.h"
 #include "core/helpers/toast_model.h"
-#include "core/registry/service_locator.h"
 #include "core/services/billing/billing_remote_datasource.h"
-#include "core/services/bootstrap/bootstrap_service.h"
 #include "core/utils/wait_for.h"
-#include "features/paywall/data/repositories/paywall_repositories_impl.h"
-#include "paywall_test_data.h"
 #include "support/json_compare.h"
 #include "support/panel_fixture.h"
+#include "support/paywall_test_data.h"
 
 #include <QTest>
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
 using namespace PaywallTestData;
-
-QStringList codes(const QList<PremiumPlan> &plans)
-{
-    QStringList out;
-    for (const PremiumPlan &p : plans)
-        out << p.code;
-    return out;
-}
-
-} // namespace
 
 class TestBillingRemoteDatasource : public QObject
 {
     Q_OBJECT
 
     std::unique_ptr<PanelFixture> m_fixture;
-    BillingRemoteDatasourceImpl m_remote;
+    std::unique_ptr<BillingRemoteDatasourceImpl> m_remote;
 
     FakePanel &panel() { return m_fixture->panel(); }
-
-    void useBootstrapPlans(const Json &plans)
-    {
-        const Json document = {{"subscription", {{"plans", plans}}}};
-        waitForTask(Store::box().put(QString::fromLatin1(StoreKeys::Bootstrap),
-                                     StoreValue(toQString(document.dump()))));
-        BootstrapService::instance().loadFromCache();
-    }
 
 private Q_SLOTS:
     void initTestCase() { QLocale::setDefault(QLocale::c()); }
     void init()
     {
         m_fixture = std::make_unique<PanelFixture>();
-        ServiceLocator::instance().registerLazy<BillingRemoteDatasource>(
-            [] { return std::make_unique<BillingRemoteDatasourceImpl>(); });
+        m_remote = std::make_unique<BillingRemoteDatasourceImpl>(m_fixture->client());
     }
-    void cleanup() { m_fixture.reset(); }
+    void cleanup()
+    {
+        m_remote.reset();
+        m_fixture.reset();
+    }
 
     void plansSkipNonObjectsAndMalformedListsFail()
     {
         panel().enqueue(u"GET"_s, Plans,
                         FakeReply::json(200, {{"data", Json::array({plan("a", "month", 1), 3, "x"})}}));
-        auto plans = waitForTask(m_remote.getPlans());
+        auto plans = waitForTask(m_remote->getPlans());
         QVERIFY(plans.isValue());
         QCOMPARE(plans.value().size(), 1);
         QCOMPARE(plans.value().first().code, u"a"_s);
         QVERIFY(panel().requests(u"GET"_s, Plans).first().header("Authorization") == std::nullopt);
 
         panel().enqueue(u"GET"_s, Plans, FakeReply::json(200, {{"data", {{"code", "a"}}}}));
-        QVERIFY(waitForTask(m_remote.getPlans()).value().isEmpty());
+        QVERIFY(waitForTask(m_remote->getPlans()).value().isEmpty());
 
         Json bad = plan("b", "year", 1);
         bad["highlights"] = "fast";
         panel().enqueue(u"GET"_s, Plans, FakeReply::json(200, {{"data", Json::array({bad})}}));
-        plans = waitForTask(m_remote.getPlans());
+        plans = waitForTask(m_remote->getPlans());
         QVERIFY(plans.isFailure());
         QCOMPARE(plans.failure().kind(), Failure::Kind::Unknown);
     }
@@ -108,7 +87,7 @@ private Q_SLOTS:
         FakeReply reply = FakeReply::text(200, answer);
         reply.withHeader("Content-Type", "application/json");
         panel().enqueue(u"POST"_s, Quote, reply);
-        const auto quote = waitForTask(m_remote.quote(u"year"_s, u"SAVE"_s));
+        const auto quote = waitForTask(m_remote->quote(u"year"_s, u"SAVE"_s));
         QCOMPARE(panel().requests(u"POST"_s, Quote).first().body,
                  R"({"planCode":"year","couponCode":"SAVE"})"_ba);
         QCOMPARE(quote.isValue(), ok);
@@ -131,14 +110,14 @@ private Q_SLOTS:
             u"POST"_s, Checkout,
             FakeReply::json(
                 201, {{"data", {{"order", {{"number", 1042}}}, {"redirectUrl", "https://pay.test/1"}}}}));
-        auto order = waitForTask(m_remote.createCheckout(u"year"_s, std::nullopt));
+        auto order = waitForTask(m_remote->createCheckout(u"year"_s, std::nullopt));
         QVERIFY(order.isValue());
         QCOMPARE(order.value(), (CheckoutOrder{u"1042"_s, u"https://pay.test/1"_s}));
         QCOMPARE(panel().requests().last().body, R"({"planCode":"year","gateway":"stripe"})"_ba);
 
         panel().enqueue(u"POST"_s, Checkout,
                         FakeReply::json(200, {{"data", {{"order", {{"number", "A1"}}}}}}));
-        order = waitForTask(m_remote.createCheckout(u"year"_s, u"SAVE"_s));
+        order = waitForTask(m_remote->createCheckout(u"year"_s, u"SAVE"_s));
         QCOMPARE(panel().requests().last().body,
                  R"({"planCode":"year","gateway":"stripe","couponCode":"SAVE"})"_ba);
         QVERIFY(order.isFailure());
@@ -149,52 +128,26 @@ private Q_SLOTS:
     {
         panel().enqueue(u"GET"_s, u"/api/v1/billing/orders/A%2F1"_s,
                         FakeReply::json(200, {{"data", {{"id", 1}}}}));
-        const auto status = waitForTask(m_remote.orderStatus(u"A/1"_s));
+        const auto status = waitForTask(m_remote->orderStatus(u"A/1"_s));
         QVERIFY(status.isValue());
         QCOMPARE(status.value(), QString());
 
         // Silent calls bring the panel's failure without a toast; the renewal cancel toasts it.
         panel().on(u"POST"_s, Quote,
                    FakeReply::json(422, {{"message", "Coupon expired"}, {"code", "COUPON_EXPIRED"}}));
-        const auto refused = waitForTask(m_remote.quote(u"year"_s, std::nullopt));
+        const auto refused = waitForTask(m_remote->quote(u"year"_s, std::nullopt));
         QCOMPARE(refused.failure(), Failure(ApiFailure(422, u"Coupon expired"_s, u"COUPON_EXPIRED"_s)));
         QCOMPARE(ToastModel::instance().count(), 0);
 
         // An accepted cancel is a value, not the empty result a coroutine has before it returns.
         panel().enqueue(u"POST"_s, u"/api/v1/subscription/cancel"_s, FakeReply::json(200, Json::object()));
-        QVERIFY(waitForTask(m_remote.cancelRenewal()).isValue());
+        QVERIFY(waitForTask(m_remote->cancelRenewal()).isValue());
 
         panel().on(u"POST"_s, u"/api/v1/subscription/cancel"_s,
                    FakeReply::json(409, {{"message", "Nothing to cancel"}}));
-        const auto cancelled = waitForTask(m_remote.cancelRenewal());
+        const auto cancelled = waitForTask(m_remote->cancelRenewal());
         QCOMPARE(cancelled.failure().statusCode(), 409);
         QCOMPARE(ToastModel::instance().count(), 1);
-    }
-
-    void plansFallBackToTheBootstrapOrAreReplaced()
-    {
-        PaywallRepositoriesImpl repository;
-        useBootstrapPlans(Json::array({plan("boot-m", "month", 999), plan("boot-y", "year", 5999)}));
-
-        panel().enqueue(u"GET"_s, Plans, FakeReply::json(200, {{"data", Json::array()}}));
-        auto plans = waitForTask(repository.loadPlans());
-        QCOMPARE(codes(plans.value()), (QStringList{u"boot-m"_s, u"boot-y"_s}));
-
-        panel().enqueue(u"GET"_s, Plans, FakeReply::json(503, {{"message", "down"}}));
-        QCOMPARE(codes(waitForTask(repository.loadPlans()).value()), (QStringList{u"boot-m"_s, u"boot-y"_s}));
-        QCOMPARE(ToastModel::instance().count(), 0);
-
-        panel().enqueue(u"GET"_s, Plans,
-                        FakeReply::json(200, {{"data", Json::array({plan("web-w", "week", 299)})}}));
-        plans = waitForTask(repository.loadPlans());
-        QCOMPARE(codes(plans.value()), QStringList{u"web-w"_s});
-        QCOMPARE(plans.value().first().priceLabel, u"$2.99"_s);
-
-        useBootstrapPlans(Json::array());
-        panel().enqueue(u"GET"_s, Plans, FakeReply::json(200, {{"data", Json::array()}}));
-        plans = waitForTask(repository.loadPlans());
-        QVERIFY(plans.isFailure());
-        QCOMPARE(plans.failure().message(), u"No plans are available right now."_s);
     }
 };
 
