@@ -7,7 +7,6 @@
 #include <QPointer>
 
 #include <coroutine>
-#include <ranges>
 
 using namespace std::chrono;
 
@@ -101,8 +100,8 @@ QString errorText(const std::exception_ptr &error)
 QString oneLineReason(const QString &text)
 {
     const QStringList lines = text.split(QLatin1Char('\n'));
-    for (const QString &line : std::views::reverse(lines)) {
-        const QString folded = line.simplified();
+    for (qsizetype index = lines.size() - 1; index >= 0; --index) {
+        const QString folded = lines.at(index).simplified();
         if (folded.isEmpty() || folded.startsWith(QLatin1String("[#]")))
             continue;
         return folded.size() > MaxReasonLength ? folded.left(MaxReasonLength - 1) + QChar(0x2026) : folded;
