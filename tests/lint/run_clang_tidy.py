@@ -14,6 +14,7 @@ left out and clang parses the headers themselves.
 
 import argparse
 import json
+import re
 import os
 import shlex
 import shutil
@@ -52,7 +53,19 @@ def clang_arguments(entry):
     # The compiler launcher (ccache behind "cmake -E env") is not part of the compile.
     while kept and not kept[0].endswith(("c++", "g++", "clang++", "gcc", "cc")):
         kept.pop(0)
-    return kept
+    # GCC's own warning options (-Wno-subobject-linkage) mean nothing to clang.
+    return kept[:1] + ["-Wno-unknown-warning-option"] + kept[1:]
+
+
+UNITY_INCLUDE = re.compile(r'^#include "([^"]+)"', re.MULTILINE)
+
+
+def sources_of(path):
+    """The sources a compile entry compiles: the file itself, or the members of a unity batch."""
+    if os.sep + "Unity" + os.sep in path and os.path.basename(path).startswith("unity_"):
+        with open(path, encoding="utf-8") as handle:
+            return UNITY_INCLUDE.findall(handle.read())
+    return [path]
 
 
 def changed_files(root, base):
@@ -92,12 +105,16 @@ def main(argv):
             return 77
     selected = {}
     for entry in entries:
-        path = os.path.normpath(os.path.join(entry["directory"], entry["file"]))
-        if not path.startswith(roots) or not path.endswith(".cpp"):
-            continue
-        if wanted is not None and path not in wanted:
-            continue
-        selected[path] = {"directory": entry["directory"], "file": path, "arguments": clang_arguments(entry)}
+        compiled = os.path.normpath(os.path.join(entry["directory"], entry["file"]))
+        for path in sources_of(compiled):
+            path = os.path.normpath(path)
+            if not path.startswith(roots) or not path.endswith(".cpp"):
+                continue
+            if wanted is not None and path not in wanted:
+                continue
+            # A batch's command, aimed at the one source.
+            own = [path if arg in (compiled, entry["file"]) else arg for arg in clang_arguments(entry)]
+            selected[path] = {"directory": entry["directory"], "file": path, "arguments": own}
 
     if not selected:
         print("clang-tidy: no files to check")

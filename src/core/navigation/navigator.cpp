@@ -1,5 +1,7 @@
 #include "core/navigation/navigator.h"
 
+#include "core/navigation/route_paths.h"
+
 #include <QLoggingCategory>
 
 Q_LOGGING_CATEGORY(lcNavigator, "quorvel.navigator")
@@ -46,3 +48,9 @@ Navigator &rootNavigator()
 }
 
 void installRootNavigator(Navigator *navigator) { installed() = navigator; }
+
+void openWebPage(const QString &title, const QString &url)
+{
+    rootNavigator().pushNamed(RouteNames::WebView,
+                              {{QStringLiteral("title"), title}, {QStringLiteral("url"), url}});
+}

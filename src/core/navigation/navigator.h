@@ -31,3 +31,6 @@ Navigator &rootNavigator();
 /// Installs `navigator` as the root navigator (the router does so when it is created); nullptr goes
 /// back to the dropping one. Not owned.
 void installRootNavigator(Navigator *navigator);
+
+/// Stacks the in-app web page on the root navigator, showing `url` under `title` (the legal pages).
+void openWebPage(const QString &title, const QString &url);

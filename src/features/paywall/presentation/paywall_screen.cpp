@@ -14,12 +14,6 @@ bool busyPhase(PurchasePhase phase)
     return phase == PurchasePhase::PendingStore || phase == PurchasePhase::Verifying;
 }
 
-void openWebView(const QString &title, const QString &url)
-{
-    rootNavigator().pushNamed(RouteNames::WebView,
-                              {{QStringLiteral("title"), title}, {QStringLiteral("url"), url}});
-}
-
 } // namespace
 
 PaywallScreen::PaywallScreen(QObject *parent)
@@ -219,12 +213,12 @@ void PaywallScreen::removeCoupon()
 
 void PaywallScreen::openTerms()
 {
-    openWebView(QStringLiteral("Terms & Conditions"), BootstrapService::instance().current().legal.termsUrl);
+    openWebPage(QStringLiteral("Terms & Conditions"), BootstrapService::instance().current().legal.termsUrl);
 }
 
 void PaywallScreen::openPrivacy()
 {
-    openWebView(QStringLiteral("Privacy Policy"), BootstrapService::instance().current().legal.privacyUrl);
+    openWebPage(QStringLiteral("Privacy Policy"), BootstrapService::instance().current().legal.privacyUrl);
 }
 
 void PaywallScreen::back() { rootNavigator().pop(); }

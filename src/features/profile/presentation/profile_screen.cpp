@@ -16,12 +16,6 @@ namespace {
 
 const QString TryAgain = QStringLiteral("Try again in a moment.");
 
-void openWebView(const QString &title, const QString &url)
-{
-    rootNavigator().pushNamed(RouteNames::WebView,
-                              {{QStringLiteral("title"), title}, {QStringLiteral("url"), url}});
-}
-
 } // namespace
 
 ProfileScreen::ProfileScreen(QObject *parent)
@@ -212,12 +206,12 @@ void ProfileScreen::openDeleteAccount() { rootNavigator().push(RoutePaths::Profi
 
 void ProfileScreen::openPrivacy()
 {
-    openWebView(QStringLiteral("Privacy Policy"), BootstrapService::instance().current().legal.privacyUrl);
+    openWebPage(QStringLiteral("Privacy Policy"), BootstrapService::instance().current().legal.privacyUrl);
 }
 
 void ProfileScreen::openTerms()
 {
-    openWebView(QStringLiteral("Terms & Conditions"), BootstrapService::instance().current().legal.termsUrl);
+    openWebPage(QStringLiteral("Terms & Conditions"), BootstrapService::instance().current().legal.termsUrl);
 }
 
 void ProfileScreen::upgrade()
