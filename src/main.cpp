@@ -24,6 +24,7 @@
 #include "core/store/session_store.h"
 #include "core/store/store.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/theme_cubit.h"
 #include "core/utils/log_rules.h"
 #include "quorvel/settings.h"
 
@@ -84,7 +85,7 @@ int main(int argc, char *argv[])
     QQuickView view;
     view.setResizeMode(QQuickView::SizeRootObjectToView);
     view.setColor(QColor(0x0A, 0x0B, 0x0A));
-    QuickWindowManager windowManager(&view);
+    QuickWindowManager windowManager(&view, QuitRequest::instance());
 
     // 3. Window options now; the window shows itself once the root view has loaded (step 19).
     windowManager.waitUntilReadyToShow(mainWindowOptions(), [&windowManager] {
@@ -160,7 +161,7 @@ int main(int argc, char *argv[])
     [[maybe_unused]] auto registration = DeviceService::instance().registerDevice();
 
     // 19. The root view, in the theme the stored mode asks for.
-    AppTheme::instance().followThemeCubit();
+    AppTheme::instance().followThemeCubit(ThemeCubit::instance());
     // Qt 6.4 does not look for modules under the resource prefix by itself.
     view.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
     view.setSource(QUrl(QStringLiteral("qrc:/qt/qml/Quorvel/App/QuorvelApp.qml")));

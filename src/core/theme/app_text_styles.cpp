@@ -58,7 +58,7 @@ TextStyle TextStyle::withWeight(int weight) const
 
 AppTextStyles &AppTextStyles::instance()
 {
-    static AppTextStyles styles;
+    static AppTextStyles styles(AppTheme::instance());
     return styles;
 }
 
@@ -68,15 +68,16 @@ AppTextStyles *AppTextStyles::create(QQmlEngine *, QJSEngine *)
     return &instance();
 }
 
-AppTextStyles::AppTextStyles()
+AppTextStyles::AppTextStyles(AppTheme &theme)
+    : m_theme(theme)
 {
-    connect(&AppTheme::instance(), &AppTheme::colorsChanged, this, &AppTextStyles::changed);
-    connect(&AppTheme::instance(), &AppTheme::unitsChanged, this, &AppTextStyles::changed);
+    connect(&m_theme, &AppTheme::colorsChanged, this, &AppTextStyles::changed);
+    connect(&m_theme, &AppTheme::unitsChanged, this, &AppTextStyles::changed);
 }
 
-QColor AppTextStyles::ink() const { return AppTheme::instance().colors().ink; }
+QColor AppTextStyles::ink() const { return m_theme.colors().ink; }
 
-QColor AppTextStyles::inkMuted() const { return AppTheme::instance().colors().inkMuted; }
+QColor AppTextStyles::inkMuted() const { return m_theme.colors().inkMuted; }
 
 QFont AppTextStyles::makeFont(const QString &family, qreal pixelSize, int weight, qreal letterSpacing)
 {
@@ -90,7 +91,7 @@ QFont AppTextStyles::makeFont(const QString &family, qreal pixelSize, int weight
 
 TextStyle AppTextStyles::display(qreal size, int weight, qreal height) const
 {
-    const qreal px = size * AppTheme::instance().sp();
+    const qreal px = size * m_theme.sp();
     TextStyle s;
     s.size = px;
     s.font = makeFont(QStringLiteral("Urbanist"), px, weight, -0.02 * px);
@@ -101,7 +102,7 @@ TextStyle AppTextStyles::display(qreal size, int weight, qreal height) const
 
 TextStyle AppTextStyles::body(qreal size, const QColor &color, qreal height, int weight) const
 {
-    const qreal px = size * AppTheme::instance().sp();
+    const qreal px = size * m_theme.sp();
     TextStyle s;
     s.size = px;
     s.font = makeFont(QStringLiteral("DM Sans"), px, weight);
@@ -112,18 +113,18 @@ TextStyle AppTextStyles::body(qreal size, const QColor &color, qreal height, int
 
 TextStyle AppTextStyles::eyebrow() const
 {
-    const qreal px = 11 * AppTheme::instance().sp();
+    const qreal px = 11 * m_theme.sp();
     TextStyle s;
     s.size = px;
     s.font = makeFont(QStringLiteral("DM Sans"), px, 600, 0.12 * px);
-    s.color = AppTheme::instance().colors().inkSubtle;
+    s.color = m_theme.colors().inkSubtle;
     s.lineHeight = 1.2;
     return s;
 }
 
 TextStyle AppTextStyles::mono() const
 {
-    const qreal px = 14 * AppTheme::instance().sp();
+    const qreal px = 14 * m_theme.sp();
     TextStyle s;
     s.size = px;
     s.font = makeFont(QStringLiteral("Fira Code"), px, 400);
@@ -135,7 +136,7 @@ TextStyle AppTextStyles::mono() const
 TextStyle AppTextStyles::monoDisplay() const
 {
     // Fira Code's figures are tabular by design, which is what the style asks for.
-    const qreal px = 34 * AppTheme::instance().sp();
+    const qreal px = 34 * m_theme.sp();
     TextStyle s;
     s.size = px;
     s.font = makeFont(QStringLiteral("Fira Code"), px, 500, -0.01 * px);

@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
 
+class AppTheme;
+
 /// One named text style: the font (family, pixel size, weight, letter spacing), its colour and the line
 /// height as a multiple of the font size (0 leaves the font's own line height). `BrandText` applies it.
 class TextStyle
@@ -94,7 +96,10 @@ Q_SIGNALS:
     void changed();
 
 private:
-    AppTextStyles();
+    /// Over the theme whose colours and units the styles take (not owned; it lives for the process).
+    explicit AppTextStyles(AppTheme &theme);
     QColor ink() const;
     QColor inkMuted() const;
+
+    AppTheme &m_theme;
 };

@@ -77,12 +77,11 @@ void AppTheme::setWindowSize(const QSizeF &size)
     Q_EMIT unitsChanged();
 }
 
-void AppTheme::followThemeCubit()
+void AppTheme::followThemeCubit(ThemeCubit &cubit)
 {
     if (m_following)
         return;
     m_following = true;
-    ThemeCubit &cubit = ThemeCubit::instance();
     setColorsNow(cubit.isDark() ? ThemeColors::dark() : ThemeColors::light());
     connect(&cubit, &ThemeCubit::isDarkChanged, this,
             [this, &cubit] { animateTo(cubit.isDark() ? ThemeColors::dark() : ThemeColors::light()); });

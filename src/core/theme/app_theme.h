@@ -8,6 +8,7 @@
 #include <QtQml/qqmlregistration.h>
 
 class QVariantAnimation;
+class ThemeCubit;
 
 /// The look in force: the colour set (animated over 200 ms, linearly, when the theme mode changes),
 /// the adaptive units and the spacing constants. One instance for the process; QML reads it as
@@ -79,9 +80,9 @@ public:
     QSizeF windowSize() const { return m_windowSize; }
     void setWindowSize(const QSizeF &size);
 
-    /// Follows `ThemeCubit`: animates to the set of the mode in force. The first call jumps straight
-    /// to it (no animation before anything is on screen).
-    void followThemeCubit();
+    /// Follows `cubit` (not owned; it must outlive the theme): animates to the set of the mode in force.
+    /// The first call jumps straight to it (no animation before anything is on screen).
+    void followThemeCubit(ThemeCubit &cubit);
     /// Jumps to `target` without animating (tests, gallery).
     void setColorsNow(const ThemeColors &target);
 

@@ -25,7 +25,7 @@ QCoro::Task<> persistMode(QString name)
 
 ThemeCubit &ThemeCubit::instance()
 {
-    static ThemeCubit cubit(nullptr);
+    static ThemeCubit cubit(DesktopSettings::instance(), nullptr);
     return cubit;
 }
 
@@ -35,10 +35,11 @@ ThemeCubit *ThemeCubit::create(QQmlEngine *, QJSEngine *)
     return &instance();
 }
 
-ThemeCubit::ThemeCubit(QObject *parent)
+ThemeCubit::ThemeCubit(DesktopSettings &desktop, QObject *parent)
     : QObject(parent)
+    , m_desktop(desktop)
 {
-    connect(&DesktopSettings::instance(), &DesktopSettings::colorSchemeChanged, this, [this] {
+    connect(&m_desktop, &DesktopSettings::colorSchemeChanged, this, [this] {
         const bool dark = isDark();
         if (dark != m_lastDark) {
             m_lastDark = dark;
@@ -56,7 +57,7 @@ bool ThemeCubit::isDark() const
     case Light:
         return false;
     case System:
-        return DesktopSettings::instance().colorScheme() != DesktopSettings::ColorScheme::Light;
+        return m_desktop.colorScheme() != DesktopSettings::ColorScheme::Light;
     }
     return true;
 }

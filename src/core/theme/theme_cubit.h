@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
 
+class DesktopSettings;
+
 /// The chosen theme mode and its persistence under the store key "themeMode".
 ///
 /// States: `Dark` (the initial state), `Light`, and `System`, which only comes from the store and then
@@ -24,10 +26,11 @@ public:
     static ThemeCubit &instance();
     static ThemeCubit *create(class QQmlEngine *, class QJSEngine *);
 
-    /// A cubit of its own (tests): dark, then the stored mode, read at once.
-    /// Takes a parent on purpose: Qt 6.4 builds its own copy of a default-constructible singleton type
-    /// instead of asking `create`, and QML must see the process's one.
-    explicit ThemeCubit(QObject *parent);
+    /// A cubit of its own (tests): dark, then the stored mode, read at once; `System` follows `desktop`'s
+    /// colour scheme (not owned; it must outlive the cubit). Not default-constructible on purpose: Qt 6.4
+    /// builds its own copy of a default-constructible singleton type instead of asking `create`, and QML
+    /// must see the process's one.
+    ThemeCubit(DesktopSettings &desktop, QObject *parent);
 
     Mode mode() const { return m_mode; }
     bool isDark() const;
@@ -52,6 +55,7 @@ Q_SIGNALS:
 private:
     void emitMode(Mode mode);
 
+    DesktopSettings &m_desktop;
     Mode m_mode = Dark;
     bool m_lastDark = true;
 };

@@ -4,7 +4,7 @@
 
 AppleAuthService &AppleAuthService::instance()
 {
-    static AppleAuthService service;
+    static AppleAuthService service(FirebaseSession::instance());
     return service;
 }
 
@@ -16,4 +16,4 @@ QCoro::Task<GoogleSignInOutcome> AppleAuthService::signIn()
         QStringLiteral("Sign in with Apple is not available on this device."));
 }
 
-QCoro::Task<> AppleAuthService::signOut() { co_await FirebaseSession::instance().signOut(); }
+QCoro::Task<> AppleAuthService::signOut() { co_await m_session.signOut(); }

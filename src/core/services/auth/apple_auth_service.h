@@ -4,12 +4,19 @@
 
 #include <QCoro/QCoroTask>
 
+class FirebaseSession;
+
 /// Sign in with Apple. Never available on this platform: the probe finds nothing and a sign-in answers
 /// with an error.
 class AppleAuthService
 {
 public:
     static AppleAuthService &instance();
+    /// Over the identity session it signs out of; not owned, it must outlive the service.
+    explicit AppleAuthService(FirebaseSession &session)
+        : m_session(session)
+    {
+    }
 
     bool isAvailable() const { return false; }
     QCoro::Task<> probe();
@@ -17,5 +24,5 @@ public:
     QCoro::Task<> signOut();
 
 private:
-    AppleAuthService() = default;
+    FirebaseSession &m_session;
 };

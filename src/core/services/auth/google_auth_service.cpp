@@ -5,12 +5,13 @@
 
 GoogleAuthService &GoogleAuthService::instance()
 {
-    static GoogleAuthService service;
+    static GoogleAuthService service(FirebaseSession::instance());
     return service;
 }
 
-GoogleAuthService::GoogleAuthService()
-    : m_options(DefaultFirebaseOptions::currentPlatform())
+GoogleAuthService::GoogleAuthService(FirebaseSession &session)
+    : m_session(session)
+    , m_options(DefaultFirebaseOptions::currentPlatform())
 {
 }
 
@@ -25,4 +26,4 @@ QCoro::Task<GoogleSignInOutcome> GoogleAuthService::signIn()
     co_return co_await attempt.signIn();
 }
 
-QCoro::Task<> GoogleAuthService::signOut() { co_await FirebaseSession::instance().signOut(); }
+QCoro::Task<> GoogleAuthService::signOut() { co_await m_session.signOut(); }

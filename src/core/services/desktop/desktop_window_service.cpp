@@ -10,7 +10,7 @@ Q_LOGGING_CATEGORY(lcDesktopWindow, "quorvel.desktop.window", QtWarningMsg)
 
 DesktopWindowService &DesktopWindowService::instance()
 {
-    static DesktopWindowService service(nullptr);
+    static DesktopWindowService service(DesktopSettings::instance(), nullptr);
     return service;
 }
 
@@ -20,8 +20,9 @@ DesktopWindowService *DesktopWindowService::create(QQmlEngine *, QJSEngine *)
     return &instance();
 }
 
-DesktopWindowService::DesktopWindowService(QObject *parent)
+DesktopWindowService::DesktopWindowService(DesktopSettings &settings, QObject *parent)
     : QObject(parent)
+    , m_settings(settings)
     , m_tunnel(std::make_shared<NoTunnelControl>())
 {
 }
@@ -80,10 +81,7 @@ void DesktopWindowService::onWindowClose()
         hideToTray();
 }
 
-void DesktopWindowService::onWindowShownChanged(bool shown)
-{
-    DesktopSettings::instance().setWindowShown(shown);
-}
+void DesktopWindowService::onWindowShownChanged(bool shown) { m_settings.setWindowShown(shown); }
 
 void DesktopWindowService::hideToTray()
 {

@@ -11,6 +11,8 @@
 #include <chrono>
 #include <memory>
 
+class DesktopSettings;
+
 /// The window's life on the desktop: closing hides it to the tray (the process and the VPN keep
 /// running), the tray brings it back or quits for good.
 ///
@@ -35,9 +37,10 @@ public:
     static DesktopWindowService &instance();
     static DesktopWindowService *create(class QQmlEngine *, class QJSEngine *);
 
-    /// Takes a parent on purpose: Qt 6.4 builds its own copy of a default-constructible singleton type
-    /// instead of asking `create`, and QML must see the process's one.
-    explicit DesktopWindowService(QObject *parent);
+    /// Over the desktop settings it tells when the window shows or hides (not owned; it must outlive the
+    /// service). Not default-constructible on purpose: Qt 6.4 builds its own copy of a
+    /// default-constructible singleton type instead of asking `create`, and QML must see the process's one.
+    DesktopWindowService(DesktopSettings &settings, QObject *parent);
     ~DesktopWindowService() override;
 
     /// The platform it drives; set once before `initialize`. Both must outlive the service's use.
@@ -80,6 +83,7 @@ private:
     QCoro::Task<> disconnectTunnel();
     QCoro::Task<> settleDisconnect(std::shared_ptr<bool> settled);
 
+    DesktopSettings &m_settings;
     WindowManager *m_window = nullptr;
     SystemTray *m_tray = nullptr;
     std::shared_ptr<TunnelControl> m_tunnel;

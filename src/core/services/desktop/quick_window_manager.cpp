@@ -14,9 +14,10 @@ namespace {
 constexpr int MaxWindowExtent = (1 << 24) - 1;
 } // namespace
 
-QuickWindowManager::QuickWindowManager(QQuickView *view, QObject *parent)
+QuickWindowManager::QuickWindowManager(QQuickView *view, QuitRequest &quit, QObject *parent)
     : QObject(parent)
     , m_view(view)
+    , m_quit(quit)
 {
     m_view->installEventFilter(this);
     connect(m_view, &QWindow::visibilityChanged, this, &QuickWindowManager::reportShown);
@@ -110,7 +111,7 @@ void QuickWindowManager::destroy()
     m_preventClose = false;
     m_view->close();
     // Remembered when it comes during start-up, before the main loop would hear it.
-    QuitRequest::instance().request();
+    m_quit.request();
 }
 
 void QuickWindowManager::addListener(WindowListener *listener)

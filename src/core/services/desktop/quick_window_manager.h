@@ -7,6 +7,7 @@
 #include <QPointer>
 
 class QQuickView;
+class QuitRequest;
 
 /// `WindowManager` over the one `QQuickView` that holds the root view. "Ready to show" is the moment the
 /// view's root component has loaded.
@@ -15,7 +16,9 @@ class QuickWindowManager : public QObject, public WindowManager
     Q_OBJECT
 
 public:
-    explicit QuickWindowManager(QQuickView *view, QObject *parent = nullptr);
+    /// Over `view`, and the process's quit request that `destroy` raises (neither owned; both must
+    /// outlive the manager).
+    QuickWindowManager(QQuickView *view, QuitRequest &quit, QObject *parent = nullptr);
 
     void waitUntilReadyToShow(const WindowOptions &options, std::function<void()> onReady) override;
     void setResizable(bool resizable) override;
@@ -40,6 +43,7 @@ private:
     void applyOptions(const WindowOptions &options);
 
     QPointer<QQuickView> m_view;
+    QuitRequest &m_quit;
     std::function<void()> m_onReady;
     QSize m_fixedSize;
     QList<WindowListener *> m_listeners;

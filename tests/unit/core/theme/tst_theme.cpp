@@ -53,7 +53,7 @@ private Q_SLOTS:
     void firstStartIsDarkAndAToggleIsRemembered()
     {
         ScratchStore store;
-        ThemeCubit cubit(nullptr);
+        ThemeCubit cubit(DesktopSettings::instance(), nullptr);
         QCOMPARE(cubit.mode(), ThemeCubit::Dark);
         QVERIFY(cubit.isDark());
 
@@ -64,7 +64,7 @@ private Q_SLOTS:
 
         // The write reaches the disk: a restart reads "light".
         store.reopen();
-        ThemeCubit restarted(nullptr);
+        ThemeCubit restarted(DesktopSettings::instance(), nullptr);
         QCOMPARE(restarted.mode(), ThemeCubit::Light);
 
         restarted.changeTheme();
@@ -90,7 +90,7 @@ private Q_SLOTS:
         QFETCH(int, mode);
         ScratchStore store;
         waitForTask(store.box().put(QString::fromLatin1(StoreKeys::ThemeMode), stored));
-        ThemeCubit cubit(nullptr);
+        ThemeCubit cubit(DesktopSettings::instance(), nullptr);
         QCOMPARE(int(cubit.mode()), mode);
     }
 
@@ -98,7 +98,7 @@ private Q_SLOTS:
     {
         ScratchStore store;
         waitForTask(store.box().put(QString::fromLatin1(StoreKeys::ThemeMode), StoreValue("system")));
-        ThemeCubit cubit(nullptr);
+        ThemeCubit cubit(DesktopSettings::instance(), nullptr);
         QCOMPARE(cubit.mode(), ThemeCubit::System);
         // No portal answer: dark.
         QVERIFY(cubit.isDark());
@@ -141,7 +141,7 @@ private Q_SLOTS:
         ThemeCubit &cubit = ThemeCubit::instance();
         cubit.setDark();
         AppTheme &theme = AppTheme::instance();
-        theme.followThemeCubit();
+        theme.followThemeCubit(cubit);
         theme.setColorsNow(ThemeColors::dark());
 
         QSignalSpy steps(&theme, &AppTheme::colorsChanged);

@@ -1,6 +1,7 @@
 #include "core/services/desktop/desktop_settings.h"
 #include "core/services/desktop/desktop_window_service.h"
 #include "core/services/desktop/quick_window_manager.h"
+#include "core/services/desktop/quit_request.h"
 #include "core/utils/wait_for.h"
 
 #include <QCoro/QCoroSignal>
@@ -173,7 +174,7 @@ private Q_SLOTS:
         Log log;
         FakeWindow window(log);
         FakeTray tray(log, true);
-        DesktopWindowService service(nullptr);
+        DesktopWindowService service(DesktopSettings::instance(), nullptr);
         service.attach(&window, &tray);
         service.initialize();
         service.initialize();
@@ -195,7 +196,7 @@ private Q_SLOTS:
         Log log;
         FakeWindow window(log);
         FakeTray tray(log, true);
-        DesktopWindowService service(nullptr);
+        DesktopWindowService service(DesktopSettings::instance(), nullptr);
         service.attach(&window, &tray);
         service.initialize();
 
@@ -218,7 +219,7 @@ private Q_SLOTS:
         Log log;
         FakeWindow window(log);
         FakeTray tray(log, true);
-        DesktopWindowService service(nullptr);
+        DesktopWindowService service(DesktopSettings::instance(), nullptr);
         service.attach(&window, &tray);
         service.initialize();
         service.minimize();
@@ -235,7 +236,7 @@ private Q_SLOTS:
         Log log;
         FakeWindow window(log);
         FakeTray tray(log, false);
-        DesktopWindowService service(nullptr);
+        DesktopWindowService service(DesktopSettings::instance(), nullptr);
         service.attach(&window, &tray);
         service.setTunnelControl(std::make_shared<FakeTunnel>(log, true, FakeTunnel::Disconnect::Finishes));
         service.initialize();
@@ -253,7 +254,7 @@ private Q_SLOTS:
         Log log;
         FakeWindow window(log);
         FakeTray tray(log, true);
-        DesktopWindowService service(nullptr);
+        DesktopWindowService service(DesktopSettings::instance(), nullptr);
         service.attach(&window, &tray);
         service.setTunnelControl(std::make_shared<FakeTunnel>(log, true, FakeTunnel::Disconnect::Finishes));
         service.initialize();
@@ -293,7 +294,7 @@ private Q_SLOTS:
         FakeWindow window(log);
         FakeTray tray(log, true);
         auto tunnel = std::make_shared<FakeTunnel>(log, connected, FakeTunnel::Disconnect(how), statusFails);
-        auto service = std::make_unique<DesktopWindowService>(nullptr);
+        auto service = std::make_unique<DesktopWindowService>(DesktopSettings::instance(), nullptr);
         service->attach(&window, &tray);
         service->setTunnelControl(tunnel);
         // The bound is 8 s in the product; a short one keeps the test quick and checks the same rule.
@@ -320,10 +321,10 @@ private Q_SLOTS:
     {
         QQuickView view;
         view.resize(200, 100);
-        QuickWindowManager manager(&view);
+        QuickWindowManager manager(&view, QuitRequest::instance());
         Log log;
         FakeTray tray(log, true);
-        DesktopWindowService service(nullptr);
+        DesktopWindowService service(DesktopSettings::instance(), nullptr);
         service.attach(&manager, &tray);
         service.initialize();
         view.show();
@@ -349,7 +350,7 @@ private Q_SLOTS:
     {
         Log log;
         FakeWindow window(log);
-        DesktopWindowService service(nullptr);
+        DesktopWindowService service(DesktopSettings::instance(), nullptr);
         service.attach(&window, nullptr);
         service.initialize();
         DesktopSettings &settings = DesktopSettings::instance();
