@@ -21,6 +21,7 @@
 #include "core/services/vpn/linux_device_stats.h"
 #include "core/services/vpn/vpn_service.h"
 #include "core/services/vpn/vpn_tunnel_control.h"
+#include "core/store/session_end.h"
 #include "core/store/session_store.h"
 #include "core/store/store.h"
 #include "core/theme/app_theme.h"
@@ -99,6 +100,12 @@ int main(int argc, char *argv[])
     QtSystemTray tray;
     DesktopWindowService::instance().attach(&windowManager, &tray);
     DesktopWindowService::instance().setTunnelControl(std::make_shared<VpnTunnelControl>());
+    // No tunnel outlives its session: a sign-out takes it down first, waiting at most as long as a quit.
+    SessionEnd::installTeardown([]() -> QCoro::Task<> {
+        co_await takeTunnelDownWithin(std::make_shared<VpnTunnelControl>(),
+                                      DesktopWindowService::QuitDisconnectBound,
+                                      QStringLiteral("Sign-out: disconnect"));
+    });
     DesktopWindowService::instance().initialize();
 
     // 5–6. The local store, opened before anything reads it.

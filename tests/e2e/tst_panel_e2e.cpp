@@ -348,7 +348,7 @@ private Q_SLOTS:
         m_vpn = std::make_unique<VpnService>(*m_engine, *m_api, *m_stats, *m_clock);
         waitForTask(m_vpn->initialize());
         m_home = std::make_unique<HomeBloc>(*m_vpn);
-        m_servers = std::make_unique<ServersBloc>(*m_vpn);
+        m_servers = std::make_unique<ServersBloc>(*m_vpn, SessionStore::instance());
         m_networkInfo = std::make_unique<NetworkInfoBloc>(nullptr);
         waitForTask(m_home->handle(StartVpnTracking{}));
     }

@@ -12,10 +12,31 @@ Item {
         name: "DiagnosticsPages"
         when: windowShown
 
-        function page(name) {
+        function page(name, properties) {
             const component = Qt.createComponent("qrc:/qt/qml/Quorvel/Features/" + name + ".qml")
             verify(component.status === Component.Ready, component.errorString())
-            return createTemporaryObject(component, parent, { width: 520, height: 700 })
+            return createTemporaryObject(component, parent, Object.assign({ width: 520, height: 700 }, properties))
+        }
+
+        // Like the other tabs, both pages stand on the page backdrop, behind everything else they draw.
+        function test_a_pageBackdrop_data() {
+            return [{ tag: "speed test", name: "SpeedTestPage", properties: { startOnOpen: false } },
+                    { tag: "network", name: "NetworkInfoPage", properties: {} }]
+        }
+        function test_a_pageBackdrop(data) {
+            testSession.resetDiagnostics()
+            // A failed lookup leaves no address behind for the tests that follow.
+            if (data.name === "NetworkInfoPage")
+                testSession.answerOnce("GET", "/geo/", 502, '{"message":"Bad gateway"}')
+            const shown = page(data.name, data.properties)
+            const backdrop = findChild(shown, "pageBackdrop")
+            verify(backdrop, "no backdrop")
+            verify(backdrop.visible)
+            compare(backdrop.width, shown.width)
+            compare(backdrop.height, shown.height)
+            verify(backdrop.z <= findChild(shown, "appBar").z)
+            if (data.name === "NetworkInfoPage")
+                tryCompare(findChild(shown, "networkError"), "visible", true)
         }
 
         function test_openingTheSpeedTestStartsATest() {

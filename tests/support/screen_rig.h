@@ -2,6 +2,7 @@
 
 #include "app/init_service_locator.h"
 #include "core/registry/service_locator.h"
+#include "core/store/session_store.h"
 #include "core/utils/wait_for.h"
 #include "features/home/presentation/connect_flow.h"
 #include "features/home/presentation/home_bloc.h"
@@ -31,7 +32,7 @@ public:
         m_vpn = std::make_unique<VpnServiceRig<>>(statsChannel);
         waitForTask(m_vpn->service.initialize());
         m_home = std::make_unique<HomeBloc>(m_vpn->service);
-        m_servers = std::make_unique<ServersBloc>(m_vpn->service);
+        m_servers = std::make_unique<ServersBloc>(m_vpn->service, SessionStore::instance());
         m_flow = std::make_unique<ConnectFlow>(*m_home, *m_servers);
         m_navigator = std::make_unique<RecordingNavigator>();
     }

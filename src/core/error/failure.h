@@ -33,6 +33,10 @@ public:
     const QString &code() const { return m_code; }
     /// Per-field messages of an `ApiFailure` (empty when none were sent).
     const FieldErrors &errors() const { return m_errors; }
+    /// How many seconds a busy panel asked the client to wait before asking again ("Retry-After" in
+    /// seconds on a 429 or 503); 0 when it did not say.
+    int retryAfterSeconds() const { return m_retryAfterSeconds; }
+    void setRetryAfterSeconds(int seconds) { m_retryAfterSeconds = seconds > 0 ? seconds : 0; }
 
     bool isApi() const { return m_kind == Kind::Api; }
     bool isNetwork() const { return m_kind == Kind::Network; }
@@ -59,6 +63,7 @@ protected:
     int m_statusCode = 0;
     QString m_code;
     FieldErrors m_errors;
+    int m_retryAfterSeconds = 0;
 };
 
 /// The panel answered with a status that is not accepted.

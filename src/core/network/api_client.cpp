@@ -12,6 +12,8 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 
+#include <algorithm>
+
 namespace {
 
 QString &defaultBaseUrlSlot()
@@ -196,6 +198,13 @@ Failure ApiClient::transportErrorToFailure(const ApiRequest &request, const ApiE
         error.response && error.response->statusCode > 0 ? error.response->statusCode : 500;
     const Json body = error.response ? error.response->body : Json();
     ApiFailure failure(statusCode, extractMessage(body), extractCode(body), extractErrors(body));
+    if (error.response && (statusCode == 429 || statusCode == 503)) {
+        // Only the seconds form: a date would need a clock we cannot trust to match the panel's.
+        bool ok = false;
+        const int seconds = error.response->header("Retry-After").value_or(QString()).trimmed().toInt(&ok);
+        if (ok)
+            failure.setRetryAfterSeconds(std::min(seconds, 24 * 3600));
+    }
     const QVariant silent = request.extra.value(QStringLiteral("silentErrors"));
     const bool isSilent = silent.typeId() == QMetaType::Bool && silent.toBool();
     if (statusCode != 401 && !isSilent)

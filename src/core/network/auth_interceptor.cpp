@@ -1,6 +1,7 @@
 #include "core/network/auth_interceptor.h"
 
 #include "core/constants/api_urls.h"
+#include "core/store/session_end.h"
 #include "core/store/session_store.h"
 #include "core/store/store.h"
 
@@ -57,8 +58,9 @@ void AuthInterceptor::onError(const ApiRequest &request, const ApiError &error)
     }
     SessionStore &session = SessionStore::instance();
     if (status == 401 || (status == 403 && code == QLatin1String("ACCOUNT_SUSPENDED"))) {
+        // The sign-out takes the tunnel down first; its own requests' 401s start no second one.
         if (needsAuth(request.path)) [[maybe_unused]]
-            auto clearing = session.clear();
+            auto ending = SessionEnd::signOut(session);
     } else if (status == 403 && code == QLatin1String("EMAIL_NOT_VERIFIED")) {
         [[maybe_unused]] auto marking = session.setEmailVerified(false);
     }

@@ -101,6 +101,9 @@ QCoro::Task<> TelemetryService::flush()
 {
     if (m_busy || !m_session.isLoggedIn())
         co_return;
+    if (m_quietUntil && m_clock() < *m_quietUntil)
+        co_return;
+    m_quietUntil.reset();
     const QList<Json> queued = queue();
     if (queued.isEmpty())
         co_return;
@@ -121,6 +124,8 @@ QCoro::Task<> TelemetryService::flush()
         co_await save(remaining);
     } catch (const Failure &failure) {
         qCWarning(lcTelemetry).noquote() << "Telemetry: flush failed:" << failure.message();
+        if (failure.retryAfterSeconds() > 0)
+            m_quietUntil = m_clock().addSecs(failure.retryAfterSeconds());
     } catch (const std::exception &error) {
         qCWarning(lcTelemetry).noquote() << "Telemetry: flush failed:" << error.what();
     }

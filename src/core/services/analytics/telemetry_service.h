@@ -67,4 +67,6 @@ private:
     Clock m_clock;
     QTimer *m_timer = nullptr;
     bool m_busy = false;
+    /// A busy panel's "Retry-After": no batch goes out before then.
+    std::optional<QDateTime> m_quietUntil;
 };

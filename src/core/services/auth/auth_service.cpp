@@ -10,6 +10,7 @@
 #include "core/services/device/device_info_service.h"
 #include "core/services/security/attestation_service.h"
 #include "core/services/vpn/vpn_disclosure.h"
+#include "core/store/session_end.h"
 #include "core/store/session_store.h"
 
 #include <QLoggingCategory>
@@ -359,6 +360,11 @@ QCoro::Task<> AuthService::logoutEverywhere()
 
 QCoro::Task<> AuthService::_signOut(QString endpoint, const char *failureLog)
 {
+    SessionEnd end;
+    if (!end.active())
+        co_return;
+    // While the token still lets the panel release the tunnel.
+    co_await end.takeDownTunnel();
     try {
         co_await m_api.del(endpoint, ApiClient::silent());
     } catch (const Failure &failure) {

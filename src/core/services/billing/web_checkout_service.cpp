@@ -140,23 +140,34 @@ QCoro::Task<bool> WebCheckoutService::start(PremiumPlan plan, std::optional<QStr
     if (!self)
         co_return false;
 
-    bool opened = false;
     const QUrl page(order.redirectUrl);
+    if (!isWebPage(page)) {
+        qCWarning(lcBilling) << "Web checkout: the payment page is not a web address";
+        co_await forget(order.orderNumber);
+        co_return false;
+    }
+    bool opened = false;
     try {
-        if (!isWebPage(page))
-            throw std::runtime_error("the payment page is not a web address");
         opened = BrowserOpener::current().open(page);
         if (!opened)
             qCWarning(lcBilling) << "Web checkout: browser launch failed";
     } catch (const std::exception &error) {
         qCWarning(lcBilling) << "Web checkout: browser launch failed" << error.what();
     }
-    if (opened) {
-        watch(order.orderNumber);
-        co_return true;
-    }
-    co_await forget(order.orderNumber);
-    co_return false;
+    // The order stands either way: without a browser the user opens its page by hand, and the watch
+    // finds the payment all the same.
+    watch(order.orderNumber);
+    if (!opened)
+        setManualLink(page.toString());
+    co_return true;
+}
+
+void WebCheckoutService::setManualLink(const QString &link)
+{
+    if (link == m_manualLink)
+        return;
+    m_manualLink = link;
+    Q_EMIT manualLinkChanged();
 }
 
 void WebCheckoutService::watch(const QString &orderNumber)
@@ -180,6 +191,7 @@ void WebCheckoutService::stopWatching()
     }
     m_deadline.reset();
     m_watched.clear();
+    setManualLink({});
 }
 
 void WebCheckoutService::cancel()

@@ -33,11 +33,13 @@ struct PendingWebOrder
 /// `PurchaseObserver`.
 ///
 /// States:
-/// - idle, no record: at start-up, after a grant, after a final failure status, after a browser that
-///   would not open;
+/// - idle, no record: at start-up, after a grant, after a final failure status, after an answer whose
+///   payment page is not a web address;
 /// - idle, record kept: cancelled by the user, wait ran out, or the client restarted meanwhile; the next
 ///   `settlePending` (start-up, paywall load, restore) or a new `start` leaves it;
-/// - watching: after `start` opened the browser; a periodic check every poll period until the
+/// - watching: after `start` created the order (with or without a browser: when none would open, the
+///   payment page's address is kept as `manualLink` for the user to open by hand); a periodic check every
+///   poll period until the
 ///   deadline (30 min after the page opened). Left by a paid order (grant), a final failure status,
 ///   the deadline, `cancel` or a new `start`.
 /// Watching outlives the paywall screen.
@@ -75,10 +77,11 @@ public:
                                 QObject *parent = nullptr);
     ~WebCheckoutService() override;
 
-    /// Creates the order, remembers it, opens the payment page and starts watching. True when the
-    /// browser opened; false when it did not (the record is forgotten again). A refused or malformed
-    /// order is logged "Web checkout: create failed: <message>" and its `Failure` is thrown; nothing is
-    /// stored and no browser is opened then. Only http and https pages are opened.
+    /// Creates the order, remembers it, opens the payment page and starts watching. True when the order
+    /// is watched: the browser opened, or it did not and `manualLink` holds the page's address; false
+    /// when the answer's payment page is not a web address (the record is forgotten again). A refused or
+    /// malformed order is logged "Web checkout: create failed: <message>" and its `Failure` is thrown;
+    /// nothing is stored and no browser is opened then. Only http and https pages are opened.
     QCoro::Task<bool> start(PremiumPlan plan, std::optional<QString> couponCode);
     /// Checks a remembered order once (without announcing anything but a grant) when it is at most
     /// 24 h old, or forgets it without a request when it is older or has no usable creation time.
@@ -88,11 +91,17 @@ public:
     void cancel();
 
     bool isWatching() const { return m_timer != nullptr; }
+    /// The payment page of the watched order when no browser would open it; empty otherwise.
+    QString manualLink() const { return m_manualLink; }
     /// The remembered order; none when absent or not a map.
     static std::optional<PendingWebOrder> pendingOrder();
 
+Q_SIGNALS:
+    void manualLinkChanged();
+
 private:
     void watch(const QString &orderNumber);
+    void setManualLink(const QString &link);
     void stopWatching();
     void tick();
     QCoro::Task<> check(QString orderNumber, bool announce);
@@ -110,6 +119,7 @@ private:
     QTimer *m_timer = nullptr;
     std::optional<std::int64_t> m_deadline;
     QString m_watched;
+    QString m_manualLink;
     bool m_checking = false;
     /// Orders granted in this run: a paid order seen by two checks at once is granted once.
     QSet<QString> m_granted;

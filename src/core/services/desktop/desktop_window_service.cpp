@@ -127,48 +127,13 @@ void DesktopWindowService::onTrayMenuItemClick(const QString &key)
         auto task = quit();
 }
 
-QCoro::Task<> DesktopWindowService::settleDisconnect(std::shared_ptr<bool> settled)
-{
-    // Holds its own reference: the wait may give up on it, and it must still end safely.
-    std::shared_ptr<TunnelControl> tunnel = m_tunnel;
-    try {
-        co_await tunnel->disconnect();
-    } catch (const std::exception &error) {
-        qCWarning(lcDesktopWindow) << "Desktop: disconnect before quitting failed:" << error.what();
-    } catch (...) {
-        qCWarning(lcDesktopWindow) << "Desktop: disconnect before quitting failed";
-    }
-    *settled = true;
-    Q_EMIT disconnectSettled();
-}
-
-QCoro::Task<> DesktopWindowService::disconnectTunnel()
-{
-    bool connected = false;
-    try {
-        connected = co_await m_tunnel->isConnected();
-    } catch (...) {
-        qCWarning(lcDesktopWindow) << "Desktop: tunnel status unknown, quitting anyway";
-        co_return;
-    }
-    if (!connected)
-        co_return;
-    auto settled = std::make_shared<bool>(false);
-    [[maybe_unused]] auto running = settleDisconnect(settled);
-    if (*settled)
-        co_return;
-    const auto result = co_await qCoro(this, &DesktopWindowService::disconnectSettled, m_quitBound);
-    if (!result.has_value())
-        qCWarning(lcDesktopWindow) << "Desktop: disconnect still running after" << m_quitBound.count()
-                                   << "ms, quitting anyway";
-}
-
 QCoro::Task<> DesktopWindowService::quit()
 {
     if (m_quitting)
         co_return;
     m_quitting = true;
-    co_await disconnectTunnel();
+    co_await takeTunnelDownWithin(m_tunnel, m_quitBound,
+                                  QStringLiteral("Desktop: disconnect before quitting"));
     if (m_tray)
         m_tray->destroy();
     if (m_window) {

@@ -75,14 +75,7 @@ public:
 
     static QList<TrayMenuItem> trayMenu();
 
-Q_SIGNALS:
-    /// Internal: the tunnel's disconnect finished (or failed).
-    void disconnectSettled();
-
 private:
-    QCoro::Task<> disconnectTunnel();
-    QCoro::Task<> settleDisconnect(std::shared_ptr<bool> settled);
-
     DesktopSettings &m_settings;
     WindowManager *m_window = nullptr;
     SystemTray *m_tray = nullptr;

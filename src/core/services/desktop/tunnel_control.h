@@ -1,6 +1,10 @@
 #pragma once
 
 #include <QCoro/QCoroTask>
+#include <QString>
+
+#include <chrono>
+#include <memory>
 
 /// What quitting needs from the VPN service: whether a tunnel is up, and taking it down. Kept small so
 /// the window service does not depend on the whole VPN service.
@@ -21,3 +25,11 @@ public:
     QCoro::Task<bool> isConnected() override { co_return false; }
     QCoro::Task<> disconnect() override { co_return; }
 };
+
+/// Takes a connected tunnel down and waits for that at most `bound`: quitting, and ending a session,
+/// must not hang on a stop the system never answers. Nothing is asked of the system when no tunnel is
+/// up (a stop may need the administrator's password). Errors are logged with `context` ("Desktop:
+/// disconnect before quitting") and never thrown; the stop still running after the bound finishes on
+/// its own. Answers whether the tunnel is known to be down.
+QCoro::Task<bool> takeTunnelDownWithin(std::shared_ptr<TunnelControl> tunnel, std::chrono::milliseconds bound,
+                                       QString context);

@@ -13,7 +13,8 @@ public:
     virtual ~LocationSwitch() = default;
 
     /// A tap on `server`: a locked location opens the premium gate and answers false; any other is
-    /// selected, remembered and switched to (disconnect now, connect a second later), and it answers true.
+    /// selected, remembered and switched to (a link that is up goes down first, and the connect follows a
+    /// second later), and it answers true.
     virtual bool switchTo(const VpnServerEntity &server) = 0;
 };
 

@@ -146,6 +146,8 @@ VpnService &VpnService::instance()
 const QString VpnService::StopRefused =
     QStringLiteral("Permission to stop the VPN was refused, so it is still connected.");
 const QString VpnService::StopFailed = QStringLiteral("The VPN could not be stopped and is still connected.");
+const QString VpnService::SessionEndedByPanel =
+    QStringLiteral("The server ended this session. Connect again to continue.");
 
 VpnService::VpnService(WireGuardEngine &engine, TunnelApi &api, DeviceStats &stats, VpnClock &clock,
                        QObject *parent)
@@ -464,12 +466,30 @@ QCoro::Task<> VpnService::_sendHeartbeat(bool takenOver)
     } catch (const std::exception &e) {
         qCWarning(lcVpn).noquote() << "VPN: heartbeat failed" << e.what();
     }
-    if (!takenOver || !refused || !refused->isApi() || !self || generation != m_sessionGeneration)
+    if (!refused || !refused->isApi() || !self || generation != m_sessionGeneration)
         co_return;
-    // A tunnel left up by an earlier run that the panel no longer knows (or no longer lets this device
-    // use) carries nothing: it comes down rather than pose as a connection.
-    if (refused->statusCode() == 404 || refused->statusCode() == 401) {
+    // A tunnel the panel no longer knows (or, found at start-up, no longer lets this device use) carries
+    // nothing: it comes down rather than pose as a connection.
+    const int status = refused->statusCode();
+    if (takenOver && (status == 404 || status == 401))
         qCWarning(lcVpn) << "VPN: the panel does not know the tunnel found at start-up; taking it down";
+    if (status == 404) {
+        if (!takenOver)
+            qCWarning(lcVpn) << "VPN: the panel ended this session; taking the link down";
+        co_await _endSessionForPanel();
+    } else if (takenOver && status == 401) {
         co_await _dropStaleTunnel();
     }
+}
+
+QCoro::Task<> VpnService::_endSessionForPanel()
+{
+    const QPointer<VpnService> self(this);
+    const Running running(m_operations);
+    const TunnelStopOutcome stop = co_await m_engine.disconnect();
+    if (!self || !stop.linkGone)
+        co_return;
+    // Nothing to release: the panel has ended the tunnel itself.
+    m_session.reset();
+    Q_EMIT sessionEnded(SessionEndedByPanel);
 }

@@ -38,9 +38,11 @@
 ///
 /// Link health: every tick, while neither `connect` nor `disconnect` runs, the service asks whether the
 /// link still exists; a link removed from outside (`ip link del`, another tool, a suspend) ends in
-/// `disconnected`, and the tunnel is released at the panel. A tunnel taken over at start-up is checked
-/// against the panel by its first heartbeat: when the panel does not know it (404) or the session is
-/// gone (401), the stale link is taken down.
+/// `disconnected`, and the tunnel is released at the panel. A heartbeat answered 404 means the panel
+/// ended the session (after a suspend, say, the panel drops tunnels that stopped beating): the link is
+/// taken down and `sessionEnded` says so, rather than show "Connected" over a dropped peer. A tunnel
+/// taken over at start-up is also taken down when its first heartbeat finds the session gone (401); a
+/// 401 later is the sign-out's business (it takes the tunnel down first).
 ///
 /// `connect` waits for a running `disconnect` to finish first (a location switch sends both in a row),
 /// so the disconnect's release never hits the new tunnel. Nothing else is serialised: a second
@@ -105,12 +107,17 @@ public:
     /// The messages of a stop that left the tunnel up.
     static const QString StopRefused;
     static const QString StopFailed;
+    /// The message of a session the panel ended (a heartbeat answered 404).
+    static const QString SessionEndedByPanel;
 
 Q_SIGNALS:
     /// Every stage published, in order; also when it repeats the previous one.
     void stageStream(VpnStage stage);
     /// A snapshot every second while the clocks run, and the idle snapshot when they stop.
     void statusStream(const VpnStatus &status);
+    /// The panel ended the session (a heartbeat answered 404) and the link was taken down: the stages
+    /// went to `disconnected` before this, and `message` is what the user should read.
+    void sessionEnded(const QString &message);
     /// Internal: a `disconnect` has finished.
     void disconnectFinished();
 
@@ -126,6 +133,7 @@ private:
     QCoro::Task<> _releaseTunnel();
     QCoro::Task<> _checkLink();
     QCoro::Task<> _dropStaleTunnel();
+    QCoro::Task<> _endSessionForPanel();
     void _startSessionClocks(bool takenOver);
     void _stopSessionClocks();
     /// `takenOver`: the first heartbeat of a tunnel found at start-up, which checks it against the panel.

@@ -1,4 +1,5 @@
 import QtQuick
+import Quorvel.Core
 import Quorvel.Widgets
 import Quorvel.Features
 
@@ -32,6 +33,52 @@ AuthScaffold {
         id: password
         form: form
         width: parent.width
+    }
+    TextLink {
+        objectName: "forgotPasswordLink"
+        visible: !form.resetOpen
+        anchors.right: parent.right
+        topPadding: 8
+        text: "Forgot password?"
+        action: function() { form.openReset() }
+    }
+    // The reset link is asked for here, signed out; its answer is a line under it, not a toast.
+    Column {
+        objectName: "resetPanel"
+        visible: form.resetOpen
+        width: parent.width
+        topPadding: 14
+        spacing: 10
+        FormField {
+            objectName: "resetEmailField"
+            width: parent.width
+            label: "Email for the reset link"
+            icon: "alternate_email"
+            inputMethodHints: Qt.ImhEmailCharactersOnly | Qt.ImhNoAutoUppercase
+            text: form.resetEmail
+            onTextEdited: form.resetEmail = text
+            onAccepted: form.sendReset()
+        }
+        Row {
+            spacing: 16
+            PillButton {
+                objectName: "sendResetButton"
+                label: "Send reset link"
+                loading: form.sendingReset
+                action: form.sendingReset ? null : function() { form.sendReset() }
+            }
+            TextLink {
+                anchors.verticalCenter: parent.verticalCenter
+                text: "Cancel"
+                action: function() { form.closeReset() }
+            }
+        }
+        FormError {
+            objectName: "resetAnswer"
+            topPadding: 0
+            text: form.resetMessage
+            tone: form.resetSent ? AppTheme.colors.accentText : AppTheme.colors.danger
+        }
     }
     FormError { text: form.error }
     Item { width: 1; height: 20 }

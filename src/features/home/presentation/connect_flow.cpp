@@ -5,7 +5,8 @@
 #include "features/servers/presentation/servers_bloc.h"
 
 #include <QPointer>
-#include <QTimer>
+
+#include <utility>
 
 ConnectFlow &ConnectFlow::instance()
 {
@@ -18,6 +19,12 @@ ConnectFlow::ConnectFlow(HomeBloc &home, ServersBloc &servers, QObject *parent)
     , m_home(home)
     , m_servers(servers)
 {
+    m_switchConnect.setSingleShot(true);
+    m_switchConnect.setInterval(SwitchDelay);
+    connect(&m_switchConnect, &QTimer::timeout, this, [this] {
+        if (m_switchTarget)
+            m_home.add(ConnectVpn{*std::exchange(m_switchTarget, std::nullopt)});
+    });
 }
 
 bool ConnectFlow::admits(const std::optional<VpnServerEntity> &server)
@@ -51,8 +58,17 @@ bool ConnectFlow::switchTo(const VpnServerEntity &server)
         return false;
     m_servers.add(SelectServer{server});
     m_servers.add(SaveConnectedServer{server});
-    m_home.add(DisconnectVpn{});
-    // Tied to the home controller, which outlives every screen, so the connect survives the tapped page.
-    QTimer::singleShot(SwitchDelay, &m_home, [home = &m_home, server] { home->add(ConnectVpn{server}); });
+    const VpnStage stage = m_home.stage();
+    const bool linkMayBeUp =
+        stage != VpnStage::disconnected && stage != VpnStage::error && stage != VpnStage::denied;
+    if (!linkMayBeUp && !m_switchConnect.isActive()) {
+        m_home.add(ConnectVpn{server});
+        return true;
+    }
+    // Owned by this flow, which outlives every screen, so the connect survives the tapped page.
+    m_switchTarget = server;
+    if (linkMayBeUp)
+        m_home.add(DisconnectVpn{});
+    m_switchConnect.start();
     return true;
 }

@@ -5,6 +5,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QObject>
+#include <QTimer>
 
 #include <chrono>
 #include <functional>
@@ -22,11 +23,13 @@ class ServersBloc;
 ///   the selected location, or none (the panel's choice), goes to the home controller, and a location is
 ///   remembered with `SaveConnectedServer`.
 /// - `switchTo`, a tap on a location: a locked one opens the premium gate and answers false. Otherwise
-///   `SelectServer` and `SaveConnectedServer` go to the servers controller and `DisconnectVpn` to the home
-///   controller at once, and `ConnectVpn` with the location `SwitchDelay` later whatever happens
-///   meanwhile (the screen that was tapped may be gone by then); answers true. It never shows the
-///   disclosure and does not look at the current stage. Two taps within the delay send two disconnects
-///   and two delayed connects.
+///   `SelectServer` and `SaveConnectedServer` go to the servers controller; then, when a link may be up
+///   (any stage but `disconnected`, `error` and `denied`), `DisconnectVpn` goes to the home controller
+///   at once and `ConnectVpn` with the location `SwitchDelay` later whatever happens meanwhile (the
+///   screen that was tapped may be gone by then); with no link up, `ConnectVpn` goes at once, so no
+///   privileged stop is asked for a tunnel that is not there. Answers true. It never shows the
+///   disclosure. A tap while an earlier tap's connect is still waiting replaces that connect: the last
+///   location tapped is the one connected to.
 class ConnectFlow : public QObject, public LocationSwitch
 {
     Q_OBJECT
@@ -55,4 +58,7 @@ private:
 
     HomeBloc &m_home;
     ServersBloc &m_servers;
+    /// The connect of a switch, waiting for the link to be down.
+    QTimer m_switchConnect;
+    std::optional<VpnServerEntity> m_switchTarget;
 };

@@ -76,6 +76,7 @@ HomeBloc::~HomeBloc()
 {
     QObject::disconnect(m_statusSubscription);
     QObject::disconnect(m_stageSubscription);
+    QObject::disconnect(m_endSubscription);
 }
 
 Json HomeBloc::_serverProperties(const std::optional<VpnServerEntity> &server)
@@ -125,6 +126,11 @@ QCoro::Task<> HomeBloc::handle(HomeEvent event)
         co_await onConnectVpn(connect->server);
     } else if (std::holds_alternative<DisconnectVpn>(event)) {
         co_await onDisconnectVpn();
+    } else if (const auto *ended = std::get_if<TrackVpnSessionEnded>(&event)) {
+        emitState({.message = ended->message,
+                   .status = Status::Error,
+                   .vpnIsConnected = false,
+                   .vpnStage = VpnStage::disconnected});
     }
 }
 
@@ -135,6 +141,11 @@ QCoro::Task<> HomeBloc::onStartVpnTracking()
         m_statusSubscription =
             QObject::connect(&m_vpn, &VpnService::statusStream, this,
                              [this](const VpnStatus &status) { add(TrackVpnStatus{status}); });
+    }
+    if (!m_endSubscription) {
+        m_endSubscription =
+            QObject::connect(&m_vpn, &VpnService::sessionEnded, this,
+                             [this](const QString &message) { add(TrackVpnSessionEnded{message}); });
     }
     if (!m_stageSubscription) {
         m_stageSubscription = QObject::connect(&m_vpn, &VpnService::stageStream, this,
@@ -162,7 +173,9 @@ QCoro::Task<> HomeBloc::onVpnConnectionStatus()
 QCoro::Task<> HomeBloc::onTrackVpnStage(VpnStage stage)
 {
     if (stage == VpnStage::connected) {
-        if (m_state.vpnStage != VpnStage::connected)
+        // Back from `disconnecting`, the stop did not happen: the same connection, not a new one.
+        const VpnStage previous = this->stage();
+        if (previous != VpnStage::connected && previous != VpnStage::disconnecting)
             track(QStringLiteral("vpn.connected"), sessionServerProperties());
         emitState(
             {.status = Status::Success, .vpnIsConnected = true, .vpnStage = stage, .clearMessage = true});

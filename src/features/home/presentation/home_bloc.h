@@ -117,4 +117,5 @@ private:
     HomeState m_state;
     QMetaObject::Connection m_statusSubscription;
     QMetaObject::Connection m_stageSubscription;
+    QMetaObject::Connection m_endSubscription;
 };

@@ -52,5 +52,12 @@ struct DisconnectVpn
     friend bool operator==(const DisconnectVpn &, const DisconnectVpn &) = default;
 };
 
+/// The panel ended the session and the link is down; `message` says so.
+struct TrackVpnSessionEnded
+{
+    QString message;
+    friend bool operator==(const TrackVpnSessionEnded &, const TrackVpnSessionEnded &) = default;
+};
+
 using HomeEvent = std::variant<StartVpnTracking, VpnConnectionStatus, TrackVpnStatus, TrackVpnStage,
-                               ConnectVpn, DisconnectVpn>;
+                               ConnectVpn, DisconnectVpn, TrackVpnSessionEnded>;

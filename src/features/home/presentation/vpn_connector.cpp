@@ -99,9 +99,19 @@ void VpnConnector::onHomeState()
     m_previous = state;
     Q_EMIT changed();
 
-    const bool cameUp = previous.vpnStage != VpnStage::connected && state.vpnStage == VpnStage::connected;
+    const VpnStage before = previous.vpnStage.value_or(VpnStage::disconnected);
+    const VpnStage now = state.vpnStage.value_or(VpnStage::disconnected);
+    // A stop that did not happen brings `connected` back: that is no new connection.
+    const bool cameUp =
+        before != VpnStage::connected && before != VpnStage::disconnecting && now == VpnStage::connected;
     const bool newFailure = previous.message != state.message && state.status == Status::Error;
-    if (cameUp) {
+    if (newFailure && now == VpnStage::connected && state.message) {
+        // Only a stop ends in an error with the tunnel still up.
+        ToastNotifications::showErrorToast(*state.message, QStringLiteral("Couldn't disconnect"));
+    } else if (newFailure && now == VpnStage::disconnected && state.message) {
+        // A failed connect ends in `error` or `denied`; this is a session the panel ended.
+        ToastNotifications::showErrorToast(*state.message, QStringLiteral("Disconnected"));
+    } else if (cameUp) {
         checkUpsell();
     } else if (newFailure && state.errorCode == PremiumRequired) {
         // The panel's locks may have changed under the list.

@@ -12,6 +12,10 @@ RoutePage {
 
     NetworkInfoScreen { id: network }
 
+    PageBackdrop {
+        objectName: "pageBackdrop"
+    }
+
     PrimaryAppBar {
         id: bar
         objectName: "appBar"

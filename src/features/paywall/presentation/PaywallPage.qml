@@ -194,6 +194,34 @@ AccountScaffold {
                 textStyle: AppTextStyles.bodySmall
                 wrapMode: Text.WordWrap
             }
+            // No browser would open: the order is watched all the same, and its page opens by hand.
+            Column {
+                objectName: "manualCheckout"
+                visible: paywall.checkoutLink !== ""
+                width: parent.width
+                spacing: 6
+                BrandText {
+                    width: parent.width
+                    horizontalAlignment: Text.AlignHCenter
+                    text: "Your browser could not be opened. Open this address in any browser to pay:"
+                    textStyle: AppTextStyles.bodySmall
+                    wrapMode: Text.WordWrap
+                }
+                BrandText {
+                    objectName: "checkoutLink"
+                    width: parent.width
+                    horizontalAlignment: Text.AlignHCenter
+                    text: paywall.checkoutLink
+                    textStyle: AppTextStyles.bodySmall.withColor(AppTheme.colors.ink)
+                    wrapMode: Text.WrapAnywhere
+                }
+                TextLink {
+                    objectName: "copyCheckoutLink"
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    text: "Copy link"
+                    action: function() { paywall.copyCheckoutLink() }
+                }
+            }
             TextLink {
                 objectName: "cancelCheckout"
                 visible: paywall.waitingForPayment

@@ -180,12 +180,14 @@ QCoro::Task<> PaywallBloc::onPurchase()
         co_return;
     if (result.isFailure()) {
         emitState(m_state.copyWith({.message = result.failure().message(), .phase = PurchasePhase::Failed}));
+        Q_EMIT purchaseFailed(result.failure().message());
         co_return;
     }
-    if (!result.value())
-        emitState(m_state.copyWith(
-            {.message = QStringLiteral("The checkout page could not be opened. Please try again."),
-             .phase = PurchasePhase::Failed}));
+    if (!result.value()) {
+        const QString message = QStringLiteral("The checkout page could not be opened. Please try again.");
+        emitState(m_state.copyWith({.message = message, .phase = PurchasePhase::Failed}));
+        Q_EMIT purchaseFailed(message);
+    }
     // Opened: the watcher's announcements drive the phase from here.
 }
 

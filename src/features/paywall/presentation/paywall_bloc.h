@@ -34,6 +34,9 @@ public:
 
 Q_SIGNALS:
     void stateChanged();
+    /// A purchase could not start (the order was refused, the panel or the network failed, or its page
+    /// is no web address); `message` says why.
+    void purchaseFailed(const QString &message);
 
 private:
     void emitState(PaywallState next);

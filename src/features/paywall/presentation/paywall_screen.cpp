@@ -1,11 +1,16 @@
 #include "features/paywall/presentation/paywall_screen.h"
 
+#include "core/helpers/toast_notifications.h"
 #include "core/navigation/navigator.h"
 #include "core/navigation/route_paths.h"
 #include "core/services/auth/auth_service.h"
 #include "core/services/auth/user_record.h"
+#include "core/services/billing/web_checkout_service.h"
 #include "core/services/bootstrap/bootstrap_service.h"
 #include "core/store/session_store.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
 
 namespace {
 
@@ -23,10 +28,15 @@ PaywallScreen::PaywallScreen(QObject *parent)
 
 PaywallScreen::PaywallScreen(WebCheckoutService *checkout, QObject *parent)
     : QObject(parent)
+    , m_checkout(checkout)
     , m_bloc(new PaywallBloc(checkout, this))
     , m_plans(new PlanTileModel(this))
 {
     connect(m_bloc, &PaywallBloc::stateChanged, this, &PaywallScreen::onState);
+    connect(m_bloc, &PaywallBloc::purchaseFailed, this, [](const QString &message) {
+        ToastNotifications::showErrorToast(message, QStringLiteral("Couldn't start the checkout"));
+    });
+    connect(&this->checkout(), &WebCheckoutService::manualLinkChanged, this, &PaywallScreen::changed);
     // The premium card and the disclosure follow the account.
     connect(&SessionStore::instance(), &SessionStore::changed, this, &PaywallScreen::changed);
 }
@@ -38,7 +48,32 @@ void PaywallScreen::open()
     if (m_opened)
         return;
     m_opened = true;
+    // A payment made in another browser or on another device shows here: the account is read again
+    // (the premium card follows it) while the plans load.
+    if (SessionStore::instance().isLoggedIn()) [[maybe_unused]]
+        auto refreshing = AuthService::instance().syncProfile();
     m_bloc->add(LoadPaywall{m_source.isEmpty() ? std::nullopt : std::optional<QString>(m_source)});
+}
+
+WebCheckoutService &PaywallScreen::checkout() const
+{
+    return m_checkout ? *m_checkout : WebCheckoutService::instance();
+}
+
+QString PaywallScreen::checkoutLink() const
+{
+    return waitingForPayment() ? checkout().manualLink() : QString();
+}
+
+void PaywallScreen::copyCheckoutLink()
+{
+    const QString link = checkoutLink();
+    if (link.isEmpty())
+        return;
+    // Only a graphical application has a clipboard.
+    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        QGuiApplication::clipboard()->setText(link);
+    ToastNotifications::showSuccessToast(QStringLiteral("Link copied."));
 }
 
 void PaywallScreen::setSource(const QString &source)
@@ -56,9 +91,11 @@ void PaywallScreen::onState()
     const PurchasePhase previous = m_lastPhase;
     m_lastPhase = current.phase;
     Q_EMIT changed();
-    // Premium is on: the paywall has done its job. The navigator keeps the last page, so a paywall
-    // with nothing under it stays.
-    if (current.phase == PurchasePhase::Granted && previous != PurchasePhase::Granted)
+    // Premium is on: the paywall that was waiting for it has done its job. A page that was not waiting
+    // (an earlier order settled as it loaded) stays and shows the premium card. The navigator keeps the
+    // last page, so a paywall with nothing under it stays.
+    const bool waiting = previous == PurchasePhase::PendingStore || previous == PurchasePhase::Verifying;
+    if (current.phase == PurchasePhase::Granted && waiting)
         rootNavigator().pop();
 }
 

@@ -39,6 +39,9 @@ class PaywallScreen : public QObject, public QQmlParserStatus
     Q_PROPERTY(bool mainBusy READ mainBusy NOTIFY changed)
     Q_PROPERTY(bool mainEnabled READ mainEnabled NOTIFY changed)
     Q_PROPERTY(bool waitingForPayment READ waitingForPayment NOTIFY changed)
+    /// The payment page to open by hand while the order is awaited and no browser would open it; empty
+    /// otherwise.
+    Q_PROPERTY(QString checkoutLink READ checkoutLink NOTIFY changed)
     /// The line under the button: the wait for the payment, or how the payment is taken.
     Q_PROPERTY(QString paymentNote READ paymentNote NOTIFY changed)
 
@@ -114,6 +117,9 @@ public:
     Q_INVOKABLE void openTerms();
     Q_INVOKABLE void openPrivacy();
     Q_INVOKABLE void back();
+    QString checkoutLink() const;
+    /// "Copy link": puts `checkoutLink` on the clipboard.
+    Q_INVOKABLE void copyCheckoutLink();
 
     /// The already-premium hint for a subscription bought on `platform` (none without one).
     static QString manageHint(const std::optional<QString> &platform);
@@ -124,7 +130,9 @@ Q_SIGNALS:
 
 private:
     void onState();
+    WebCheckoutService &checkout() const;
 
+    WebCheckoutService *m_checkout;
     PaywallBloc *m_bloc;
     PlanTileModel *m_plans;
     QString m_source;

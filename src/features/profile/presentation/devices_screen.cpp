@@ -5,6 +5,7 @@
 #include "core/navigation/navigator.h"
 #include "core/navigation/route_paths.h"
 #include "core/services/device/device_service.h"
+#include "core/store/session_end.h"
 #include "core/store/session_store.h"
 #include "widgets/confirmation.h"
 
@@ -93,6 +94,12 @@ QCoro::Task<> DevicesScreen::runRemove(QString id)
     m_devices->setRemoving(id);
     Q_EMIT changed();
 
+    if (entry->current) {
+        // The tunnel goes first: once the device is gone the panel can no longer release it for us, and a
+        // full-tunnel link would keep the default route with nowhere to go.
+        SessionEnd end;
+        co_await end.takeDownTunnel();
+    }
     bool removed = false;
     try {
         co_await DeviceService::instance().remove(id);
@@ -105,7 +112,6 @@ QCoro::Task<> DevicesScreen::runRemove(QString id)
     }
 
     if (removed && entry->current) {
-        // The panel ends this device's tunnel along with the device; the client leaves it to that.
         try {
             co_await SessionStore::instance().clear();
         } catch (const std::exception &error) {

@@ -4,6 +4,7 @@
 #include "core/registry/service_locator.h"
 #include "core/services/analytics/telemetry_service.h"
 #include "core/services/vpn/vpn_service.h"
+#include "core/store/session_store.h"
 #include "features/servers/data/datasources/servers_log.h"
 #include "features/servers/domain/usecases/get_connected_server_usecase.h"
 #include "features/servers/domain/usecases/get_recommended_server_usecase.h"
@@ -17,7 +18,7 @@
 ServersBloc &ServersBloc::instance()
 {
     static ServersBloc *bloc = [] {
-        static ServersBloc created(VpnService::instance());
+        static ServersBloc created(VpnService::instance(), SessionStore::instance());
         created.add(GetConnectedServer{});
         return &created;
     }();
@@ -31,10 +32,43 @@ ServersBloc *ServersBloc::create(QQmlEngine *, QJSEngine *)
     return &bloc;
 }
 
-ServersBloc::ServersBloc(VpnService &vpn, QObject *parent)
+ServersBloc::ServersBloc(VpnService &vpn, SessionStore &session, QObject *parent)
     : QObject(parent)
     , m_vpn(vpn)
+    , m_session(session)
+    , m_account(currentAccount())
 {
+    connect(&m_session, &SessionStore::changed, this, &ServersBloc::onSessionChanged);
+}
+
+ServersBloc::Account ServersBloc::currentAccount() const
+{
+    Account account;
+    account.signedIn = m_session.isLoggedIn();
+    if (const std::optional<Json> user = m_session.user()) {
+        account.userId = user->value("id", Json()).dump();
+        account.entitlements = user->value("entitlements", Json()).dump();
+    }
+    return account;
+}
+
+void ServersBloc::onSessionChanged()
+{
+    const Account account = currentAccount();
+    if (account == m_account)
+        return;
+    const bool sameUser = account.signedIn && m_account.signedIn && account.userId == m_account.userId;
+    m_account = account;
+    if (!sameUser) {
+        // Another account (or none): nothing of the last one's list or choice carries over. The home
+        // screen loads the new account's catalogue when it opens.
+        m_state = ServersState();
+        Q_EMIT stateChanged();
+        return;
+    }
+    // Same account, new entitlements: the panel's locks have changed under the list.
+    if (m_state.vpnServers)
+        add(GetVpnServers{});
 }
 
 std::optional<VpnServerEntity> ServersBloc::serverOf(const QVariant &value)
@@ -102,7 +136,15 @@ QCoro::Task<> ServersBloc::onGetVpnServers()
         emitState({.message = result.failure().message(), .status = Status::Error});
         co_return;
     }
-    emitState({.status = Status::Success, .vpnServers = result.value()});
+    ServersState::Changes changes{.status = Status::Success, .vpnServers = result.value()};
+    // The selection follows the new list, so its lock is the panel's current word.
+    if (const std::optional<VpnServerEntity> &selected = m_state.selectedServer) {
+        for (const VpnServerEntity &server : result.value()) {
+            if (server.id() == selected->id())
+                changes.selectedServer = server;
+        }
+    }
+    emitState(changes);
 }
 
 QCoro::Task<> ServersBloc::onDefaultServer(QList<VpnServerEntity> servers)

@@ -10,6 +10,7 @@
 
 class QJSEngine;
 class QQmlEngine;
+class SessionStore;
 class VpnService;
 
 /// The catalogue's controller: loads the list, holds the location of the next connect and chooses a
@@ -21,6 +22,11 @@ class VpnService;
 /// overwrite a tap made meanwhile) and each derives its new state from the state current when it
 /// emits. Failures never escape a handler: they become `status` error with the failure's message, except
 /// a failed recommendation, which is silent.
+///
+/// The catalogue's locks follow the account: when the signed-in user or their entitlements change (premium
+/// granted after a purchase, say) the catalogue is loaded again, and every load refreshes the selected
+/// location from the new list. Signing out forgets the catalogue and the selection, so a second account
+/// in the same run never sees the first one's locks.
 class ServersBloc : public QObject
 {
     Q_OBJECT
@@ -40,7 +46,7 @@ public:
     static ServersBloc &instance();
     static ServersBloc *create(QQmlEngine *, QJSEngine *);
 
-    explicit ServersBloc(VpnService &vpn, QObject *parent = nullptr);
+    ServersBloc(VpnService &vpn, SessionStore &session, QObject *parent = nullptr);
 
     const ServersState &state() const { return m_state; }
 
@@ -85,6 +91,19 @@ private:
     QCoro::Task<> onSaveConnectedServer(VpnServerEntity server);
     QCoro::Task<> onGetConnectedServer();
 
+    /// What the catalogue's locks depend on.
+    struct Account
+    {
+        bool signedIn = false;
+        std::string userId;
+        std::string entitlements;
+        friend bool operator==(const Account &, const Account &) = default;
+    };
+    Account currentAccount() const;
+    void onSessionChanged();
+
     VpnService &m_vpn;
+    SessionStore &m_session;
     ServersState m_state;
+    Account m_account;
 };

@@ -17,6 +17,10 @@ RoutePage {
         startOnOpen: page.startOnOpen
     }
 
+    PageBackdrop {
+        objectName: "pageBackdrop"
+    }
+
     PrimaryAppBar {
         id: bar
         objectName: "appBar"

@@ -7,6 +7,7 @@
 #include "core/network/auth_interceptor.h"
 #include "core/network/logger_interceptor.h"
 #include "core/network/request_id_interceptor.h"
+#include "core/store/session_end.h"
 #include "core/store/session_store.h"
 #include "core/utils/wait_for.h"
 #include "support/fake_panel.h"
@@ -239,6 +240,37 @@ private Q_SLOTS:
         settle();
         QCOMPARE(changed.count(), 1);
         QCOMPARE(ToastModel::instance().count(), 0);
+    }
+
+    // No tunnel outlives its session: the 401's sign-out takes it down before the session is cleared,
+    // and the 401 that the tunnel's release earns with the dead token starts no second sign-out.
+    void unauthorizedTakesTheTunnelDownFirst()
+    {
+        signIn();
+        const QString Tunnel = u"/api/v1/vpn/tunnel"_s;
+        m_panel->on(u"GET"_s, u"/api/v1/me"_s, FakeReply::json(401, Json::object()));
+        m_panel->on(u"DELETE"_s, Tunnel, FakeReply::json(401, Json::object()));
+        int teardowns = 0;
+        bool signedInDuringTeardown = false;
+        SessionEnd::installTeardown([&]() -> QCoro::Task<> {
+            ++teardowns;
+            signedInDuringTeardown = SessionStore::instance().isLoggedIn();
+            try {
+                co_await m_client->del(Tunnel, ApiClient::silent());
+            } catch (const Failure &) {
+            }
+        });
+        QSignalSpy changed(&SessionStore::instance(), &SessionStore::changed);
+        ignoreFailure(m_client->get(u"/api/v1/me"_s, {}, ApiClient::silent()));
+        QTRY_VERIFY(!SessionStore::instance().isLoggedIn());
+        QTRY_COMPARE(changed.count(), 1);
+        settle();
+        SessionEnd::installTeardown({});
+        QCOMPARE(teardowns, 1);
+        QVERIFY(signedInDuringTeardown);
+        QCOMPARE(m_panel->count(u"DELETE"_s, Tunnel), 1);
+        QCOMPARE(changed.count(), 1);
+        QVERIFY(!SessionEnd::running());
     }
 
     void emailNotVerified()

@@ -2,6 +2,7 @@
 // validation, the requests sent, the inline error line, and where each outcome leads.
 
 #include "app/router/app_router.h"
+#include "core/helpers/toast_model.h"
 #include "core/registry/service_locator.h"
 #include "core/services/auth/default_firebase_options.h"
 #include "core/services/auth/google_auth_service.h"
@@ -96,6 +97,52 @@ private Q_SLOTS:
         QCOMPARE(body["password"].dump(), Json(" pw ").dump());
         QCOMPARE(form.error(), u"Wrong email or password."_s);
         QVERIFY(!form.signingIn());
+    }
+
+    // "Forgot password?" signed out: the address comes from the e-mail field, and every answer is a line
+    // under the form (good news or the panel's reason, which says when to try again when rate-limited).
+    void forgotPassword_data()
+    {
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<int>("status"); // 0: nothing is sent
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("sent");
+        QTest::newRow("blank") << u"  "_s << 0 << u"Enter your email address."_s << false;
+        QTest::newRow("sent") << u" ada@example.com "_s << 200 << u"Reset link sent. Check your inbox."_s
+                              << true;
+        QTest::newRow("rate limited") << u"ada@example.com"_s << 429
+                                      << u"Please wait 42 seconds before asking for another link."_s << false;
+    }
+
+    void forgotPassword()
+    {
+        QFETCH(QString, email);
+        QFETCH(int, status);
+        QFETCH(QString, answer);
+        QFETCH(bool, sent);
+        const QString Forgot = u"/api/v1/auth/password/forgot"_s;
+        m_panel->on(u"POST"_s, Forgot,
+                    status == 429 ? FakeReply::json(
+                        429, Json{{"message", answer.toStdString()}, {"code", "RATE_LIMITED"}})
+                                  : FakeReply::json(200, Json{{"data", Json::object()}}));
+        LoginForm form;
+        form.setProperty("email", email);
+        form.openReset();
+        QVERIFY(form.resetOpen());
+        QCOMPARE(form.property("resetEmail").toString(), email.trimmed());
+        waitForTask(form.requestReset());
+        QCOMPARE(m_panel->count(u"POST"_s, Forgot), status ? 1 : 0);
+        if (status)
+            QCOMPARE(m_panel->requests(u"POST"_s, Forgot).front().json()["email"].dump(),
+                     Json("ada@example.com").dump());
+        QCOMPARE(form.resetMessage(), answer);
+        QCOMPARE(form.resetSent(), sent);
+        QVERIFY(!form.sendingReset());
+        QCOMPARE(form.error(), QString()); // the sign-in line is left alone
+        QCOMPARE(ToastModel::instance().count(), 0);
+        form.closeReset();
+        QVERIFY(!form.resetOpen());
+        QCOMPARE(form.resetMessage(), QString());
     }
 
     void signInLeadsByVerification_data()

@@ -368,6 +368,41 @@ private Q_SLOTS:
         QCOMPARE(panel().count(u"GET"_s, Servers), serverReloads);
     }
 
+    // A stop the system refused or that failed leaves the tunnel up: the screen says so under its own
+    // title, and the connection that never ended is not counted, recorded or offered upon a second time.
+    void failedDisconnectIsNoNewConnection_data()
+    {
+        QTest::addColumn<int>("stop");
+        QTest::newRow("declined") << int(FakeTunnelBackend::Stop::Declined);
+        QTest::newRow("failed") << int(FakeTunnelBackend::Stop::Fails);
+    }
+
+    void failedDisconnectIsNoNewConnection()
+    {
+        QFETCH(int, stop);
+        setMode("subscription");
+        waitForTask(VpnDisclosure::accept());
+        auto button = connector();
+        QSignalSpy offered(button.get(), &VpnConnector::upsellRequested);
+        button->press();
+        QTRY_COMPARE(m_home->stage(), VpnStage::connected);
+        QCOMPARE(UpsellPolicy::connectCount(), 1);
+
+        m_rig->vpn().backend.stop = FakeTunnelBackend::Stop(stop);
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(u"^VPN: stop failed, the tunnel is still up"_s));
+        button->press();
+        QTRY_COMPARE(toastsTitled(u"Couldn't disconnect"_s), 1);
+        QCOMPARE(m_home->stage(), VpnStage::connected);
+        QCOMPARE(ToastModel::instance().toasts().constLast().message, *m_home->state().message);
+        QCOMPARE(toastsTitled(u"Couldn't connect"_s), 0);
+        QCOMPARE(UpsellPolicy::connectCount(), 1);
+        QCOMPARE(eventNames().count(u"vpn.connected"_s), 1);
+        // The offer the second connection would earn never comes.
+        QTest::qWait(int(VpnConnector::UpsellDelay.count()) + 300);
+        QCOMPARE(offered.size(), 0);
+    }
+
     void premiumRequiredOpensThePaywallWhenPremiumIsSold()
     {
         setMode("subscription");

@@ -220,8 +220,8 @@ private Q_SLOTS:
         QTest::addColumn<bool>("browserOpens");
         QTest::addColumn<QString>("message");
         QTest::newRow("checkout not created") << false << true << u"Checkout could not be started."_s;
-        QTest::newRow("browser refuses")
-            << true << false << u"The checkout page could not be opened. Please try again."_s;
+        QTest::newRow("payment page is not a web address")
+            << true << true << u"The checkout page could not be opened. Please try again."_s;
     }
     void purchaseOutcomes()
     {
@@ -231,7 +231,7 @@ private Q_SLOTS:
         load(Json::array({plan("m", "month", 999), plan("y", "year", 5999)}), u"home"_s);
         Json data = {{"order", {{"number", "O-9"}}}};
         if (withRedirect)
-            data["redirectUrl"] = "https://pay.test/9";
+            data["redirectUrl"] = "file:///pay/9";
         panel().enqueue(u"POST"_s, Checkout, FakeReply::json(201, {{"data", data}}));
         m_browser->setOpens(browserOpens);
 

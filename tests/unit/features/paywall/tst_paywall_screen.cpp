@@ -4,14 +4,17 @@
 // closing on a grant.
 
 #include "app/init_service_locator.h"
+#include "core/constants/store_keys.h"
 #include "core/helpers/toast_model.h"
 #include "core/network/api_client.h"
 #include "core/network/logger_interceptor.h"
 #include "core/registry/service_locator.h"
+#include "core/services/auth/auth_service.h"
 #include "core/services/billing/purchase_observer.h"
 #include "core/services/billing/web_checkout_service.h"
 #include "core/services/bootstrap/bootstrap_service.h"
 #include "core/store/session_store.h"
+#include "core/store/store.h"
 #include "core/utils/wait_for.h"
 #include "features/paywall/data/repositories/paywall_repositories_impl.h"
 #include "features/paywall/presentation/cancel_renewal.h"
@@ -240,6 +243,79 @@ private Q_SLOTS:
         // Once only.
         PurchaseObserver::instance().announce(PurchasePhase::Granted);
         QCOMPARE(m_navigator->calls, QStringList{u"pop"_s});
+    }
+
+    // A checkout that cannot start says why and leaves the button usable; an order whose page no browser
+    // would open is watched all the same, and its address is offered to copy.
+    void aCheckoutThatCannotStart_data()
+    {
+        QTest::addColumn<bool>("created");
+        QTest::addColumn<QString>("toastTitle");
+        QTest::addColumn<QString>("toastMessage");
+        QTest::newRow("refused by the panel")
+            << false << u"Couldn't start the checkout"_s << u"Checkout is paused for maintenance."_s;
+        QTest::newRow("no browser") << true << QString() << u"Link copied."_s;
+    }
+    void aCheckoutThatCannotStart()
+    {
+        QFETCH(bool, created);
+        QFETCH(QString, toastTitle);
+        QFETCH(QString, toastMessage);
+        open(threePlans());
+        m_browser->setOpens(false);
+        if (created) {
+            panel().enqueue(
+                u"POST"_s, Checkout,
+                FakeReply::json(
+                    201,
+                    {{"data", {{"order", {{"number", "O-7"}}}, {"redirectUrl", "https://pay.test/7"}}}}));
+            panel().on(u"GET"_s, u"/api/v1/billing/orders/O-7"_s,
+                       FakeReply::json(200, {{"data", {{"status", "open"}}}}));
+        } else {
+            panel().enqueue(u"POST"_s, Checkout,
+                            FakeReply::json(503, {{"message", toastMessage.toStdString()}}));
+        }
+        screen().purchase();
+        if (created) {
+            QTRY_COMPARE(screen().checkoutLink(), u"https://pay.test/7"_s);
+            QVERIFY(screen().waitingForPayment());
+            QVERIFY(m_checkout->isWatching());
+            QVERIFY(WebCheckoutService::pendingOrder());
+            screen().copyCheckoutLink();
+            QCOMPARE(ToastModel::instance().toasts().constLast().message, toastMessage);
+            screen().cancelCheckout();
+            QCOMPARE(screen().checkoutLink(), QString());
+        } else {
+            QTRY_COMPARE(screen().state().phase, PurchasePhase::Failed);
+            QVERIFY(screen().mainEnabled());
+            QCOMPARE(screen().checkoutLink(), QString());
+            const Toast &toast = ToastModel::instance().toasts().constLast();
+            QCOMPARE(toast.title, toastTitle);
+            QCOMPARE(toast.message, toastMessage);
+        }
+    }
+
+    // The account is read again when the paywall opens, so a payment made elsewhere shows at once; a
+    // page that was not waiting for an order stays open when an earlier order settles as it loads.
+    void openingReadsTheAccountAgainAndAnEarlierOrderDoesNotCloseIt()
+    {
+        waitForTask(SessionStore::instance().saveSession(u"tok"_s, std::nullopt, Json{{"tier", "FREE"}}));
+        panel().on(u"GET"_s, u"/api/v1/me"_s, FakeReply::json(200, {{"data", {{"tier", "PREMIUM"}}}}));
+        StoreValue::Map record;
+        record.push_back({StoreValue("number"), StoreValue(u"O-5"_s)});
+        record.push_back({StoreValue("planCode"), StoreValue(u"y"_s)});
+        record.push_back(
+            {StoreValue("startedAt"), StoreValue(std::int64_t(QDateTime::currentMSecsSinceEpoch()))});
+        waitForTask(
+            Store::box().put(QString::fromLatin1(StoreKeys::PendingWebOrder), StoreValue(std::move(record))));
+        panel().on(u"GET"_s, u"/api/v1/billing/orders/O-5"_s,
+                   FakeReply::json(200, {{"data", {{"status", "paid"}}}}));
+        QVERIFY(!AuthService::instance().isPremium());
+        open(threePlans());
+        QTRY_VERIFY(screen().premium());
+        QTRY_COMPARE(screen().state().phase, PurchasePhase::Granted);
+        QTest::qWait(30);
+        QCOMPARE(m_navigator->calls, QStringList{});
     }
 
     void aLoadFailureShowsTheErrorAndRetries()

@@ -6,6 +6,7 @@
 #include "core/services/auth/user_record.h"
 #include "core/services/bootstrap/bootstrap_service.h"
 #include "core/services/desktop/tunnel_control.h"
+#include "core/store/session_end.h"
 #include "core/store/session_store.h"
 #include "core/utils/wait_for.h"
 #include "features/profile/presentation/delete_account_form.h"
@@ -74,6 +75,19 @@ class TestAccountScreens : public QObject
     FakePanel &panel() { return m_fixture->panel(); }
     QStringList &navigation() { return m_navigator->calls; }
 
+    std::shared_ptr<FakeTunnel> m_tunnel;
+    /// How many `method path` requests the panel had seen when the sign-out's teardown ran.
+    int m_requestsAtTeardown = -1;
+
+    /// A connected tunnel that a sign-out must take down before it tells the panel `method path`.
+    void watchTeardown(const QString &method, const QString &path)
+    {
+        SessionEnd::installTeardown([this, method, path]() -> QCoro::Task<> {
+            m_requestsAtTeardown = panel().count(method, path);
+            co_await takeTunnelDownWithin(m_tunnel, std::chrono::seconds(1), u"Test: disconnect"_s);
+        });
+    }
+
     void signIn(Json user, std::optional<Json> device = std::nullopt)
     {
         waitForTask(
@@ -101,6 +115,8 @@ private Q_SLOTS:
     {
         m_fixture = std::make_unique<PanelFixture>();
         m_navigator = std::make_unique<RecordingNavigator>();
+        m_tunnel = std::make_shared<FakeTunnel>();
+        m_requestsAtTeardown = -1;
         setMonetization("free");
         // The profile screen syncs when it opens; by default the panel has nothing new to say.
         panel().on(u"GET"_s, Me, FakeReply::json(200, Json{{"data", Json::object()}}));
@@ -108,6 +124,7 @@ private Q_SLOTS:
     }
     void cleanup()
     {
+        SessionEnd::installTeardown({});
         waitForTask(SessionStore::instance().clear());
         QTest::qWait(20);
         m_navigator.reset();
@@ -327,6 +344,7 @@ private Q_SLOTS:
         QFETCH(QString, path);
         signIn(Json{{"email", "ada@example.com"}});
         panel().on(u"DELETE"_s, path, FakeReply::json(500, Json{{"message", "down"}}));
+        watchTeardown(u"DELETE"_s, path);
         ProfileScreen screen;
         auto start = [&] { everywhere ? screen.signOutEverywhere() : screen.signOut(); };
 
@@ -346,6 +364,9 @@ private Q_SLOTS:
         QCOMPARE(panel().count(u"DELETE"_s, path), 1);
         QVERIFY(!SessionStore::instance().isLoggedIn());
         QVERIFY(!screen.busy());
+        // No tunnel outlives the session: it went down first, while the token could still release it.
+        QCOMPARE(m_tunnel->disconnects, 1);
+        QCOMPARE(m_requestsAtTeardown, 0);
     }
 
     void profileLinks()
@@ -486,6 +507,7 @@ private Q_SLOTS:
                 200, Json{{"data", {{{"id", 1}, {"model", "linux"}}, {{"id", 2}, {"model", "Pixel 8"}}}}}));
         panel().enqueue(u"DELETE"_s, Devices + u"/2"_s, FakeReply::json(500, Json{{"message", "busy"}}));
         panel().on(u"DELETE"_s, Devices + u"/2"_s, FakeReply::json(200, Json::object()).after(300));
+        watchTeardown(u"DELETE"_s, Devices + u"/2"_s);
         DevicesScreen screen;
         QTRY_COMPARE(screen.devices()->count(), 2);
 
@@ -519,6 +541,7 @@ private Q_SLOTS:
         QCOMPARE(panel().count(u"DELETE"_s, Devices + u"/1"_s), 0);
         QVERIFY(SessionStore::instance().isLoggedIn());
         QCOMPARE(navigation(), QStringList{});
+        QCOMPARE(m_tunnel->disconnects, 0); // another device's removal leaves this tunnel alone
     }
 
     void removingThisDeviceSignsOut()
@@ -527,6 +550,7 @@ private Q_SLOTS:
         panel().on(u"GET"_s, Devices,
                    FakeReply::json(200, Json{{"data", {{{"id", "abc"}, {"model", "linux"}}}}}));
         panel().on(u"DELETE"_s, Devices + u"/abc"_s, FakeReply::json(200, Json::object()));
+        watchTeardown(u"DELETE"_s, Devices + u"/abc"_s);
         DevicesScreen screen;
         QTRY_COMPARE(screen.devices()->count(), 1);
         screen.remove(u"abc"_s);
@@ -538,6 +562,9 @@ private Q_SLOTS:
         QTRY_COMPARE(navigation(), QStringList{u"go /login"_s});
         QVERIFY(!SessionStore::instance().isLoggedIn());
         QCOMPARE(toastLines(), QStringList{});
+        // The tunnel went down before the device did: the panel could still release it.
+        QCOMPARE(m_tunnel->disconnects, 1);
+        QCOMPARE(m_requestsAtTeardown, 0);
     }
 
     void deleteAccountIsArmedByTheWord_data()

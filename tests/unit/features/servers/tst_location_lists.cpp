@@ -7,6 +7,7 @@
 #include "core/helpers/toast_model.h"
 #include "core/registry/service_locator.h"
 #include "core/services/bootstrap/bootstrap_service.h"
+#include "core/store/session_store.h"
 #include "core/utils/wait_for.h"
 #include "features/home/presentation/home_bloc.h"
 #include "features/home/presentation/locations_panel.h"
@@ -246,51 +247,73 @@ private Q_SLOTS:
 
     void tapOnALocation_data()
     {
-        QTest::addColumn<bool>("page"); // the servers page rather than the home panel
-        QTest::newRow("home panel") << false;
-        QTest::newRow("servers page") << true;
+        QTest::addColumn<bool>("page");   // the servers page rather than the home panel
+        QTest::addColumn<bool>("linkUp"); // a tunnel is up when the location is tapped
+        QTest::newRow("home panel, no link") << false << false;
+        QTest::newRow("servers page, no link") << true << false;
+        QTest::newRow("home panel, connected") << false << true;
+        QTest::newRow("servers page, connected") << true << true;
     }
 
     void tapOnALocation()
     {
         QFETCH(bool, page);
-        catalogue(Json::array({location("de-1", 10), location("jp-1", 5, nullptr, true)}));
+        QFETCH(bool, linkUp);
+        catalogue(
+            Json::array({location("de-1", 10), location("jp-1", 5, nullptr, true), location("fr-1", 20)}));
         load();
+        if (linkUp)
+            waitForTask(m_home->handle(TrackVpnStage{VpnStage::connected}));
         std::unique_ptr<LocationsPanel> panelController;
         std::unique_ptr<ServersScreen> screen;
         if (page)
             screen = std::make_unique<ServersScreen>(*m_servers, m_rig->flow());
         else
             panelController = std::make_unique<LocationsPanel>(*m_servers, m_rig->flow());
-        auto tap = [&](int row) {
+        auto tap = [&](const QString &id) {
             const QAbstractItemModel *model = page ? screen->servers() : panelController->locations();
-            const QVariant server = model->index(row, 0).data(ServerListModel::ServerRole);
-            page ? screen->connectTo(server) : panelController->connectTo(server);
+            for (int row = 0; row < model->rowCount(); ++row) {
+                const QVariant server = model->index(row, 0).data(ServerListModel::ServerRole);
+                if (server.value<VpnServerEntity>().id() == id)
+                    page ? screen->connectTo(server) : panelController->connectTo(server);
+            }
         };
 
         // Locked: only the gate (free mode: the toast); nothing reaches the controllers.
-        tap(1);
+        tap(u"jp-1"_s);
         QCOMPARE(ToastModel::instance().toasts().constLast().title, u"Premium server"_s);
         QTest::qWait(30);
         QCOMPARE(selectedId(), u"<none>"_s);
         QCOMPARE(m_rig->vpn().backend.disconnectCalls, 0);
         QVERIFY(navigation().isEmpty());
 
-        // Unlocked: selected and remembered, disconnect now, connect a second later; the page closes.
-        QElapsedTimer sinceTap;
-        sinceTap.start();
-        tap(0);
-        QTRY_COMPARE(selectedId(), u"de-1"_s);
-        QTRY_VERIFY(Store::box().containsKey(QString::fromLatin1(StoreKeys::Server)));
-        QTRY_COMPARE(m_rig->vpn().backend.disconnectCalls, 1);
-        QCOMPARE(navigation(), page ? QStringList{u"pop"_s} : QStringList{});
-        screen.reset(); // the delayed connect outlives the page
-        panelController.reset();
-        if (const qint64 early = 900 - sinceTap.elapsed(); early > 0) {
-            QTest::qWait(int(early));
-            QCOMPARE(panel().count(u"POST"_s, Tunnel), 0);
+        if (!linkUp) {
+            // Nothing to take down: no privileged stop, and the connect starts at once.
+            tap(u"de-1"_s);
+            QCOMPARE(m_home->state().status, Status::Loading);
+            QTRY_COMPARE(panel().count(u"POST"_s, Tunnel), 1);
+            QCOMPARE(m_rig->vpn().backend.disconnectCalls, 0);
+        } else {
+            // A link is up: it goes down now and the connect follows a second later. A second tap
+            // meanwhile replaces the waiting connect, so the last location tapped is the one connected to.
+            QElapsedTimer sinceTap;
+            sinceTap.start();
+            tap(u"fr-1"_s);
+            QTRY_COMPARE(m_rig->vpn().backend.disconnectCalls, 1);
+            tap(u"de-1"_s);
+            screen.reset(); // the delayed connect outlives the page
+            panelController.reset();
+            if (const qint64 early = 900 - sinceTap.elapsed(); early > 0) {
+                QTest::qWait(int(early));
+                QCOMPARE(panel().count(u"POST"_s, Tunnel), 0);
+            }
+            QTRY_COMPARE_WITH_TIMEOUT(panel().count(u"POST"_s, Tunnel), 1, 3000);
+            QTest::qWait(1200);
+            QCOMPARE(panel().count(u"POST"_s, Tunnel), 1);
         }
-        QTRY_COMPARE_WITH_TIMEOUT(panel().count(u"POST"_s, Tunnel), 1, 3000);
+        QCOMPARE(selectedId(), u"de-1"_s);
+        QTRY_VERIFY(Store::box().containsKey(QString::fromLatin1(StoreKeys::Server)));
+        QCOMPARE(navigation(), page ? QStringList(linkUp ? 2 : 1, u"pop"_s) : QStringList{});
         QCOMPARE(QString::fromStdString(
                      panel().requests(u"POST"_s, Tunnel).first().json()["serverId"].get<std::string>()),
                  u"de-1"_s);
@@ -308,7 +331,7 @@ private Q_SLOTS:
             QVERIFY(!screen.loading() && !screen.empty() && !screen.failed());
         }
         // Pull to refresh: an empty catalogue shows the empty view.
-        ServersBloc fresh(m_rig->vpn().service);
+        ServersBloc fresh(m_rig->vpn().service, SessionStore::instance());
         catalogue(Json::array());
         ServersScreen screen(fresh, m_rig->flow());
         QCOMPARE(screen.loading(), true); // nothing held: it loads on opening

@@ -7,6 +7,7 @@
 #include "core/registry/service_locator.h"
 #include "core/services/analytics/telemetry_service.h"
 #include "core/services/vpn/vpn_service.h"
+#include "core/store/session_store.h"
 #include "core/utils/wait_for.h"
 #include "features/servers/presentation/servers_bloc.h"
 #include "support/json_compare.h"
@@ -71,7 +72,7 @@ private Q_SLOTS:
         initServiceLocator();
         useTestApiClient(panel().baseUrl());
         m_rig = std::make_unique<VpnServiceRig<>>(u"test/servers_stats"_s);
-        m_bloc = std::make_unique<ServersBloc>(m_rig->service);
+        m_bloc = std::make_unique<ServersBloc>(m_rig->service, SessionStore::instance());
     }
 
     void cleanup()
@@ -188,7 +189,8 @@ private Q_SLOTS:
         if (remembered)
             run(SaveConnectedServer{VpnServerEntity::fromJson(serverJson("de-7"))});
         QCOMPARE(m_bloc->state().status, remembered ? Status::Success : Status::Initial);
-        m_bloc = std::make_unique<ServersBloc>(m_rig->service); // as after a restart
+        m_bloc =
+            std::make_unique<ServersBloc>(m_rig->service, SessionStore::instance()); // as after a restart
         m_rig->backend.linkUp = linkUp;
         QSignalSpy changes(m_bloc.get(), &ServersBloc::stateChanged);
         run(GetConnectedServer{});
@@ -204,6 +206,51 @@ private Q_SLOTS:
         QTest::ignoreMessage(QtWarningMsg, "Servers: connection check failed ip is missing");
         run(GetConnectedServer{});
         QVERIFY(changes.isEmpty());
+    }
+
+    // A purchase (or any change of entitlements) unlocks locations without a restart; another account
+    // in the same run never sees the first one's list or choice.
+    void catalogueFollowsTheAccount()
+    {
+        Json user{{"id", 7}, {"email", "ada@example.test"}};
+        waitForTask(SessionStore::instance().saveSession(u"tok"_s, std::nullopt, user));
+        panel().on(u"GET"_s, Servers,
+                   FakeReply::json(
+                       200, Json{{"data", Json::array({serverJson("de-1"), serverJson("jp-1", 5, true)})}}));
+        run(GetVpnServers{});
+        run(SelectServer{entities(Json::array({serverJson("jp-1", 5, true)})).first()});
+        QVERIFY(m_bloc->state().selectedServer->locked());
+
+        // Paid: the profile is read again with premium, and the panel now unlocks Tokyo.
+        panel().on(
+            u"GET"_s, Servers,
+            FakeReply::json(200, Json{{"data", Json::array({serverJson("de-1"), serverJson("jp-1", 5)})}}));
+        user["entitlements"] = {{"premium", true}};
+        waitForTask(SessionStore::instance().saveUser(user));
+        QTRY_COMPARE(panel().count(u"GET"_s, Servers), 2);
+        QTRY_VERIFY(!m_bloc->state().vpnServers->at(1).locked());
+        QCOMPARE(selectedId(), u"jp-1"_s);
+        QVERIFY(!m_bloc->state().selectedServer->locked());
+
+        // The same record saved again is no change: no reload.
+        waitForTask(SessionStore::instance().saveUser(user));
+        QTest::qWait(30);
+        QCOMPARE(panel().count(u"GET"_s, Servers), 2);
+
+        // Signed out: list and choice are gone.
+        waitForTask(SessionStore::instance().clear());
+        QVERIFY(!m_bloc->state().vpnServers);
+        QCOMPARE(selectedId(), u"<none>"_s);
+        QCOMPARE(m_bloc->state().status, Status::Initial);
+
+        // Another account signs in over a loaded list (no sign-out between): nothing carries over either.
+        waitForTask(SessionStore::instance().saveSession(u"tok"_s, std::nullopt, user));
+        run(GetVpnServers{});
+        run(SelectServer{m_bloc->state().vpnServers->first()});
+        waitForTask(SessionStore::instance().saveSession(u"tok2"_s, std::nullopt,
+                                                         Json{{"id", 8}, {"email", "bob@example.test"}}));
+        QVERIFY(!m_bloc->state().vpnServers);
+        QCOMPARE(selectedId(), u"<none>"_s);
     }
 };
 

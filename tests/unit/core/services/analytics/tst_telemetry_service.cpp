@@ -186,6 +186,41 @@ private Q_SLOTS:
         QVERIFY(!m_telemetry->isFlushing());
     }
 
+    // A busy panel's "Retry-After" holds the next batches back for that long; a 429 without one does not.
+    void busyPanelIsLeftAloneForItsRetryAfter_data()
+    {
+        QTest::addColumn<QByteArray>("retryAfter");
+        QTest::addColumn<int>("heldBackSeconds");
+        QTest::newRow("seconds") << "120"_ba << 120;
+        QTest::newRow("none") << QByteArray() << 0;
+        QTest::newRow("a date (not trusted)") << "Wed, 21 Oct 2026 07:28:00 GMT"_ba << 0;
+    }
+    void busyPanelIsLeftAloneForItsRetryAfter()
+    {
+        QFETCH(QByteArray, retryAfter);
+        QFETCH(int, heldBackSeconds);
+        QDateTime now = fixedNow();
+        TelemetryService telemetry(sl<ApiClient>(), SessionStore::instance(), std::chrono::hours(1),
+                                   [&now] { return now; });
+        signIn();
+        waitForTask(telemetry.track(u"e0"_s));
+        HttpHeaders headers;
+        if (!retryAfter.isEmpty())
+            headers.append({"Retry-After", retryAfter});
+        m_panel->enqueue(u"POST"_s, Events, FakeReply::json(429, Json{{"message", "slow down"}}, headers));
+        m_panel->on(u"POST"_s, Events, FakeReply::json(202, Json{{"data", Json::object()}}));
+        waitForTask(telemetry.flush());
+        QCOMPARE(m_panel->count(u"POST"_s, Events), 1);
+
+        now = now.addSecs(heldBackSeconds - 1);
+        waitForTask(telemetry.flush());
+        QCOMPARE(m_panel->count(u"POST"_s, Events), heldBackSeconds > 0 ? 1 : 2);
+        now = now.addSecs(1);
+        waitForTask(telemetry.flush());
+        QVERIFY(m_panel->count(u"POST"_s, Events) >= 2);
+        QVERIFY(telemetry.queue().isEmpty());
+    }
+
     // Events recorded while a batch is in flight survive it, and a second flush cannot start meanwhile.
     void tracksDuringAFlush()
     {

@@ -192,25 +192,37 @@ private Q_SLOTS:
         QVERIFY(m_phases.isEmpty());
     }
 
-    void aPageNotOpenedForgetsTheOrder_data()
+    // An answer whose payment page is no web address is dropped; an order whose page no browser would
+    // open stands, watched, with its address kept for the user to open by hand.
+    void aPageNotOpened_data()
     {
         QTest::addColumn<bool>("browserOpens");
         QTest::addColumn<QString>("redirect");
         QTest::addColumn<int>("openAttempts");
-        QTest::newRow("browser refuses") << false << u"https://pay.test/3"_s << 1;
-        QTest::newRow("not a web page") << true << u"file:///etc/passwd"_s << 0;
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("browser refuses") << false << u"https://pay.test/3"_s << 1 << true;
+        QTest::newRow("not a web page") << true << u"file:///etc/passwd"_s << 0 << false;
     }
-    void aPageNotOpenedForgetsTheOrder()
+    void aPageNotOpened()
     {
         QFETCH(bool, browserOpens);
         QFETCH(QString, redirect);
+        QFETCH(bool, kept);
         m_browser->setOpens(browserOpens);
         panel().enqueue(u"POST"_s, Checkout, checkoutReply("O-3", redirect.toUtf8().constData()));
-        QVERIFY(!waitForTask(m_service->start(yearly(), std::nullopt)));
+        panel().on(u"GET"_s, orderPath(u"O-3"_s), statusReply(u"open"_s));
+        QCOMPARE(waitForTask(m_service->start(yearly(), std::nullopt)), kept);
         QTEST(int(m_browser->opened().size()), "openAttempts");
-        QVERIFY(!Store::box().containsKey(RecordKey));
-        QVERIFY(!m_service->isWatching());
-
+        QCOMPARE(Store::box().containsKey(RecordKey), kept);
+        QCOMPARE(m_service->isWatching(), kept);
+        QCOMPARE(m_service->manualLink(), kept ? redirect : QString());
+        if (kept) {
+            QTRY_VERIFY(panel().count(u"GET"_s, orderPath(u"O-3"_s)) > 0);
+            QCOMPARE(m_phases, QList<PurchasePhase>{PurchasePhase::PendingStore});
+            m_service->cancel();
+            QCOMPARE(m_service->manualLink(), QString());
+            return;
+        }
         // A later start-up has nothing to settle.
         waitForTask(m_service->settlePending());
         QCOMPARE(panel().count(u"GET"_s, orderPath(u"O-3"_s)), 0);

@@ -637,9 +637,9 @@ private Q_SLOTS:
         QCOMPARE(m_rig->backend.linkUp, !dropped);
         QCOMPARE(m_rig->service.clocksRunning(), !dropped);
         QCOMPARE(m_rig->service.currentStage(), dropped ? VpnStage::disconnected : VpnStage::connected);
-        // Only the first heartbeat checks: a later one that fails leaves the tunnel alone.
+        // Only the first heartbeat checks the session: a later 401 leaves the tunnel to the sign-out.
         if (!dropped) {
-            panel().on(u"POST"_s, Heartbeat, FakeReply::json(404, Json{{"message", "gone"}}));
+            panel().on(u"POST"_s, Heartbeat, FakeReply::json(401, Json{{"message", "gone"}}));
             QTest::ignoreMessage(QtWarningMsg, "VPN: heartbeat failed gone");
             m_rig->clock.advance(60s);
             QTRY_COMPARE(panel().count(u"POST"_s, Heartbeat), 2);
@@ -647,6 +647,46 @@ private Q_SLOTS:
             QCOMPARE(m_rig->backend.disconnectCalls, 0);
             QVERIFY(m_rig->service.clocksRunning());
         }
+    }
+
+    // The panel drops a tunnel that stopped beating (after a suspend, say): a heartbeat answered 404
+    // takes the link down and says so, instead of showing "Connected" over a peer the exit has dropped.
+    // Other failures (the panel's trouble, the network) leave the tunnel alone.
+    void heartbeatOfAnEndedSession_data()
+    {
+        QTest::addColumn<int>("heartbeatStatus");
+        QTest::addColumn<bool>("ended");
+        QTest::newRow("ended by the panel") << 404 << true;
+        QTest::newRow("panel trouble") << 503 << false;
+        QTest::newRow("rate limited") << 429 << false;
+    }
+
+    void heartbeatOfAnEndedSession()
+    {
+        QFETCH(int, heartbeatStatus);
+        QFETCH(bool, ended);
+        connectOk();
+        QVERIFY(panel().waitForRequests(2));
+        settle();
+        QSignalSpy endings(&m_rig->service, &VpnService::sessionEnded);
+        panel().on(u"POST"_s, Heartbeat, FakeReply::json(heartbeatStatus, Json{{"message", "no tunnel"}}));
+        QTest::ignoreMessage(QtWarningMsg, "VPN: heartbeat failed no tunnel");
+        if (ended)
+            QTest::ignoreMessage(QtWarningMsg, "VPN: the panel ended this session; taking the link down");
+        m_rig->clock.advance(60s);
+        QTRY_COMPARE(panel().count(u"POST"_s, Heartbeat), 2);
+        settle();
+        QCOMPARE(m_rig->backend.disconnectCalls, ended ? 1 : 0);
+        QCOMPARE(m_rig->backend.linkUp, !ended);
+        QCOMPARE(m_rig->service.clocksRunning(), !ended);
+        QCOMPARE(m_rig->service.currentStage(), ended ? VpnStage::disconnected : VpnStage::connected);
+        QCOMPARE(bool(m_rig->service.currentSession()), !ended);
+        QCOMPARE(endings.size(), ended ? 1 : 0);
+        if (ended)
+            QCOMPARE(endings.first().first().toString(),
+                     u"The server ended this session. Connect again to continue."_s);
+        // The panel has ended the tunnel itself: nothing to release.
+        QCOMPARE(panel().count(u"DELETE"_s, Tunnel), 0);
     }
 
     void initializeFailureIsSwallowed()
