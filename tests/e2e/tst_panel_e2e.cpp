@@ -504,6 +504,25 @@ private Q_SLOTS:
                  qPrintable(hostView));
     }
 
+    // The panel ends a session it no longer knows (here: released behind the client's back, as the panel
+    // does to a tunnel that stopped beating): the next heartbeat's 404 takes the link down and says so.
+    void aSessionThePanelEndedComesDown()
+    {
+        const QString failed = connectTo(u"de-fra"_s);
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
+        QVERIFY(QTest::qWaitFor([this] { return handshaken(); }, 10000));
+        waitForTask(m_api->disconnect());
+        QVERIFY(QTest::qWaitFor([this] { return exitPeers(u"de-fra"_s).isEmpty(); }, 5000));
+        QVERIFY(QFileInfo::exists(u"/sys/class/net/quorvel"_s)); // the client has not noticed yet
+
+        waitForTask(m_vpn->heartbeatNow());
+        QVERIFY(QTest::qWaitFor([this] { return m_home->stage() == VpnStage::disconnected; }, 15000));
+        QVERIFY(QTest::qWaitFor([] { return !QFileInfo::exists(u"/sys/class/net/quorvel"_s); }, 5000));
+        QVERIFY(QTest::qWaitFor([this] { return m_home->state().message.has_value(); }, 5000));
+        QCOMPARE(*m_home->state().message, u"The server ended this session. Connect again to continue."_s);
+        QVERIFY(!m_vpn->currentSession());
+    }
+
     void deletesTheAccount()
     {
         AuthService &auth = AuthService::instance();

@@ -367,6 +367,12 @@ QCoro::Task<VpnDisconnectResult> VpnService::disconnect()
     co_return result;
 }
 
+QCoro::Task<> VpnService::heartbeatNow()
+{
+    if (clocksRunning())
+        co_await _sendHeartbeat(false);
+}
+
 QCoro::Task<bool> VpnService::isConnected()
 {
     const bool connected = co_await m_engine.isConnected();

@@ -92,6 +92,10 @@ public:
     /// Whether the tunnel link exists; the engine's error reaches the caller.
     QCoro::Task<bool> isConnected();
 
+    /// Sends the session's heartbeat now rather than at the next minute (after a resume, say), with the
+    /// same consequences as a timed one: a 404 ends the session. Does nothing while the clocks are stopped.
+    QCoro::Task<> heartbeatNow();
+
     /// The tunnel provisioned by the last successful attempt, until it is released.
     const std::optional<TunnelSession> &currentSession() const { return m_session; }
     /// The last stage published.
