@@ -5,6 +5,8 @@
 //                         of that name that is already up (another location, an earlier run) is taken
 //                         down first, so the new configuration is the one that runs
 //   quorvel-tunnel down   `wg-quick down quorvel`, then remove the installed configuration
+// A link whose configuration is gone (removed by hand, or purged while the link ran) is taken down all
+// the same, through a stand-in configuration, both by "down" and before an "up".
 // Exit status 0 on success; otherwise non-zero and one line of reason on standard error.
 //
 // DNS: wg-quick applies a configuration's `DNS =` through `resolvconf`. Stock desktops run
@@ -243,6 +245,29 @@ void removeConfig()
         std::fprintf(stderr, "quorvel-tunnel: cannot remove %s: %s\n", ConfigPath, std::strerror(errno));
 }
 
+bool configMissing()
+{
+    struct stat info
+    {};
+    return stat(ConfigPath, &info) != 0 && errno == ENOENT;
+}
+
+/// `wg-quick down quorvel`, also for a link whose configuration is gone: wg-quick reads the file before
+/// it looks at the link, and refuses without one. Its "down" needs nothing of the real configuration:
+/// it reads the fwmark and the allowed IPs from the running link (so a full tunnel's routing rules go),
+/// removes its nftables table by name, and clears resolvconf's entry for the link only when the file
+/// names a DNS server (the address itself is never used). DNS set with resolvectl goes with the link.
+RunResult takeDown()
+{
+    if (!configMissing() || !linkExists())
+        return wgQuick("down");
+    installConfig("[Interface]\nDNS = 127.0.0.1\n");
+    const RunResult stopped = wgQuick("down");
+    // The stand-in is not a tunnel's configuration: it must not be taken for one later.
+    removeConfig();
+    return stopped;
+}
+
 /// Sets the tunnel's name servers and the `~.` routing domain (so every lookup goes through the tunnel,
 /// as wg-quick's exclusive resolvconf entry does) on the link, with the search domains.
 RunResult setResolvedDns(const WireGuardConfigValidator::DnsSettings &dns)
@@ -274,7 +299,7 @@ void up(uid_t uid)
 
     // A link already up goes down first, with the configuration it was brought up with.
     if (linkExists()) {
-        const RunResult down = wgQuick("down");
+        const RunResult down = takeDown();
         if (!down.succeeded && linkExists())
             fail(reasonOf("taking down the running tunnel: wg-quick down", down));
     }
@@ -299,7 +324,7 @@ void up(uid_t uid)
 
 void down()
 {
-    const RunResult stopped = wgQuick("down");
+    const RunResult stopped = takeDown();
     if (!linkExists())
         removeConfig();
     if (!stopped.succeeded)
