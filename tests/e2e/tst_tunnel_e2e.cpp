@@ -758,7 +758,11 @@ private Q_SLOTS:
             waitForTask(backend->initialize(u"quorvel"_s));
             QCOMPARE(backend->stage(), WireGuardStage::connected);
             QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"is gone; taking the link down"_s));
-            waitForTask(backend->stopVpn());
+            try {
+                waitForTask(backend->stopVpn());
+            } catch (const std::exception &e) {
+                QFAIL(e.what());
+            }
             QCOMPARE(backend->stage(), WireGuardStage::noConnection);
         }
         QVERIFY(!linkUp());
