@@ -67,7 +67,7 @@ public:
     /// falls back to the store file if it refuses the token. Call once the store is open and before
     /// anything reads the token. Never fails.
     QCoro::Task<> useSecretStore(std::shared_ptr<SecretStore> secrets);
-    /// Whether the token lives in the Secret Service.
+    /// Whether the token lives in the Secret Service (signed out: whether the next sign-in offers it there).
     bool tokenInSecretStore() const { return m_secrets != nullptr; }
 
 Q_SIGNALS:
