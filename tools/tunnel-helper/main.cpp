@@ -189,6 +189,7 @@ RunResult runProgram(const std::vector<std::string> &argv)
     if (pipe2(pipeFds, O_CLOEXEC) != 0)
         fail("cannot run " + argv.front() + ": " + errorText(errno));
     std::vector<char *> args;
+    args.reserve(argv.size() + 1);
     for (const std::string &arg : argv)
         args.push_back(const_cast<char *>(arg.c_str()));
     args.push_back(nullptr);
@@ -216,8 +217,8 @@ RunResult runProgram(const std::vector<std::string> &argv)
             break;
         // Only the end matters for the reason; keep memory bounded.
         output.append(buffer, static_cast<std::size_t>(n));
-        if (output.size() > 64 * 1024)
-            output.erase(0, output.size() - 16 * 1024);
+        if (output.size() > std::size_t{64} * 1024)
+            output.erase(0, output.size() - std::size_t{16} * 1024);
     }
     close(pipeFds[0]);
     int status = 0;
@@ -262,7 +263,7 @@ RunResult takeDown()
     if (!configMissing() || !linkExists())
         return wgQuick("down");
     installConfig("[Interface]\nDNS = 127.0.0.1\n");
-    const RunResult stopped = wgQuick("down");
+    RunResult stopped = wgQuick("down");
     // The stand-in is not a tunnel's configuration: it must not be taken for one later.
     removeConfig();
     return stopped;
@@ -276,7 +277,7 @@ RunResult setResolvedDns(const WireGuardConfigValidator::DnsSettings &dns)
     if (!dns.servers.empty()) {
         std::vector<std::string> servers{"resolvectl", "dns", InterfaceName};
         servers.insert(servers.end(), dns.servers.begin(), dns.servers.end());
-        const RunResult set = runProgram(servers);
+        RunResult set = runProgram(servers);
         if (!set.succeeded)
             return set;
         domains.emplace_back("~.");
