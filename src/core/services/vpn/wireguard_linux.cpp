@@ -267,8 +267,9 @@ QCoro::Task<bool> WireGuardLinux::_takeDownWithSudo()
         co_await _runWgQuickWithSudo(QStringLiteral("down"));
         co_return false;
     } catch (const ProcessError &e) {
-        // wg-quick reads the file before it looks at the link, so without it nothing comes down.
-        if (!e.message().contains(QStringLiteral("does not exist")))
+        // wg-quick reads the file before it looks at the link, so without it nothing comes down. Its
+        // words for that name the file it looked for; other failures are not about the file.
+        if (!e.message().contains(QStringLiteral("/%1.conf' does not exist").arg(*m_interfaceName)))
             throw;
         missing = std::current_exception();
     }

@@ -462,20 +462,23 @@ private Q_SLOTS:
     {
         QTest::addColumn<bool>("start");
         QTest::addColumn<bool>("linkUp");
+        QTest::addColumn<QString>("otherFailure");
         QTest::addColumn<QString>("standInDown");
         QTest::addColumn<QString>("error");
         const QString missing = u"wg-quick: `/etc/wireguard/quorvel.conf' does not exist"_s;
-        QTest::newRow("stop") << false << true << QString() << QString();
-        QTest::newRow("start over it") << true << true << QString() << QString();
-        QTest::newRow("no link: nothing to take down") << false << false << QString() << missing;
-        QTest::newRow("stand-in down fails")
-            << false << true << u"RTNETLINK answers: Operation not permitted"_s
-            << u"RTNETLINK answers: Operation not permitted"_s;
+        const QString refused = u"RTNETLINK answers: Operation not permitted"_s;
+        const QString noDevice = u"Device \"quorvel\" does not exist."_s;
+        QTest::newRow("stop") << false << true << QString() << QString() << QString();
+        QTest::newRow("start over it") << true << true << QString() << QString() << QString();
+        QTest::newRow("no link: nothing to take down") << false << false << QString() << QString() << missing;
+        QTest::newRow("stand-in down fails") << false << true << QString() << refused << refused;
+        QTest::newRow("a failure not about the file") << false << true << noDevice << QString() << noDevice;
     }
     void sudoRouteTakesDownALinkWhoseConfigIsGone()
     {
         QFETCH(bool, start);
         QFETCH(bool, linkUp);
+        QFETCH(QString, otherFailure);
         QFETCH(QString, standInDown);
         QFETCH(QString, error);
         const QString config = m_dir->filePath(u"etc/quorvel.conf"_s);
@@ -488,6 +491,8 @@ private Q_SLOTS:
             return ProcessOutput{0, up ? "quorvel UNKNOWN\n" : "", {}};
         });
         m_runner->script(down, [&](const auto &) {
+            if (!otherFailure.isEmpty())
+                return ProcessOutput{1, {}, otherFailure.toUtf8()};
             if (installed.isEmpty())
                 return ProcessOutput{1, {}, "wg-quick: `/etc/wireguard/quorvel.conf' does not exist\n"};
             if (!standInDown.isEmpty())
@@ -503,7 +508,8 @@ private Q_SLOTS:
             installed.clear();
             return ProcessOutput{};
         });
-        if (linkUp)
+        const bool standIn = linkUp && otherFailure.isEmpty();
+        if (standIn)
             QTest::ignoreMessage(
                 QtWarningMsg,
                 qPrintable(u"VPN: "_s + config + u" is gone; taking the link down with a stand-in"_s));
@@ -520,8 +526,10 @@ private Q_SLOTS:
         QStringList lines;
         for (const auto &call : calls)
             lines.append(call.line());
-        QStringList expected{down, ListWireGuard};
-        if (linkUp)
+        QStringList expected{down};
+        if (otherFailure.isEmpty())
+            expected.append(ListWireGuard); // is the link up, then?
+        if (standIn)
             expected += QStringList{install, down, remove};
         if (start) {
             expected.prepend(ListWireGuard); // is the link up?
@@ -533,14 +541,13 @@ private Q_SLOTS:
                 expected.append(remove);
             QVERIFY(installed.isEmpty());
             QCOMPARE(m_backend->stage(), up ? WireGuardStage::connected : WireGuardStage::noConnection);
-            QCOMPARE(up, !standInDown.isEmpty());
+            QCOMPARE(up, linkUp && (!standIn || !standInDown.isEmpty()));
         }
         QCOMPARE(lines, expected);
-        if (linkUp) {
-            const QByteArray standIn = calls.at(lines.indexOf(install)).input;
-            QVERIFY2(standIn.startsWith("[Interface]\n") && standIn.contains("\nDNS = "),
-                     standIn.constData());
-            QVERIFY(!standIn.contains("PrivateKey") && !standIn.contains("[Peer]"));
+        if (standIn) {
+            const QByteArray text = calls.at(lines.indexOf(install)).input;
+            QVERIFY2(text.startsWith("[Interface]\n") && text.contains("\nDNS = "), text.constData());
+            QVERIFY(!text.contains("PrivateKey") && !text.contains("[Peer]"));
         }
     }
 
