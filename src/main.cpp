@@ -27,6 +27,7 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/theme_cubit.h"
 #include "core/utils/log_rules.h"
+#include "core/utils/start_up.h"
 #include "quorvel/settings.h"
 
 #include <QApplication>
@@ -88,7 +89,7 @@ int main(int argc, char *argv[])
     view.setColor(QColor(0x0A, 0x0B, 0x0A));
     QuickWindowManager windowManager(&view, QuitRequest::instance());
 
-    // 3. Window options now; the window shows itself once the root view has loaded (step 19).
+    // 3. Window options now; the window shows itself once the root view has loaded (after step 11).
     windowManager.waitUntilReadyToShow(mainWindowOptions(), [&windowManager] {
         windowManager.setResizable(false);
         windowManager.setMaximizable(false);
@@ -119,12 +120,6 @@ int main(int argc, char *argv[])
     // From here on the steps wait in nested loops; a quit from the tray ends start-up where it is.
     QuitRequest &quit = QuitRequest::instance();
 
-    // The session token is a secret: it lives in the desktop's keyring where one answers (which may ask
-    // the user to unlock it), never in a file that may be synced to a cloud.
-    if (!quit.awaitStep(
-            SessionStore::instance().useSecretStore(std::make_shared<SecretServiceStore>(storeDirectory))))
-        return 0;
-
     // 7. The service registry.
     initServiceLocator();
 
@@ -143,6 +138,27 @@ int main(int argc, char *argv[])
 
     // 11. The remote configuration (cache, then a conditional refresh), so the gate acts on the first screen.
     if (!quit.awaitStep(BootstrapService::instance().initialize()))
+        return 0;
+
+    // 19, brought forward: the root view, in the theme the stored mode asks for. The window shows the
+    // splash from here on, and the splash leads on only once start-up has finished below.
+    StartUp::instance().begin();
+    AppTheme::instance().followThemeCubit(ThemeCubit::instance());
+    // Qt 6.4 does not look for modules under the resource prefix by itself.
+    view.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
+    view.setSource(QUrl(QStringLiteral("qrc:/qt/qml/Quorvel/App/QuorvelApp.qml")));
+    if (view.status() == QQuickView::Error) {
+        for (const QQmlError &error : view.errors())
+            std::fprintf(stderr, "quorvel: %s\n", qPrintable(error.toString()));
+        return 1;
+    }
+
+    // The session token is a secret: it lives in the desktop's keyring where one answers, never in a
+    // file that may be synced to a cloud. A locked keyring (or one without a default collection yet) asks
+    // the user first, with a dialog of its own: the window is already up meanwhile. Everything below
+    // may send the token, so it waits for it.
+    if (!quit.awaitStep(
+            SessionStore::instance().useSecretStore(std::make_shared<SecretServiceStore>(storeDirectory))))
         return 0;
 
     // 12. The VPN service takes over a tunnel left up by an earlier run; it logs its own failures.
@@ -167,15 +183,7 @@ int main(int argc, char *argv[])
     // 18. Started, not awaited: registers this installation when a session exists.
     [[maybe_unused]] auto registration = DeviceService::instance().registerDevice();
 
-    // 19. The root view, in the theme the stored mode asks for.
-    AppTheme::instance().followThemeCubit(ThemeCubit::instance());
-    // Qt 6.4 does not look for modules under the resource prefix by itself.
-    view.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
-    view.setSource(QUrl(QStringLiteral("qrc:/qt/qml/Quorvel/App/QuorvelApp.qml")));
-    if (view.status() == QQuickView::Error) {
-        for (const QQmlError &error : view.errors())
-            std::fprintf(stderr, "quorvel: %s\n", qPrintable(error.toString()));
-        return 1;
-    }
+    // The splash leads to the first screen now.
+    StartUp::instance().finish();
     return quit.exec();
 }

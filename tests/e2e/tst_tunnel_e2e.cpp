@@ -366,6 +366,13 @@ class TestTunnelE2E : public QObject
         return up.exitStatus == 0 ? elapsed : -1;
     }
 
+    static void bothRoutes()
+    {
+        QTest::addColumn<bool>("helper");
+        QTest::newRow("sudo route") << false;
+        QTest::newRow("helper route") << true;
+    }
+
     static qint64 median(QList<qint64> values)
     {
         std::sort(values.begin(), values.end());
@@ -701,6 +708,68 @@ private Q_SLOTS:
         QVERIFY2(down.exitStatus == 0, down.standardError.constData());
         QVERIFY(!linkUp());
         // The installed copy held the private key.
+        QVERIFY(!QFileInfo::exists(installedConfigPath()));
+    }
+
+    // A full tunnel left up by an earlier run whose configuration was removed since (by hand, or by a
+    // purge while the link ran): both routes take it down as completely as wg-quick down would, with its
+    // routing rules and its nftables table.
+    void linkWhoseConfigIsGoneComesDown_data() { bothRoutes(); }
+    void linkWhoseConfigIsGoneComesDown()
+    {
+        QFETCH(bool, helper);
+        if (QStandardPaths::findExecutable(u"nft"_s, {u"/usr/sbin"_s, u"/sbin"_s}).isEmpty())
+            QSKIP("wg-quick needs nft for a full tunnel's firewall marks; skipped.");
+        const QString fullTunnel =
+            clientConfig().replace(u"AllowedIPs = 10.214.0.0/24"_s, u"AllowedIPs = 0.0.0.0/0"_s);
+        const auto writeConfig = [&] {
+            QFile file(installedConfigPath());
+            return file.open(QIODevice::WriteOnly)
+                   && file.setPermissions(QFile::ReadOwner | QFile::WriteOwner)
+                   && file.write(fullTunnel.toUtf8()) == fullTunnel.toUtf8().size();
+        };
+        const auto rules = [] {
+            return QString::fromUtf8(inNs(ClientNs, {u"ip"_s, u"-4"_s, u"rule"_s, u"show"_s}).standardOutput);
+        };
+        const auto tables = [] {
+            return QString::fromUtf8(inNs(ClientNs, {u"nft"_s, u"list"_s, u"tables"_s}).standardOutput);
+        };
+        const auto cleanUp = qScopeGuard([&] {
+            if (linkUp() && writeConfig())
+                inNs(ClientNs, {u"wg-quick"_s, u"down"_s, u"quorvel"_s});
+            QFile::remove(installedConfigPath());
+        });
+
+        QVERIFY(writeConfig());
+        const ProcessOutput up = inNs(ClientNs, {u"wg-quick"_s, u"up"_s, u"quorvel"_s});
+        QVERIFY2(up.exitStatus == 0, up.standardError.constData());
+        QString why;
+        QVERIFY2(tunnelCarriesTraffic(&why), qPrintable(why));
+        QVERIFY2(rules().contains(u"suppress_prefixlength 0"_s) && rules().contains(u"not from all fwmark"_s),
+                 qPrintable(rules()));
+        QVERIFY2(tables().contains(u"wg-quick-quorvel"_s), qPrintable(tables()));
+        QVERIFY(QFile::remove(installedConfigPath()));
+
+        if (helper) {
+            const ProcessOutput down = runHelper(u"down"_s);
+            QVERIFY2(down.exitStatus == 0, down.standardError.constData());
+        } else {
+            auto backend = labBackend();
+            waitForTask(backend->initialize(u"quorvel"_s));
+            QCOMPARE(backend->stage(), WireGuardStage::connected);
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"is gone; taking the link down"_s));
+            try {
+                waitForTask(backend->stopVpn());
+            } catch (const std::exception &e) {
+                QFAIL(e.what());
+            }
+            QCOMPARE(backend->stage(), WireGuardStage::noConnection);
+        }
+        QVERIFY(!linkUp());
+        QVERIFY2(!rules().contains(u"suppress_prefixlength"_s) && !rules().contains(u"fwmark"_s),
+                 qPrintable(rules()));
+        QVERIFY2(!tables().contains(u"wg-quick-quorvel"_s), qPrintable(tables()));
+        // The stand-in went again: it is no tunnel's configuration.
         QVERIFY(!QFileInfo::exists(installedConfigPath()));
     }
 

@@ -3,6 +3,7 @@
 // The process's exit status is the verdict; the peak RSS at the first frame is printed for the benchmark.
 
 #include "core/network/api_client.h"
+#include "core/utils/start_up.h"
 #include "support/fake_panel.h"
 
 #include <QCoreApplication>
@@ -87,7 +88,17 @@ void watchForFirstFrame()
                     const int failures = verdict(window);
                     std::printf("smoke: %s\n", failures ? "FAILED" : "passed");
                     std::fflush(stdout);
-                    QCoreApplication::exit(failures ? 3 : 0);
+                    // The first frame may come while start-up still waits in a step of its own (the
+                    // keyring's, say), which an exit would only end for the next step: the process ends
+                    // from its main loop.
+                    auto *end = new QTimer(qApp);
+                    QObject::connect(end, &QTimer::timeout, qApp, [end, failures] {
+                        if (StartUp::instance().running())
+                            return;
+                        end->stop();
+                        QCoreApplication::exit(failures ? 3 : 0);
+                    });
+                    end->start(20);
                 },
                 Qt::SingleShotConnection);
             window->update();

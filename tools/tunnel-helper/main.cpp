@@ -5,6 +5,8 @@
 //                         of that name that is already up (another location, an earlier run) is taken
 //                         down first, so the new configuration is the one that runs
 //   quorvel-tunnel down   `wg-quick down quorvel`, then remove the installed configuration
+// A link whose configuration is gone (removed by hand, or purged while the link ran) is taken down all
+// the same, through a stand-in configuration, both by "down" and before an "up".
 // Exit status 0 on success; otherwise non-zero and one line of reason on standard error.
 //
 // DNS: wg-quick applies a configuration's `DNS =` through `resolvconf`. Stock desktops run
@@ -187,6 +189,7 @@ RunResult runProgram(const std::vector<std::string> &argv)
     if (pipe2(pipeFds, O_CLOEXEC) != 0)
         fail("cannot run " + argv.front() + ": " + errorText(errno));
     std::vector<char *> args;
+    args.reserve(argv.size() + 1);
     for (const std::string &arg : argv)
         args.push_back(const_cast<char *>(arg.c_str()));
     args.push_back(nullptr);
@@ -214,8 +217,8 @@ RunResult runProgram(const std::vector<std::string> &argv)
             break;
         // Only the end matters for the reason; keep memory bounded.
         output.append(buffer, static_cast<std::size_t>(n));
-        if (output.size() > 64 * 1024)
-            output.erase(0, output.size() - 16 * 1024);
+        if (output.size() > std::size_t{64} * 1024)
+            output.erase(0, output.size() - std::size_t{16} * 1024);
     }
     close(pipeFds[0]);
     int status = 0;
@@ -243,6 +246,29 @@ void removeConfig()
         std::fprintf(stderr, "quorvel-tunnel: cannot remove %s: %s\n", ConfigPath, std::strerror(errno));
 }
 
+bool configMissing()
+{
+    struct stat info
+    {};
+    return stat(ConfigPath, &info) != 0 && errno == ENOENT;
+}
+
+/// `wg-quick down quorvel`, also for a link whose configuration is gone: wg-quick reads the file before
+/// it looks at the link, and refuses without one. Its "down" needs nothing of the real configuration:
+/// it reads the fwmark and the allowed IPs from the running link (so a full tunnel's routing rules go),
+/// removes its nftables table by name, and clears resolvconf's entry for the link only when the file
+/// names a DNS server (the address itself is never used). DNS set with resolvectl goes with the link.
+RunResult takeDown()
+{
+    if (!configMissing() || !linkExists())
+        return wgQuick("down");
+    installConfig("[Interface]\nDNS = 127.0.0.1\n");
+    RunResult stopped = wgQuick("down");
+    // The stand-in is not a tunnel's configuration: it must not be taken for one later.
+    removeConfig();
+    return stopped;
+}
+
 /// Sets the tunnel's name servers and the `~.` routing domain (so every lookup goes through the tunnel,
 /// as wg-quick's exclusive resolvconf entry does) on the link, with the search domains.
 RunResult setResolvedDns(const WireGuardConfigValidator::DnsSettings &dns)
@@ -251,7 +277,7 @@ RunResult setResolvedDns(const WireGuardConfigValidator::DnsSettings &dns)
     if (!dns.servers.empty()) {
         std::vector<std::string> servers{"resolvectl", "dns", InterfaceName};
         servers.insert(servers.end(), dns.servers.begin(), dns.servers.end());
-        const RunResult set = runProgram(servers);
+        RunResult set = runProgram(servers);
         if (!set.succeeded)
             return set;
         domains.emplace_back("~.");
@@ -274,7 +300,7 @@ void up(uid_t uid)
 
     // A link already up goes down first, with the configuration it was brought up with.
     if (linkExists()) {
-        const RunResult down = wgQuick("down");
+        const RunResult down = takeDown();
         if (!down.succeeded && linkExists())
             fail(reasonOf("taking down the running tunnel: wg-quick down", down));
     }
@@ -299,7 +325,7 @@ void up(uid_t uid)
 
 void down()
 {
-    const RunResult stopped = wgQuick("down");
+    const RunResult stopped = takeDown();
     if (!linkExists())
         removeConfig();
     if (!stopped.succeeded)

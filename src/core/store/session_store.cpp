@@ -151,7 +151,8 @@ QCoro::Task<> SessionStore::saveDeviceId(QString id)
 QCoro::Task<> SessionStore::clear()
 {
     const bool wasSignedIn = isLoggedIn();
-    if (m_secrets) {
+    // Only a token that was read or written is in the keyring; a signed-out clear asks it nothing.
+    if (m_secrets && m_secretToken) {
         m_secretToken.reset();
         std::optional<QString> failure;
         try {
@@ -175,6 +176,16 @@ QCoro::Task<> SessionStore::useSecretStore(std::shared_ptr<SecretStore> secrets)
 {
     m_secrets.reset();
     m_secretToken.reset();
+    const StoreValue *left = Store::box().get(TokenKey);
+    const std::optional<QString> fromFile =
+        left && left->text() ? std::optional<QString>(*left->text()) : std::nullopt;
+    // A locked keyring, or one without a default collection, asks the user before it answers: without a
+    // session there is nothing to read, so a signed-out user is never asked. The next sign-in finds out
+    // whether the keyring takes the token (and falls back to the file if not).
+    if (secrets && !fromFile && !sessionRecorded()) {
+        m_secrets = std::move(secrets);
+        co_return;
+    }
     bool answers = false;
     if (secrets)
         answers = co_await secrets->probe();
@@ -184,9 +195,6 @@ QCoro::Task<> SessionStore::useSecretStore(std::shared_ptr<SecretStore> secrets)
                " store file, readable by you only";
         co_return;
     }
-    const StoreValue *left = Store::box().get(TokenKey);
-    const std::optional<QString> fromFile =
-        left && left->text() ? std::optional<QString>(*left->text()) : std::nullopt;
     std::optional<QString> failure;
     std::optional<QString> stored;
     try {
@@ -212,6 +220,17 @@ QCoro::Task<> SessionStore::useSecretStore(std::shared_ptr<SecretStore> secrets)
         co_await Store::box().remove(TokenKey);
         co_await Store::box().compact();
     }
+}
+
+bool SessionStore::sessionRecorded()
+{
+    // Every saved session writes the expiry key (null when the panel gave none); a sign-out removes all.
+    const Box &box = Store::box();
+    for (const char *key : {StoreKeys::TokenExpiresAt, StoreKeys::AuthUser, StoreKeys::DeviceId}) {
+        if (box.get(QString::fromLatin1(key)))
+            return true;
+    }
+    return false;
 }
 
 QCoro::Task<> SessionStore::fallBackToStoreFile(std::optional<QString> token, const char *what)

@@ -62,9 +62,12 @@ public:
     /// Keeps the token in `secrets` from now on, when it answers: reads the token into memory and moves a
     /// token that an earlier version left in the store file over to it (deleting it from the file). When
     /// it does not answer (or is null), or fails, the token is read from and written to the store file,
-    /// and one line says so. Call once the store is open and before anything reads the token. Never fails.
+    /// and one line says so. When the store holds no session at all, `secrets` is not asked anything
+    /// (a keyring may prompt the user to unlock it): it is taken as it is, and the next `saveSession`
+    /// falls back to the store file if it refuses the token. Call once the store is open and before
+    /// anything reads the token. Never fails.
     QCoro::Task<> useSecretStore(std::shared_ptr<SecretStore> secrets);
-    /// Whether the token lives in the Secret Service.
+    /// Whether the token lives in the Secret Service (signed out: whether the next sign-in offers it there).
     bool tokenInSecretStore() const { return m_secrets != nullptr; }
 
 Q_SIGNALS:
@@ -72,6 +75,8 @@ Q_SIGNALS:
 
 private:
     SessionStore() = default;
+    /// Whether the store file records a session (the keys a sign-in writes besides the token).
+    static bool sessionRecorded();
     /// Gives up the Secret Service after it failed, keeping `token` (when given) in the store file.
     QCoro::Task<> fallBackToStoreFile(std::optional<QString> token, const char *what);
 

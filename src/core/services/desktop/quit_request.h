@@ -8,8 +8,9 @@
 /// `QCoreApplication::quit()` does nothing before `QCoreApplication::exec()` runs, yet the tray's "Quit
 /// Quorvel" is live from early in start-up, while the later start-up steps wait in nested loops (a slow
 /// panel keeps the bootstrap step waiting up to 30 s). A quit requested then is remembered: the start-up
-/// step being waited for is left to finish on its own, start-up stops there, no window appears, and the
-/// process ends, taking the store lock with it.
+/// step being waited for is left to finish on its own, start-up stops there, and the process ends, taking
+/// the store lock with it. Before the root view has loaded no window has appeared; the later steps (the
+/// keyring's, say) wait with the splash showing.
 ///
 /// States: starting (before `exec`), running (inside `exec`); plus the flag `requested`, false at creation
 /// and never reset.

@@ -20,6 +20,12 @@ namespace {
 
 const QString Ip = QStringLiteral("ip");
 
+/// What wg-quick needs to take down a link whose configuration is gone. Its "down" reads the fwmark
+/// and the allowed IPs from the running link (so the routing rules of a full tunnel go), removes its
+/// nftables table by name, and clears resolvconf's entry for the link only when the file names a DNS
+/// server; the address itself is never used.
+const QByteArray StandInConfig = QByteArrayLiteral("[Interface]\nDNS = 127.0.0.1\n");
+
 bool isSocket(const QString &path)
 {
     struct stat info
@@ -202,7 +208,7 @@ QCoro::Task<> WireGuardLinux::startVpn(QString serverAddress, QString config,
         if (alreadyUp) {
             // The running link goes down with the configuration it was brought up with.
             m_linkConfigDigest.reset();
-            co_await _runWgQuickWithSudo(QStringLiteral("down"));
+            co_await _takeDownWithSudo();
         }
         co_await _installConfigWithSudo(config);
     }
@@ -222,11 +228,12 @@ QCoro::Task<> WireGuardLinux::stopVpn()
     report(WireGuardStage::disconnecting);
     const bool helper = helperInstalled();
     std::exception_ptr error;
+    bool configRemoved = false;
     try {
         if (helper)
             co_await _runHelper(QStringLiteral("down"));
         else if (m_interfaceName)
-            co_await _runWgQuickWithSudo(QStringLiteral("down"));
+            configRemoved = co_await _takeDownWithSudo();
         else
             throw WireGuardError("The tunnel backend has not been initialised");
     } catch (...) {
@@ -241,7 +248,7 @@ QCoro::Task<> WireGuardLinux::stopVpn()
             error = std::current_exception();
     }
     // The installed configuration holds the private key; the helper removes its own copy.
-    if (!helper && m_interfaceName && up == false)
+    if (!helper && m_interfaceName && up == false && !configRemoved)
         co_await _removeConfigWithSudo();
     if (error)
         std::rethrow_exception(error);
@@ -251,6 +258,38 @@ QCoro::Task<> WireGuardLinux::_runWgQuickWithSudo(QString action)
 {
     co_await m_runner->runCommandLine(m_paths.sudoProgram + QStringLiteral(" -n wg-quick ") + action
                                       + QLatin1Char(' ') + *m_interfaceName);
+}
+
+QCoro::Task<bool> WireGuardLinux::_takeDownWithSudo()
+{
+    std::exception_ptr missing;
+    try {
+        co_await _runWgQuickWithSudo(QStringLiteral("down"));
+        co_return false;
+    } catch (const ProcessError &e) {
+        // wg-quick reads the file before it looks at the link, so without it nothing comes down. Its
+        // words for that name the file it looked for; other failures are not about the file.
+        if (!e.message().contains(QStringLiteral("/%1.conf' does not exist").arg(*m_interfaceName)))
+            throw;
+        missing = std::current_exception();
+    }
+    const bool up = co_await isConnected();
+    if (!up)
+        std::rethrow_exception(missing);
+    qCWarning(lcVpn).noquote()
+        << QStringLiteral("VPN: %1 is gone; taking the link down with a stand-in").arg(configPath());
+    co_await _installConfigWithSudo(QString::fromLatin1(StandInConfig));
+    std::exception_ptr error;
+    try {
+        co_await _runWgQuickWithSudo(QStringLiteral("down"));
+    } catch (...) {
+        error = std::current_exception();
+    }
+    // The stand-in is not a tunnel's configuration: it must not be taken for one later.
+    co_await _removeConfigWithSudo();
+    if (error)
+        std::rethrow_exception(error);
+    co_return true;
 }
 
 QCoro::Task<QString> WireGuardLinux::_stagingPath()

@@ -53,6 +53,10 @@ struct WireGuardLinuxPaths
 /// configuration; any other link of that name (another location, an earlier run) is replaced: the
 /// helper takes it down itself before its "up", the sudo route runs "wg-quick down" first.
 ///
+/// A link whose installed configuration is gone (removed by hand, or purged while the link ran) still
+/// comes down on both routes, as completely as `wg-quick down` would take it: the link, its routing
+/// rules, its nftables table and its DNS.
+///
 /// Stages (reported through `vpnStageSnapshot`, each report also when it repeats the previous stage):
 /// - `noConnection`: created; or refreshed with no link and nothing installed in this run;
 /// - `waitingConnection`: refreshed before `initialize` set a name;
@@ -118,6 +122,10 @@ private:
     QCoro::Task<> _installConfigWithSudo(QString config);
     QCoro::Task<> _removeConfigWithSudo();
     QCoro::Task<> _runWgQuickWithSudo(QString action);
+    /// `wg-quick down`; when the installed configuration is gone but the link is up, the link comes down
+    /// through a stand-in configuration, which is removed again. Answers whether that happened (the
+    /// configuration path is then already clear).
+    QCoro::Task<bool> _takeDownWithSudo();
     QCoro::Task<> _runHelper(QString action);
     QCoro::Task<> _clearStagedConfig();
 

@@ -6,10 +6,47 @@
 #include "core/utils/wait_for.h"
 #include "support/scratch_store.h"
 
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+/// A keyring that answers at once and logs what it was asked.
+class LoggingSecretStore : public SecretStore
+{
+public:
+    QStringList asked;
+    std::optional<QString> secret;
+
+    QCoro::Task<bool> probe() override
+    {
+        asked.append(u"probe"_s);
+        co_return true;
+    }
+    QCoro::Task<std::optional<QString>> read(QString) override
+    {
+        asked.append(u"read"_s);
+        co_return secret;
+    }
+    QCoro::Task<> write(QString, QString value) override
+    {
+        asked.append(u"write"_s);
+        secret = value;
+        co_return;
+    }
+    QCoro::Task<> remove(QString) override
+    {
+        asked.append(u"remove"_s);
+        secret.reset();
+        co_return;
+    }
+};
+
+} // namespace
 
 class TestSessionStore : public QObject
 {
@@ -152,6 +189,56 @@ private Q_SLOTS:
         waitForTask(session().clear());
         QCOMPARE(changed.count(), 1);
         QVERIFY(!stored(StoreKeys::DeviceId));
+    }
+
+    // A keyring may ask the user to unlock it before it answers: only a store that records a session
+    // gives a reason to ask it anything at start, and a signed-out user is never asked.
+    void keyringIsAskedOnlyForARecordedSession_data()
+    {
+        QTest::addColumn<QStringList>("keys");
+        QTest::addColumn<QStringList>("asked");
+        QTest::addColumn<bool>("signedIn");
+        const QStringList probeRead{u"probe"_s, u"read"_s};
+        QTest::newRow("nothing stored") << QStringList() << QStringList() << false;
+        QTest::newRow("leftovers outside the session")
+            << QStringList{QString::fromLatin1(StoreKeys::InstallationId)} << QStringList() << false;
+        QTest::newRow("session with an expiry")
+            << QStringList{QString::fromLatin1(StoreKeys::TokenExpiresAt)} << probeRead << true;
+        QTest::newRow("session with a user")
+            << QStringList{QString::fromLatin1(StoreKeys::AuthUser)} << probeRead << true;
+        QTest::newRow("token of an earlier version") << QStringList{QString::fromLatin1(StoreKeys::ApiToken)}
+                                                     << QStringList{u"probe"_s, u"write"_s} << true;
+    }
+    void keyringIsAskedOnlyForARecordedSession()
+    {
+        QFETCH(QStringList, keys);
+        QFETCH(QStringList, asked);
+        QFETCH(bool, signedIn);
+        for (const QString &key : keys)
+            waitForTask(Store::box().put(key, key == QString::fromLatin1(StoreKeys::AuthUser)
+                                                  ? StoreValue(u"{}"_s)
+                                                  : StoreValue(u"tok"_s)));
+        auto keyring = std::make_shared<LoggingSecretStore>();
+        keyring->secret = u"tok"_s;
+        const auto dropKeyring = qScopeGuard([&] {
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"no Secret Service answers"_s));
+            waitForTask(session().useSecretStore(nullptr));
+        });
+        waitForTask(session().useSecretStore(keyring));
+        QCOMPARE(keyring->asked, asked);
+        QCOMPARE(session().isLoggedIn(), signedIn);
+        QVERIFY(session().tokenInSecretStore());
+
+        // Signing out of nothing asks nothing either; a sign-in keeps its token in the keyring.
+        const qsizetype before = keyring->asked.size();
+        if (!signedIn) {
+            waitForTask(session().clear());
+            QCOMPARE(keyring->asked.size(), before);
+            waitForTask(session().saveSession(u"new"_s));
+            QCOMPARE(keyring->asked.mid(before), QStringList{u"write"_s});
+            QCOMPARE(keyring->secret, u"new"_s);
+            QVERIFY(!stored(StoreKeys::ApiToken));
+        }
     }
 };
 

@@ -101,13 +101,22 @@ private Q_SLOTS:
     {
         if (keyringPresent())
             QSKIP("runs where no keyring answers");
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"no Secret Service answers"_s));
+        // Signed out, nothing is asked at start; the sign-in finds no keyring and keeps the token in the
+        // file.
         waitForTask(session().useSecretStore(keyring()));
-        QVERIFY(!session().tokenInSecretStore());
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"did not take the token"_s));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"kept in the store file"_s));
         waitForTask(session().saveSession(Token));
+        QVERIFY(!session().tokenInSecretStore());
         QCOMPARE(session().token(), Token);
         QVERIFY(m_store->box().containsKey(QString::fromLatin1(StoreKeys::ApiToken)));
         m_store->reopen();
+        QCOMPARE(session().token(), Token);
+
+        // Signed in, a start without a keyring reads the file.
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"no Secret Service answers"_s));
+        waitForTask(session().useSecretStore(keyring()));
+        QVERIFY(!session().tokenInSecretStore());
         QCOMPARE(session().token(), Token);
     }
 };

@@ -455,6 +455,102 @@ private Q_SLOTS:
         QVERIFY(calls.last().input.isEmpty());
     }
 
+    // A link whose installed configuration is gone (removed by hand, purged while the link ran): wg-quick
+    // refuses to run without the file, so the sudo route hands it a stand-in naming a DNS server (so its
+    // DNS clean-up runs) and removes that again. The scripted system keeps the link and the file.
+    void sudoRouteTakesDownALinkWhoseConfigIsGone_data()
+    {
+        QTest::addColumn<bool>("start");
+        QTest::addColumn<bool>("linkUp");
+        QTest::addColumn<QString>("otherFailure");
+        QTest::addColumn<QString>("standInDown");
+        QTest::addColumn<QString>("error");
+        const QString missing = u"wg-quick: `/etc/wireguard/quorvel.conf' does not exist"_s;
+        const QString refused = u"RTNETLINK answers: Operation not permitted"_s;
+        const QString noDevice = u"Device \"quorvel\" does not exist."_s;
+        QTest::newRow("stop") << false << true << QString() << QString() << QString();
+        QTest::newRow("start over it") << true << true << QString() << QString() << QString();
+        QTest::newRow("no link: nothing to take down") << false << false << QString() << QString() << missing;
+        QTest::newRow("stand-in down fails") << false << true << QString() << refused << refused;
+        QTest::newRow("a failure not about the file") << false << true << noDevice << QString() << noDevice;
+    }
+    void sudoRouteTakesDownALinkWhoseConfigIsGone()
+    {
+        QFETCH(bool, start);
+        QFETCH(bool, linkUp);
+        QFETCH(QString, otherFailure);
+        QFETCH(QString, standInDown);
+        QFETCH(QString, error);
+        const QString config = m_dir->filePath(u"etc/quorvel.conf"_s);
+        const QString down = Sudo + u" -n wg-quick down quorvel"_s;
+        const QString install = Sudo + u" -n install -m 600 /dev/stdin "_s + config;
+        const QString remove = Sudo + u" -n rm -f "_s + config;
+        bool up = linkUp;
+        QByteArray installed; // empty: no file
+        m_runner->script(ListWireGuard, [&up](const auto &) {
+            return ProcessOutput{0, up ? "quorvel UNKNOWN\n" : "", {}};
+        });
+        m_runner->script(down, [&](const auto &) {
+            if (!otherFailure.isEmpty())
+                return ProcessOutput{1, {}, otherFailure.toUtf8()};
+            if (installed.isEmpty())
+                return ProcessOutput{1, {}, "wg-quick: `/etc/wireguard/quorvel.conf' does not exist\n"};
+            if (!standInDown.isEmpty())
+                return ProcessOutput{1, {}, standInDown.toUtf8()};
+            up = false;
+            return ProcessOutput{};
+        });
+        m_runner->script(install, [&installed](const ScriptedProcessRunner::Call &call) {
+            installed = call.input;
+            return ProcessOutput{};
+        });
+        m_runner->script(remove, [&installed](const auto &) {
+            installed.clear();
+            return ProcessOutput{};
+        });
+        const bool standIn = linkUp && otherFailure.isEmpty();
+        if (standIn)
+            QTest::ignoreMessage(
+                QtWarningMsg,
+                qPrintable(u"VPN: "_s + config + u" is gone; taking the link down with a stand-in"_s));
+        waitForTask(m_backend->initialize(u"quorvel"_s));
+        const qsizetype before = m_runner->calls().size();
+        QString failure;
+        if (start)
+            failure = processErrorOf(m_backend->startVpn({}, Config, {}));
+        else
+            failure = processErrorOf(m_backend->stopVpn());
+        QCOMPARE(failure, error);
+
+        const QList<ScriptedProcessRunner::Call> calls = m_runner->calls().mid(before);
+        QStringList lines;
+        for (const auto &call : calls)
+            lines.append(call.line());
+        QStringList expected{down};
+        if (otherFailure.isEmpty())
+            expected.append(ListWireGuard); // is the link up, then?
+        if (standIn)
+            expected += QStringList{install, down, remove};
+        if (start) {
+            expected.prepend(ListWireGuard); // is the link up?
+            expected += QStringList{install, Sudo + u" -n wg-quick up quorvel"_s};
+            QCOMPARE(installed, Config.toUtf8());
+        } else {
+            expected.append(ListWireGuard); // the stage from the system
+            if (!linkUp)
+                expected.append(remove);
+            QVERIFY(installed.isEmpty());
+            QCOMPARE(m_backend->stage(), up ? WireGuardStage::connected : WireGuardStage::noConnection);
+            QCOMPARE(up, linkUp && (!standIn || !standInDown.isEmpty()));
+        }
+        QCOMPARE(lines, expected);
+        if (standIn) {
+            const QByteArray text = calls.at(lines.indexOf(install)).input;
+            QVERIFY2(text.startsWith("[Interface]\n") && text.contains("\nDNS = "), text.constData());
+            QVERIFY(!text.contains("PrivateKey") && !text.contains("[Peer]"));
+        }
+    }
+
     void failedStopStillRefreshes()
     {
         m_runner->script(Sudo + u" -n wg-quick down"_s, 1, {},

@@ -1,0 +1,7 @@
+#include "core/utils/start_up.h"
+
+StartUp &StartUp::instance()
+{
+    static StartUp startUp;
+    return startUp;
+}
