@@ -64,6 +64,7 @@ AuthScaffold {
             PillButton {
                 objectName: "sendResetButton"
                 label: "Send reset link"
+                variant: PillVariant.Secondary
                 loading: form.sendingReset
                 action: form.sendingReset ? null : function() { form.sendReset() }
             }
