@@ -57,8 +57,7 @@ namespace {
 
 QHttpServerResponse badBody()
 {
-    return Http::error(Http::Status::BadRequest, QStringLiteral("BAD_REQUEST"),
-                       QStringLiteral("The request body must be a JSON object."));
+    return Http::error(Http::Status::BadRequest, QStringLiteral("BAD_REQUEST"), Http::badBodyMessage());
 }
 
 /// The hash a missing account is checked against, so a wrong email costs the same time as a wrong

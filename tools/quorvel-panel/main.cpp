@@ -61,7 +61,7 @@ QString ownAddress()
 
 int runExitService(const PanelConfig &config)
 {
-    const Json identity = Json::parse(config.serviceIdentity.toStdString(), nullptr, false);
+    const Json identity = Http::parse(config.serviceIdentity.toUtf8()).value_or(Json());
     const std::optional<Json> lookup = ExitService::lookupFor(identity);
     if (!lookup) {
         std::fprintf(stderr, "quorvel-panel: --identity is not an exit of the lab\n");

@@ -7,6 +7,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMessageAuthenticationCode>
+#include <QRandomGenerator>
 #include <QUuid>
 
 #include <cstdio>
@@ -16,6 +18,21 @@ PanelContext::PanelContext(const PanelConfig &config, ExitLab *lab, bool quiet)
     , m_outbox(quiet)
     , m_lab(lab)
 {
+    m_pageSecret.resize(32);
+    QRandomGenerator::system()->generate(m_pageSecret.begin(), m_pageSecret.end());
+}
+
+QString PanelContext::pageToken(const QString &purpose, const QString &subject) const
+{
+    return QString::fromLatin1(
+        QMessageAuthenticationCode::hash((purpose + QLatin1Char('\n') + subject).toUtf8(), m_pageSecret,
+                                         QCryptographicHash::Sha256)
+            .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+}
+
+bool PanelContext::pageTokenValid(const QString &purpose, const QString &subject, const QString &token) const
+{
+    return !token.isEmpty() && PanelCrypto::equalDigests(pageToken(purpose, subject), token);
 }
 
 QHttpServerResponse PanelContext::guard(const std::function<QHttpServerResponse()> &handler)

@@ -94,6 +94,12 @@ public:
     /// Whether `token` was issued and not used yet; it is used up either way.
     bool consumeChallengeToken(const QString &token);
 
+    /// The token a page of the panel puts in its form for `purpose` ("checkout", "reset") and `subject`
+    /// (the order number, the reset link's token): a form posted from anywhere else lacks it. Keyed by a
+    /// secret of this run, so a page opened before a restart is opened again.
+    QString pageToken(const QString &purpose, const QString &subject) const;
+    bool pageTokenValid(const QString &purpose, const QString &subject, const QString &token) const;
+
     /// Removes tunnels from the lab and the database: one tunnel, a device's, or an account's.
     void releaseTunnel(const Database::Row &tunnel);
     void releaseTunnelsWhere(const QString &column, const QVariant &value);
@@ -104,6 +110,7 @@ private:
     Outbox m_outbox;
     ExitLab *m_lab;
     QHash<QString, QDateTime> m_challengeTokens;
+    QByteArray m_pageSecret;
     /// code → (private, public)
     QHash<QString, std::pair<QString, QString>> m_exitKeys;
 };

@@ -87,8 +87,8 @@ std::optional<Json> LabClient::call(const Json &request, int timeoutMs)
         if (end >= 0) {
             const QByteArray line = m_buffer.left(end);
             m_buffer.remove(0, end + 1);
-            Json answer = Json::parse(line.constData(), line.constData() + line.size(), nullptr, false);
-            if (answer.is_object())
+            const std::optional<Json> answer = Http::parse(line);
+            if (answer && answer->is_object())
                 return answer;
             continue;
         }

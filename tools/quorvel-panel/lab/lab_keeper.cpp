@@ -563,8 +563,8 @@ int run(const PanelConfig &config, const QString &program)
         while ((end = buffer.indexOf('\n')) >= 0) {
             const QByteArray line = buffer.left(end);
             buffer.remove(0, end + 1);
-            const Json request =
-                Json::parse(line.constData(), line.constData() + line.size(), nullptr, false);
+            // The panel runs as the user and this keeper as root: its lines are read as untrusted.
+            const Json request = Http::parse(line).value_or(Json());
             const QString command = Http::text(request, "cmd").value_or(QString());
             if (command == QLatin1String("up") && !up) {
                 if (!locked) {
