@@ -2,6 +2,7 @@
 
 #include "auth_routes.h"
 #include "panel_context.h"
+#include "panel_crypto.h"
 
 #include <QHttpServer>
 #include <QUrl>
@@ -68,22 +69,32 @@ void install(QHttpServer &server, PanelContext &context, std::function<Json()> l
     server.route("/account/reset", Method::Get, [ctx](const QHttpServerRequest &request) {
         return resetForm(*ctx, request.query().queryItemValue(QStringLiteral("token"), QUrl::FullyDecoded));
     });
-    server.route("/account/reset", Method::Post, [ctx](const QHttpServerRequest &request) {
-        return ctx->guard([&] {
-            const QString token = Http::formValue(request.body(), QStringLiteral("token"));
-            if (!ctx->pageTokenValid(QStringLiteral("reset"), token,
-                                     Http::formValue(request.body(), QStringLiteral("form"))))
-                return Http::page(QStringLiteral("Reset your password"),
-                                  QStringLiteral("<p>Open the link from the email again.</p>"),
-                                  Http::Status::Forbidden);
-            const QString problem = AuthRoutes::resetPassword(
-                *ctx, token, Http::formValue(request.body(), QStringLiteral("password")));
-            if (!problem.isEmpty())
-                return resetForm(*ctx, token, problem);
-            return Http::page(QStringLiteral("Password changed"),
-                              QStringLiteral("<p>Sign in to Quorvel with your new password.</p>"));
-        });
-    });
+    server.route("/account/reset", Method::Post,
+                 [ctx](const QHttpServerRequest &request, QHttpServerResponder &&responder) {
+                     ctx->answer(std::move(responder), [&]() -> PanelContext::Step {
+                         const QString token = Http::formValue(request.body(), QStringLiteral("token"));
+                         const QString password = Http::formValue(request.body(), QStringLiteral("password"));
+                         if (!ctx->pageTokenValid(QStringLiteral("reset"), token,
+                                                  Http::formValue(request.body(), QStringLiteral("form"))))
+                             return Http::page(QStringLiteral("Reset your password"),
+                                               QStringLiteral("<p>Open the link from the email again.</p>"),
+                                               Http::Status::Forbidden);
+                         if (const QString problem = AuthRoutes::resetProblem(*ctx, token, password);
+                             !problem.isEmpty())
+                             return resetForm(*ctx, token, problem);
+                         return PanelContext::PasswordWork{
+                             [password] { return AuthRoutes::hashed(PanelCrypto::hashPassword(password)); },
+                             [ctx, token](const QVariant &result) {
+                                 const QString problem =
+                                     AuthRoutes::applyReset(*ctx, token, AuthRoutes::hashOf(result));
+                                 if (!problem.isEmpty())
+                                     return resetForm(*ctx, token, problem);
+                                 return Http::page(
+                                     QStringLiteral("Password changed"),
+                                     QStringLiteral("<p>Sign in to Quorvel with your new password.</p>"));
+                             }};
+                     });
+                 });
     server.route("/attest/challenge", Method::Get, [ctx](const QHttpServerRequest &request) {
         if (!ctx->config().attestation)
             return notFound();

@@ -19,6 +19,12 @@
 /// panel's process is gone (checked every second). A lock per prefix keeps two keepers apart.
 namespace LabKeeper {
 
+/// With `config.cleanOnly`, removes what the record of a killed keeper lists and ends.
 int run(const PanelConfig &config, const QString &program);
+
+/// The record of what the lab with `prefix` made (readable by everyone, written only by root): its
+/// namespaces, links and routes, and its processes with their start times. Clean-up removes what it
+/// lists and nothing else.
+QString stateFile(const QString &prefix);
 
 } // namespace LabKeeper
