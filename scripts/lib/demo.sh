@@ -79,7 +79,7 @@ demo_lab_possible() {
     [ "${QUORVEL_DEMO_LAB:-auto}" != off ] || return 1
     [ "$(id -u)" -eq 0 ] && return 0
     command -v sudo >/dev/null 2>&1 || return 1
-    sudo -n true 2>/dev/null && return 0
+    sudo -n -v 2>/dev/null && return 0
     if [ -t 0 ]; then
         echo "The exit lab (real tunnels) needs root for its network namespaces; sudo asks once."
         sudo -v 2>/dev/null && return 0

@@ -14,17 +14,21 @@
 
 namespace {
 
-/// How the keeper is run from here: directly when this process is root, else through `sudo -n` (never
-/// a password prompt from a program in the background). Empty with `reason` when neither works.
-QStringList keeperLauncher(QString &reason)
+/// How the keeper (`program` with `arguments`) is run from here: directly when this process is root,
+/// else through `sudo -n` (never a password prompt from a program in the background), when sudo allows
+/// exactly this command. Nothing with `reason` when neither works.
+std::optional<QStringList> keeperCommand(const QString &program, const QStringList &arguments, QString &reason)
 {
     if (::geteuid() == 0)
-        return {};
-    if (!runCommand(QStringLiteral("sudo"), {QStringLiteral("-n"), QStringLiteral("true")}, {}, 5000).ok()) {
-        reason = QStringLiteral("no root rights (not root, and `sudo -n` asks for a password)");
-        return {QString()};
+        return QStringList{program} + arguments;
+    const QStringList command = QStringList{program} + arguments;
+    if (!runCommand(QStringLiteral("sudo"), QStringList{QStringLiteral("-n"), QStringLiteral("-l")} + command, {},
+                    5000)
+             .ok()) {
+        reason = QStringLiteral("no root rights for the lab's keeper (not root, and `sudo -n` does not allow it)");
+        return std::nullopt;
     }
-    return {QStringLiteral("sudo"), QStringLiteral("-n")};
+    return QStringList{QStringLiteral("sudo"), QStringLiteral("-n")} + command;
 }
 
 bool writeAll(int fd, const QByteArray &bytes)
@@ -48,17 +52,14 @@ LabClient::~LabClient() { stop(); }
 bool LabClient::start(const QString &program, const QString &prefix, quint16 servicePort,
                       const QList<Exit> &exits, QString &reason)
 {
-    QStringList arguments = keeperLauncher(reason);
-    if (arguments == QStringList{QString()})
+    std::optional<QStringList> command =
+        keeperCommand(program,
+                      {QStringLiteral("--lab-keeper"), QStringLiteral("--lab-prefix"), prefix,
+                       QStringLiteral("--service-port"), QString::number(servicePort), QStringLiteral("--owner-pid"),
+                       QString::number(QCoreApplication::applicationPid())},
+                      reason);
+    if (!command)
         return false;
-    arguments += {program,
-                  QStringLiteral("--lab-keeper"),
-                  QStringLiteral("--lab-prefix"),
-                  prefix,
-                  QStringLiteral("--service-port"),
-                  QString::number(servicePort),
-                  QStringLiteral("--owner-pid"),
-                  QString::number(QCoreApplication::applicationPid())};
     // One socket pair carries both directions as the keeper's standard input and output; its
     // complaints reach our console on the standard error.
     int pair[2] = {-1, -1};
@@ -73,7 +74,7 @@ bool LabClient::start(const QString &program, const QString &prefix, quint16 ser
         ::dup2(child, STDIN_FILENO);
         ::dup2(child, STDOUT_FILENO);
     });
-    m_keeper.start(arguments.takeFirst(), arguments);
+    m_keeper.start(command->takeFirst(), *command);
     ::close(child);
     m_from = m_to = pair[0];
     if (!m_keeper.waitForStarted(10000)) {
@@ -93,15 +94,15 @@ bool LabClient::attach(int fromKeeper, int toKeeper, const QList<Exit> &exits, Q
 
 bool LabClient::cleanLeftovers(const QString &program, const QString &prefix, QString &reason)
 {
-    QStringList arguments = keeperLauncher(reason);
-    if (arguments == QStringList{QString()})
+    std::optional<QStringList> arguments = keeperCommand(
+        program, {QStringLiteral("--lab-keeper"), QStringLiteral("--lab-prefix"), prefix, QStringLiteral("--clean")},
+        reason);
+    if (!arguments)
         return false;
-    arguments += {program, QStringLiteral("--lab-keeper"), QStringLiteral("--lab-prefix"), prefix,
-                  QStringLiteral("--clean")};
-    const QString launcher = arguments.takeFirst();
-    const CommandResult result = runCommand(launcher, arguments, {}, 60000);
+    const QString launcher = arguments->takeFirst();
+    const CommandResult result = runCommand(launcher, *arguments, {}, 60000);
     if (!result.ok())
-        reason = result.describe(launcher, arguments);
+        reason = result.describe(launcher, *arguments);
     return result.ok();
 }
 
