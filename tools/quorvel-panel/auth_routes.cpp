@@ -140,7 +140,7 @@ PanelContext::Step registerAccount(PanelContext &context, const QHttpServerReque
         errors.emplace_back("password", problem.toStdString());
     if (name.size() > 80)
         errors.emplace_back("name", "Use at most 80 characters.");
-    const auto taken = [&context, &email] {
+    const auto taken = [&context, email] {
         return context.db()
             .selectOne(QStringLiteral("SELECT id FROM users WHERE email = ?"), {email})
             .has_value();

@@ -42,7 +42,8 @@ Json ApiResponse::decodeBody(const QByteArray &bytes, const QByteArray &contentT
     const QByteArray trimmed = bytes.trimmed();
     const bool saysJson = contentType.toLower().contains("json");
     const bool looksJson = trimmed.startsWith('{') || trimmed.startsWith('[');
-    if ((saysJson || looksJson) && jsonNestingWithin(std::string_view(trimmed.constData(), size_t(trimmed.size())), MaxJsonDepth)) {
+    if ((saysJson || looksJson)
+        && jsonNestingWithin(std::string_view(trimmed.constData(), size_t(trimmed.size())), MaxJsonDepth)) {
         Json parsed = Json::parse(trimmed.cbegin(), trimmed.cend(), nullptr, /*allow_exceptions=*/false);
         if (!parsed.is_discarded())
             return parsed;

@@ -206,9 +206,8 @@ class TestQuorvelPanel : public QObject
     /// The hidden form token of a page of the panel.
     static QString formToken(const QByteArray &page)
     {
-        static const QRegularExpression field(uR"(name="form" value="([^"]+)") "_s);
-            return field.match(QString::fromUtf8(page))
-                .captured(1);
+        static const QRegularExpression field(u"name=\"form\" value=\"([^\"]+)\""_s);
+        return field.match(QString::fromUtf8(page)).captured(1);
     }
 
     QString lastCode(const QString &email)
@@ -698,7 +697,7 @@ private Q_SLOTS:
         };
         // A sign-in body of exactly `size` bytes.
         const auto padded = [](int size) {
-            const QByteArray start = R"({"email":"","pad":")";
+            const QByteArray start = "{\"email\":\"\",\"pad\":\"";
             return start + QByteArray(size - start.size() - 2, 'x') + "\"}";
         };
 

@@ -17,15 +17,17 @@ namespace {
 /// How the keeper (`program` with `arguments`) is run from here: directly when this process is root,
 /// else through `sudo -n` (never a password prompt from a program in the background), when sudo allows
 /// exactly this command. Nothing with `reason` when neither works.
-std::optional<QStringList> keeperCommand(const QString &program, const QStringList &arguments, QString &reason)
+std::optional<QStringList> keeperCommand(const QString &program, const QStringList &arguments,
+                                         QString &reason)
 {
     if (::geteuid() == 0)
         return QStringList{program} + arguments;
     const QStringList command = QStringList{program} + arguments;
-    if (!runCommand(QStringLiteral("sudo"), QStringList{QStringLiteral("-n"), QStringLiteral("-l")} + command, {},
-                    5000)
+    if (!runCommand(QStringLiteral("sudo"), QStringList{QStringLiteral("-n"), QStringLiteral("-l")} + command,
+                    {}, 5000)
              .ok()) {
-        reason = QStringLiteral("no root rights for the lab's keeper (not root, and `sudo -n` does not allow it)");
+        reason =
+            QStringLiteral("no root rights for the lab's keeper (not root, and `sudo -n` does not allow it)");
         return std::nullopt;
     }
     return QStringList{QStringLiteral("sudo"), QStringLiteral("-n")} + command;
@@ -55,8 +57,8 @@ bool LabClient::start(const QString &program, const QString &prefix, quint16 ser
     std::optional<QStringList> command =
         keeperCommand(program,
                       {QStringLiteral("--lab-keeper"), QStringLiteral("--lab-prefix"), prefix,
-                       QStringLiteral("--service-port"), QString::number(servicePort), QStringLiteral("--owner-pid"),
-                       QString::number(QCoreApplication::applicationPid())},
+                       QStringLiteral("--service-port"), QString::number(servicePort),
+                       QStringLiteral("--owner-pid"), QString::number(QCoreApplication::applicationPid())},
                       reason);
     if (!command)
         return false;
@@ -95,7 +97,8 @@ bool LabClient::attach(int fromKeeper, int toKeeper, const QList<Exit> &exits, Q
 bool LabClient::cleanLeftovers(const QString &program, const QString &prefix, QString &reason)
 {
     std::optional<QStringList> arguments = keeperCommand(
-        program, {QStringLiteral("--lab-keeper"), QStringLiteral("--lab-prefix"), prefix, QStringLiteral("--clean")},
+        program,
+        {QStringLiteral("--lab-keeper"), QStringLiteral("--lab-prefix"), prefix, QStringLiteral("--clean")},
         reason);
     if (!arguments)
         return false;

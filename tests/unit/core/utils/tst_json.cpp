@@ -36,11 +36,11 @@ private Q_SLOTS:
             << false << tooDeep;
         QTest::newRow("a hundred thousand deep") << nested(100000) << false << tooDeep;
         // Brackets inside strings are text, escaped quotes included, and do not count.
-        QTest::newRow("brackets in a string") << u"[\""_s + QString(500, u'[') + u"\\\"["_s + u"\"]"_s << true
-                                              << QString();
+        QTest::newRow("brackets in a string")
+            << u"[\""_s + QString(500, u'[') + u"\\\"["_s + u"\"]"_s << true << QString();
         // Depth is how deep, not how many brackets: closed ones do not add up.
-        QTest::newRow("many shallow in a row") << u"["_s + QString(100, u'[').replace(u"["_s, u"[],"_s) + u"1]"_s
-                                               << true << QString();
+        QTest::newRow("many shallow in a row")
+            << u"["_s + QString(100, u'[').replace(u"["_s, u"[],"_s) + u"1]"_s << true << QString();
         QTest::newRow("malformed") << u"{\"a\":"_s << false << u"not valid JSON"_s;
     }
     void nestingIsBoundedBeforeParsing()
