@@ -52,7 +52,10 @@ void PanelContext::answer(QHttpServerResponder &&responder, const std::function<
     auto holder = std::make_shared<QHttpServerResponder>(std::move(responder));
     QPointer<QTcpSocket> socket(holder->socket());
     QObject *returns = &m_returns;
-    m_passwordPool.start([this, work = std::move(work), finish = std::move(finish), holder, socket, returns] {
+    m_passwordPool.start([this, work = std::move(work), finish = std::move(finish), holder, socket, returns,
+                          hold = m_passwordWorkHold] {
+        if (hold)
+            hold();
         const QVariant result = work();
         QMetaObject::invokeMethod(
             returns,

@@ -91,6 +91,9 @@ public:
     /// once the hashing threads are done with it (if the client still waits). The event loop goes on
     /// meanwhile, so a burst of sign-ins does not hold up every other request.
     void answer(QHttpServerResponder &&responder, const std::function<Step()> &handler);
+    /// Runs `hold` on the hashing thread before each piece of password work (tests hold the work there
+    /// to see what the panel answers meanwhile); empty: none.
+    void setPasswordWorkHold(std::function<void()> hold) { m_passwordWorkHold = std::move(hold); }
 
     /// The caller behind the request's bearer token, its session slid forward; nothing when there is
     /// none or it has ended.
@@ -145,6 +148,7 @@ private:
     QHash<QString, QDateTime> m_challengeTokens;
     QByteArray m_pageSecret;
     int m_passwordWork = 0;
+    std::function<void()> m_passwordWorkHold;
     /// Where finished password work comes back to; destroyed after the pool has finished.
     QObject m_returns;
     QThreadPool m_passwordPool;

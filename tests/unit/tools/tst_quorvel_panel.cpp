@@ -19,6 +19,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QRegularExpression>
+#include <QSemaphore>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
@@ -842,9 +843,41 @@ private Q_SLOTS:
                      201);
     }
 
-    // Password checks run off the event loop: a request that needs none is answered while a burst of
-    // sign-ins (sent first, on their own connections) is still being checked.
+    // Password checks run off the event loop: while sign-ins wait for theirs, other requests are
+    // answered. The checks are held on the hashing threads until the plans have been answered; a panel
+    // that checked on its own thread would answer nothing until the hold gave up.
     void signInsDoNotHoldUpOtherRequests()
+    {
+        QSemaphore held;
+        m_panel->context().setPasswordWorkHold([&held] { held.tryAcquire(1, 20000); });
+        const quint16 port = m_panel->port();
+        const QByteArray host = "Host: 127.0.0.1:" + QByteArray::number(port) + "\r\n";
+        std::vector<std::unique_ptr<QTcpSocket>> logins;
+        for (int i = 0; i < 4; ++i) {
+            const QByteArray body = "{\"email\":\"nobody" + QByteArray::number(i)
+                                    + "@example.org\",\"password\":\"wrong password\"}";
+            logins.push_back(std::make_unique<QTcpSocket>());
+            logins.back()->connectToHost(QHostAddress(QHostAddress::LocalHost), port);
+            QVERIFY(logins.back()->waitForConnected(5000));
+            logins.back()->write("POST /api/v1/auth/login HTTP/1.1\r\n" + host
+                                 + "Content-Type: application/json\r\nContent-Length: "
+                                 + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+        }
+        QTcpSocket plans;
+        plans.connectToHost(QHostAddress(QHostAddress::LocalHost), port);
+        QVERIFY(plans.waitForConnected(5000));
+        QCOMPARE(exchange(plans, "GET /api/v1/plans HTTP/1.1\r\n" + host + "\r\n").status, 200);
+        for (const auto &socket : logins)
+            QCOMPARE(socket->bytesAvailable(), qint64(0));
+        held.release(int(logins.size()));
+        for (const auto &socket : logins)
+            QCOMPARE(exchange(*socket, {}).status, 401);
+        m_panel->context().setPasswordWorkHold({});
+    }
+
+    // Checks under way count against an account's allowance: guesses sent in parallel get no more tries
+    // than guesses sent one by one.
+    void parallelGuessesGetNoMoreTries()
     {
         verifiedAccount(u"burst@example.org"_s);
         const quint16 port = m_panel->port();
@@ -853,31 +886,18 @@ private Q_SLOTS:
             "POST /api/v1/auth/login HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port)
             + "\r\nContent-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size())
             + "\r\n\r\n" + body;
-        std::vector<std::unique_ptr<QTcpSocket>> logins;
-        for (int i = 0; i < 8; ++i) {
-            logins.push_back(std::make_unique<QTcpSocket>());
-            logins.back()->connectToHost(QHostAddress(QHostAddress::LocalHost), port);
-            QVERIFY(logins.back()->waitForConnected(5000));
-            logins.back()->write(login);
-            QVERIFY(logins.back()->waitForBytesWritten(5000));
+        std::vector<std::unique_ptr<QTcpSocket>> guesses;
+        for (int i = 0; i < PanelContext::LoginAttempts + 3; ++i) {
+            guesses.push_back(std::make_unique<QTcpSocket>());
+            guesses.back()->connectToHost(QHostAddress(QHostAddress::LocalHost), port);
+            QVERIFY(guesses.back()->waitForConnected(5000));
+            guesses.back()->write(login);
         }
-        QTcpSocket plans;
-        plans.connectToHost(QHostAddress(QHostAddress::LocalHost), port);
-        QVERIFY(plans.waitForConnected(5000));
-        QCOMPARE(exchange(plans, "GET /api/v1/plans HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port)
-                                     + "\r\n\r\n")
-                     .status,
-                 200);
-        int answered = 0;
-        for (const auto &socket : logins)
-            answered += socket->bytesAvailable() > 0 ? 1 : 0;
-        QVERIFY2(answered < int(logins.size()), "every sign-in was answered before the plans");
-        // Checks under way count against the account's allowance too: parallel guesses get no more.
         QMap<int, int> statuses;
-        for (const auto &socket : logins)
+        for (const auto &socket : guesses)
             ++statuses[exchange(*socket, {}).status];
         QCOMPARE(statuses.value(401), PanelContext::LoginAttempts);
-        QCOMPARE(statuses.value(429), int(logins.size()) - PanelContext::LoginAttempts);
+        QCOMPARE(statuses.value(429), 3);
     }
 
     // The reset page's form carries its token; without it (a form posted from another page) nothing
