@@ -29,6 +29,7 @@ demo_pick_user() {
     demo_uid="$(id -u "$demo_user")"
     demo_gid="$(id -g "$demo_user")"
     demo_home="$(getent passwd "$demo_user" | cut -d: -f6)"
+    demo_prepare_prefix
 }
 
 # Whether this script runs as root on someone else's behalf (started with sudo).
@@ -36,21 +37,28 @@ demo_dropping() {
     [ "$(id -u)" -eq 0 ] && [ "$demo_uid" != 0 ]
 }
 
-# demo_as_user COMMAND...: COMMAND as the demo's user, with that user's home and desktop session.
-# Open descriptors are kept (setpriv closes nothing), which hands the keeper's pipes to the panel.
-demo_as_user() {
-    if ! demo_dropping; then
-        "$@"
-        return
-    fi
+# The words that run a command as the demo's user, with that user's home and desktop session: empty
+# when this script already runs as that user. Open descriptors are kept (setpriv closes nothing), which
+# hands the keeper's pipes to the panel.
+demo_user_prefix=()
+
+demo_prepare_prefix() {
+    demo_user_prefix=()
+    demo_dropping || return 0
     local runtime="/run/user/$demo_uid"
     local -a session=(HOME="$demo_home" USER="$demo_user" LOGNAME="$demo_user")
     if [ -d "$runtime" ]; then
         session+=(XDG_RUNTIME_DIR="$runtime")
         [ -S "$runtime/bus" ] && session+=(DBUS_SESSION_BUS_ADDRESS="unix:path=$runtime/bus")
     fi
-    setpriv --reuid="$demo_uid" --regid="$demo_gid" --init-groups --inh-caps=-all \
-        env -u SUDO_USER -u SUDO_UID -u SUDO_GID -u SUDO_COMMAND -u XDG_STATE_HOME "${session[@]}" "$@"
+    demo_user_prefix=(setpriv --reuid="$demo_uid" --regid="$demo_gid" --init-groups --inh-caps=-all
+        env -u SUDO_USER -u SUDO_UID -u SUDO_GID -u SUDO_COMMAND -u XDG_STATE_HOME "${session[@]}")
+}
+
+# demo_as_user COMMAND...: COMMAND as the demo's user, in the foreground. (In the background, use
+# "${demo_user_prefix[@]}" COMMAND... &, so that $! is the command's own process.)
+demo_as_user() {
+    "${demo_user_prefix[@]}" "$@"
 }
 
 # demo_as_root COMMAND...: COMMAND as root: directly when this script is root, else through sudo
@@ -253,10 +261,11 @@ run_demo() {
             <"$demo_channel/to-keeper" >"$demo_channel/from-keeper" &
         demo_keeper_pid=$!
         # The write end first: the keeper opens its input before its output.
-        demo_as_user "$panel_program" "${panel_arguments[@]}" --lab auto --lab-fds 3,4 \
+        "${demo_user_prefix[@]}" "$panel_program" "${panel_arguments[@]}" --lab auto --lab-fds 3,4 \
             4>"$demo_channel/to-keeper" 3<"$demo_channel/from-keeper" &
     else
-        demo_as_user "$panel_program" "${panel_arguments[@]}" --lab "$([ "$lab" = yes ] && echo auto || echo off)" &
+        "${demo_user_prefix[@]}" "$panel_program" "${panel_arguments[@]}" \
+            --lab "$([ "$lab" = yes ] && echo auto || echo off)" &
     fi
     demo_panel_pid=$!
 

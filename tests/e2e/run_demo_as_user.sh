@@ -33,6 +33,8 @@ done
 [ -e /dev/net/tun ] || skip "/dev/net/tun is missing"
 
 user="qvrun$$"
+uid=""
+home="/nonexistent"
 host_ns="quorvel-run-check-$$"
 prefix="qvc"
 keeper_rule="/etc/sudoers.d/quorvel-run-check-$$"
@@ -40,6 +42,19 @@ drop_in="/etc/sudoers.d/quorvel-run-check-demo-$$"
 work="$(mktemp -d /tmp/quorvel-run-check.XXXXXX)"
 
 cleanup() {
+    # A panel a failed run left behind, by the process id in its own lock file: it takes its lab along.
+    local lock pid i
+    for lock in "$home"/demo-*/panel.lock; do
+        [ -f "$lock" ] || continue
+        pid="$(head -n 1 "$lock")"
+        if [[ "$pid" =~ ^[0-9]+$ ]] && [ "$(stat -c %u "/proc/$pid" 2>/dev/null)" = "$uid" ]; then
+            kill -TERM "$pid" 2>/dev/null || true
+            for i in $(seq 1 60); do
+                kill -0 "$pid" 2>/dev/null || break
+                sleep 0.5
+            done
+        fi
+    done
     ip netns del "$host_ns" 2>/dev/null || true
     rm -f "$keeper_rule" "$drop_in"
     userdel --remove "$user" 2>/dev/null || true
