@@ -170,7 +170,7 @@ private:
     }
 
     QTcpSocket *m_socket;
-    const BodyLimits &m_limits;
+    const BodyLimits m_limits;
     QByteArray m_head;
     qint64 m_bodyLeft = 0;
     qint64 m_unread = 0;

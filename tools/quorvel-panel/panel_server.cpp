@@ -11,9 +11,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QUrl>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 
@@ -27,14 +29,42 @@ PanelServer::PanelServer(const PanelConfig &config, ExitLab *lab, bool quiet, QO
 
 PanelServer::~PanelServer() = default;
 
+namespace {
+
+/// Makes `directory` (created when missing) the owner's only. An existing directory that others can
+/// open is tightened only when it is the panel's own (empty, or holding a panel database): a state
+/// directory given by mistake, such as a home or /tmp, is refused rather than changed.
+void makeOwnerOnly(const QString &directory)
+{
+    const QByteArray path = QFile::encodeName(directory);
+    if (!QFileInfo::exists(directory)) {
+        if (!QDir().mkpath(directory) || ::chmod(path.constData(), 0700) != 0)
+            throw std::runtime_error("cannot create " + directory.toStdString());
+        return;
+    }
+    struct stat status = {};
+    if (::stat(path.constData(), &status) != 0 || !S_ISDIR(status.st_mode))
+        throw std::runtime_error(directory.toStdString() + " is not a directory");
+    if ((status.st_mode & 0077) == 0)
+        return;
+    const QDir dir(directory);
+    const bool ours = dir.isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)
+                      || dir.exists(QStringLiteral("panel.sqlite"));
+    if (!ours || status.st_uid != ::geteuid() || ::chmod(path.constData(), 0700) != 0)
+        throw std::runtime_error(directory.toStdString()
+                                 + " can be opened by others and is not a panel's own; give the panel a "
+                                   "directory of its own");
+}
+
+} // namespace
+
 void PanelServer::open()
 {
     if (m_open)
         return;
     // The state holds password hashes, session digests and the exits' private keys: the owner's only.
     const QString directory = m_context.config().dataDirectory;
-    if (!QDir().mkpath(directory) || ::chmod(QFile::encodeName(directory).constData(), 0700) != 0)
-        throw std::runtime_error("cannot create " + directory.toStdString());
+    makeOwnerOnly(directory);
     // A second panel on the same state would remove the first one's tunnels as stale: nothing is read
     // or changed before the lock is held. A lock left by a killed panel is taken over.
     auto lock = std::make_unique<QLockFile>(QDir(directory).filePath(QStringLiteral("panel.lock")));

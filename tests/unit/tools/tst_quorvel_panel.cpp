@@ -925,7 +925,7 @@ private Q_SLOTS:
     }
 
     // A second panel on the same state stops before it touches anything; the state is the owner's only.
-    void secondPanelLeavesTheFirstAlone()
+    void stateDirectoryIsGuarded()
     {
         const QString token = verifiedAccount(u"first@example.org"_s);
         QCOMPARE(call("POST", u"/api/v1/vpn/tunnel"_s, PanelJson{{"serverId", "de-fra"}}, token).status, 201);
@@ -943,6 +943,18 @@ private Q_SLOTS:
         QCOMPARE(mode("."), 0700);
         for (const char *name : {"panel.sqlite", "panel.sqlite-wal", "panel.sqlite-shm"})
             QCOMPARE(mode(name), 0600);
+
+        // A directory others can open that holds someone else's files is refused, not changed.
+        QTemporaryDir shared;
+        QVERIFY(QFile(shared.filePath(u"notes.txt"_s)).open(QIODevice::WriteOnly));
+        QVERIFY(QFile::setPermissions(shared.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                         | QFile::ReadOther | QFile::ExeOther));
+        PanelConfig elsewhere = m_config;
+        elsewhere.dataDirectory = shared.path();
+        PanelServer third(elsewhere, nullptr, /*quiet=*/true);
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, third.start());
+        QVERIFY(QFileInfo(shared.path()).permissions().testFlag(QFile::ReadOther));
+        QVERIFY(!QFileInfo::exists(shared.filePath(u"panel.sqlite"_s)));
     }
 
     // What the console shows of a mail: the code, a reset link with its token's middle masked, and no
