@@ -14,8 +14,9 @@
 class ExitLab;
 class ExitService;
 
-/// The panel: every route group on one HTTP server, the state in `PanelContext`, and the timer that
-/// ends tunnels whose devices went quiet.
+/// The panel: every route group on one HTTP server behind the request gate (Host, Origin, content type)
+/// and the connection's body limits, the state in `PanelContext`, and the timer that ends tunnels whose
+/// devices went quiet.
 class PanelServer : public QObject
 {
     Q_OBJECT
