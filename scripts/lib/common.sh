@@ -23,6 +23,45 @@ QUORVEL_PACKAGING_PACKAGES=(
     dpkg-dev librsvg2-bin desktop-file-utils appstream libxml2-utils lintian pkexec
 )
 
+# The commands the client's sudo route runs (docs/PLATFORM_SETUP.md, "The developer sudoers rule"),
+# as sudo resolves them: the demo's temporary sudoers drop-in grants exactly these. Add a line here
+# when the client's sudo route gains a command.
+QUORVEL_SUDO_COMMANDS=(
+    "/usr/bin/install -m 600 /dev/stdin /etc/wireguard/quorvel.conf"
+    "/usr/bin/wg-quick up quorvel"
+    "/usr/bin/wg-quick down quorvel"
+    "/usr/bin/rm -f /etc/wireguard/quorvel.conf"
+)
+
+# url_is_loopback URL: whether URL is a plain http:// address of this machine, judged by its host
+# (127.0.0.0/8, localhost, [::1]) rather than by how the text begins; user information is refused.
+url_is_loopback() {
+    local rest="${1#http://}" authority host
+    [ "$rest" != "$1" ] || return 1
+    authority="${rest%%[/?#]*}"
+    case "$authority" in *@*) return 1 ;; esac
+    if [[ "$authority" == \[* ]]; then
+        host="${authority%%]*}]"
+        [ "$host" = "[::1]" ] || return 1
+        rest="${authority#"$host"}"
+    else
+        host="${authority%%:*}"
+        rest="${authority#"$host"}"
+        host="${host,,}"
+        if [ "$host" != localhost ]; then
+            local IFS=. octets
+            read -r -a octets <<<"$host"
+            [ "${#octets[@]}" -eq 4 ] && [ "${octets[0]}" = 127 ] || return 1
+            local octet
+            for octet in "${octets[@]}"; do
+                [[ "$octet" =~ ^(0|[1-9][0-9]{0,2})$ ]] && [ "$octet" -le 255 ] || return 1
+            done
+        fi
+    fi
+    # Nothing, or ":" and a port.
+    [ -z "$rest" ] || [[ "$rest" =~ ^:[0-9]{1,5}$ ]]
+}
+
 as_root() {
     if [ "$(id -u)" -eq 0 ]; then
         "$@"

@@ -13,8 +13,7 @@ namespace {
 
 QHttpServerResponse badBody()
 {
-    return Http::error(Http::Status::BadRequest, QStringLiteral("BAD_REQUEST"),
-                       QStringLiteral("The request body must be a JSON object."));
+    return Http::error(Http::Status::BadRequest, QStringLiteral("BAD_REQUEST"), Http::badBodyMessage());
 }
 
 QHttpServerResponse updateProfile(PanelContext &context, const QHttpServerRequest &request,

@@ -30,19 +30,41 @@ QString passwordProblem(const QString &password)
     return {};
 }
 
-QString resetPassword(PanelContext &context, const QString &token, const QString &password)
+namespace {
+
+std::optional<Database::Row> liveResetLink(Database &db, const QString &token)
 {
-    Database &db = context.db();
-    const QString digest = PanelCrypto::digest(token);
-    const auto link = db.selectOne(
-        QStringLiteral("SELECT user_id, expires_at FROM reset_links WHERE token_digest = ?"), {digest});
+    const auto link =
+        db.selectOne(QStringLiteral("SELECT user_id, expires_at FROM reset_links WHERE token_digest = ?"),
+                     {PanelCrypto::digest(token)});
     if (!link || PanelClock::parse(link->value(QStringLiteral("expires_at")).toString()) <= PanelClock::now())
-        return QStringLiteral("This link has expired or was already used. Ask for a new one in the app.");
-    if (const QString problem = passwordProblem(password); !problem.isEmpty())
-        return problem;
-    const std::optional<QString> hash = PanelCrypto::hashPassword(password);
+        return std::nullopt;
+    return link;
+}
+
+QString expiredLink()
+{
+    return QStringLiteral("This link has expired or was already used. Ask for a new one in the app.");
+}
+
+} // namespace
+
+QString resetProblem(PanelContext &context, const QString &token, const QString &password)
+{
+    if (!liveResetLink(context.db(), token))
+        return expiredLink();
+    return passwordProblem(password);
+}
+
+QString applyReset(PanelContext &context, const QString &token, const std::optional<QString> &hash)
+{
     if (!hash)
         return QStringLiteral("The panel could not store the new password. Please try again.");
+    Database &db = context.db();
+    // Looked up again: the link may have been used while the password was being hashed.
+    const auto link = liveResetLink(db, token);
+    if (!link)
+        return expiredLink();
     const qint64 userId = link->value(QStringLiteral("user_id")).toLongLong();
     Database::Transaction transaction(db);
     db.execute(QStringLiteral("UPDATE users SET password_hash = ? WHERE id = ?"), {*hash, userId});
@@ -53,12 +75,18 @@ QString resetPassword(PanelContext &context, const QString &token, const QString
     return {};
 }
 
+QVariant hashed(const std::optional<QString> &hash) { return hash ? QVariant(*hash) : QVariant(); }
+
+std::optional<QString> hashOf(const QVariant &result)
+{
+    return result.isValid() ? std::optional<QString>(result.toString()) : std::nullopt;
+}
+
 namespace {
 
 QHttpServerResponse badBody()
 {
-    return Http::error(Http::Status::BadRequest, QStringLiteral("BAD_REQUEST"),
-                       QStringLiteral("The request body must be a JSON object."));
+    return Http::error(Http::Status::BadRequest, QStringLiteral("BAD_REQUEST"), Http::badBodyMessage());
 }
 
 /// The hash a missing account is checked against, so a wrong email costs the same time as a wrong
@@ -86,14 +114,16 @@ QHttpServerResponse attestationRequired()
                        QStringLiteral("Please complete the check in your browser, then try again."));
 }
 
-QHttpServerResponse registerAccount(PanelContext &context, const QHttpServerRequest &request)
+PanelContext::Step registerAccount(PanelContext &context, const QHttpServerRequest &request)
 {
     const std::optional<Json> body = Http::body(request);
     if (!body || !body->is_object())
         return badBody();
     int retry = 0;
-    if (!context.registrations.allow(QStringLiteral("register:") + request.remoteAddress().toString(),
-                                     &retry))
+    const QString caller = Http::fromLoopback(request)
+                               ? Http::text(*body, "email").value_or(QString()).trimmed().toLower()
+                               : request.remoteAddress().toString();
+    if (!context.registrations.allow(QStringLiteral("register:") + caller, &retry))
         return Http::rateLimited(
             QStringLiteral("Too many sign-ups from here. Try again in %1 minutes.").arg((retry + 59) / 60),
             retry);
@@ -110,38 +140,54 @@ QHttpServerResponse registerAccount(PanelContext &context, const QHttpServerRequ
         errors.emplace_back("password", problem.toStdString());
     if (name.size() > 80)
         errors.emplace_back("name", "Use at most 80 characters.");
-    Database &db = context.db();
-    if (errors.empty() && db.selectOne(QStringLiteral("SELECT id FROM users WHERE email = ?"), {email}))
-        errors.emplace_back("email", "An account with this email already exists. Sign in instead.");
+    const auto taken = [&context, email] {
+        return context.db()
+            .selectOne(QStringLiteral("SELECT id FROM users WHERE email = ?"), {email})
+            .has_value();
+    };
+    const auto takenError = [] {
+        return Http::validation({{"email", "An account with this email already exists. Sign in instead."}});
+    };
+    if (errors.empty() && taken())
+        return takenError();
     if (!errors.empty())
         return Http::validation(errors);
 
-    const std::optional<QString> hash = PanelCrypto::hashPassword(password);
-    if (!hash)
-        return Http::error(Http::Status::ServiceUnavailable, QStringLiteral("INTERNAL"),
-                           QStringLiteral("The panel is busy. Please try again."));
-    qint64 userId = 0;
-    QString deviceId;
-    QString token;
-    QDateTime expiresAt;
-    {
-        Database::Transaction transaction(db);
-        db.execute(
-            QStringLiteral("INSERT INTO users (email, password_hash, name, email_verified, created_at) "
-                           "VALUES (?, ?, ?, 0, ?)"),
-            {email, *hash, name.isEmpty() ? QVariant() : QVariant(name), PanelClock::nowText()});
-        userId = db.selectOne(QStringLiteral("SELECT id FROM users WHERE email = ?"), {email})
-                     ->value(QStringLiteral("id"))
-                     .toLongLong();
-        deviceId = context.upsertDevice(userId, body->value("device", Json()));
-        token = context.openSession(userId, deviceId, expiresAt);
-        transaction.commit();
-    }
-    context.sendVerificationCode(userId);
-    return Http::data(context.sessionJson(userId, token, expiresAt, deviceId), Http::Status::Created);
+    const Json device = body->value("device", Json());
+    return PanelContext::PasswordWork{
+        [password] { return hashed(PanelCrypto::hashPassword(password)); },
+        [&context, email, name, device, taken, takenError](const QVariant &result) {
+            const std::optional<QString> hash = hashOf(result);
+            if (!hash)
+                return Http::error(Http::Status::ServiceUnavailable, QStringLiteral("INTERNAL"),
+                                   QStringLiteral("The panel is busy. Please try again."));
+            // Another sign-up for the same address may have finished while this one was hashing.
+            if (taken())
+                return takenError();
+            Database &db = context.db();
+            qint64 userId = 0;
+            QString deviceId;
+            QString token;
+            QDateTime expiresAt;
+            {
+                Database::Transaction transaction(db);
+                db.execute(
+                    QStringLiteral("INSERT INTO users (email, password_hash, name, email_verified, "
+                                   "created_at) VALUES (?, ?, ?, 0, ?)"),
+                    {email, *hash, name.isEmpty() ? QVariant() : QVariant(name), PanelClock::nowText()});
+                userId = db.selectOne(QStringLiteral("SELECT id FROM users WHERE email = ?"), {email})
+                             ->value(QStringLiteral("id"))
+                             .toLongLong();
+                deviceId = context.upsertDevice(userId, device);
+                token = context.openSession(userId, deviceId, expiresAt);
+                transaction.commit();
+            }
+            context.sendVerificationCode(userId);
+            return Http::data(context.sessionJson(userId, token, expiresAt, deviceId), Http::Status::Created);
+        }};
 }
 
-QHttpServerResponse login(PanelContext &context, const QHttpServerRequest &request)
+PanelContext::Step login(PanelContext &context, const QHttpServerRequest &request)
 {
     const std::optional<Json> body = Http::body(request);
     if (!body || !body->is_object())
@@ -153,38 +199,48 @@ QHttpServerResponse login(PanelContext &context, const QHttpServerRequest &reque
 
     const QString key = QStringLiteral("login:") + email.toLower();
     int retry = 0;
-    if (context.loginFailures.limited(key, &retry))
+    if (context.loginFailures.limited(key, &retry, QDateTime::currentDateTimeUtc(),
+                                      context.loginsInFlight.value(key)))
         return Http::rateLimited(
             QStringLiteral("Too many sign-in attempts. Try again in %1 minutes.").arg((retry + 59) / 60),
             retry);
 
-    Database &db = context.db();
-    const auto user =
-        db.selectOne(QStringLiteral("SELECT id, password_hash FROM users WHERE email = ?"), {email});
-    const bool matches =
-        user ? PanelCrypto::verifyPassword(password, user->value(QStringLiteral("password_hash")).toString())
-             : (PanelCrypto::verifyPassword(password, decoyHash()) && false);
-    if (!matches) {
-        context.loginFailures.allow(key);
-        return Http::error(Http::Status::Unauthorized, QStringLiteral("INVALID_CREDENTIALS"),
-                           QStringLiteral("The email or password is incorrect."));
-    }
-    context.loginFailures.reset(key);
-    const qint64 userId = user->value(QStringLiteral("id")).toLongLong();
-    const QString deviceId = context.upsertDevice(userId, body->value("device", Json()));
-    QDateTime expiresAt;
-    const QString token = context.openSession(userId, deviceId, expiresAt);
+    const auto user = context.db().selectOne(
+        QStringLiteral("SELECT id, password_hash FROM users WHERE email = ?"), {email});
+    // A missing account is checked against a decoy, so a wrong email costs the same time as a wrong
+    // password.
+    const QString stored = user ? user->value(QStringLiteral("password_hash")).toString() : decoyHash();
+    const qint64 userId = user ? user->value(QStringLiteral("id")).toLongLong() : 0;
+    const Json device = body->value("device", Json());
+    ++context.loginsInFlight[key];
+    return PanelContext::PasswordWork{
+        [password, stored, known = user.has_value()] {
+            return QVariant(PanelCrypto::verifyPassword(password, stored) && known);
+        },
+        [&context, key, userId, device](const QVariant &result) {
+            if (--context.loginsInFlight[key] <= 0)
+                context.loginsInFlight.remove(key);
+            if (!result.toBool()) {
+                context.loginFailures.allow(key);
+                return Http::error(Http::Status::Unauthorized, QStringLiteral("INVALID_CREDENTIALS"),
+                                   QStringLiteral("The email or password is incorrect."));
+            }
+            context.loginFailures.reset(key);
+            const QString deviceId = context.upsertDevice(userId, device);
+            QDateTime expiresAt;
+            const QString token = context.openSession(userId, deviceId, expiresAt);
 
-    // An unconfirmed address lands on the code screen, which expects a fresh code.
-    if (!context.emailVerified(userId)) {
-        const auto code =
-            db.selectOne(QStringLiteral("SELECT sent_at FROM email_codes WHERE user_id = ?"), {userId});
-        const QDateTime sentAt =
-            code ? PanelClock::parse(code->value(QStringLiteral("sent_at")).toString()) : QDateTime();
-        if (!sentAt.isValid() || sentAt.secsTo(PanelClock::now()) >= PanelContext::CodeResendSeconds)
-            context.sendVerificationCode(userId);
-    }
-    return Http::data(context.sessionJson(userId, token, expiresAt, deviceId));
+            // An unconfirmed address lands on the code screen, which expects a fresh code.
+            if (!context.emailVerified(userId)) {
+                const auto code = context.db().selectOne(
+                    QStringLiteral("SELECT sent_at FROM email_codes WHERE user_id = ?"), {userId});
+                const QDateTime sentAt =
+                    code ? PanelClock::parse(code->value(QStringLiteral("sent_at")).toString()) : QDateTime();
+                if (!sentAt.isValid() || sentAt.secsTo(PanelClock::now()) >= PanelContext::CodeResendSeconds)
+                    context.sendVerificationCode(userId);
+            }
+            return Http::data(context.sessionJson(userId, token, expiresAt, deviceId));
+        }};
 }
 
 QHttpServerResponse resend(PanelContext &context, const Caller &caller)
@@ -274,16 +330,22 @@ QHttpServerResponse forgot(PanelContext &context, const QHttpServerRequest &requ
     return Http::data(Json{{"sent", true}});
 }
 
-QHttpServerResponse reset(PanelContext &context, const QHttpServerRequest &request)
+PanelContext::Step reset(PanelContext &context, const QHttpServerRequest &request)
 {
     const std::optional<Json> body = Http::body(request);
     if (!body || !body->is_object())
         return badBody();
-    const QString problem = resetPassword(context, Http::text(*body, "token").value_or(QString()),
-                                          Http::text(*body, "password").value_or(QString()));
-    if (!problem.isEmpty())
+    const QString token = Http::text(*body, "token").value_or(QString());
+    const QString password = Http::text(*body, "password").value_or(QString());
+    if (const QString problem = resetProblem(context, token, password); !problem.isEmpty())
         return Http::validation({{"password", problem.toStdString()}});
-    return Http::data(Json::object());
+    return PanelContext::PasswordWork{
+        [password] { return hashed(PanelCrypto::hashPassword(password)); },
+        [&context, token](const QVariant &result) {
+            if (const QString problem = applyReset(context, token, hashOf(result)); !problem.isEmpty())
+                return Http::validation({{"password", problem.toStdString()}});
+            return Http::data(Json::object());
+        }};
 }
 
 } // namespace
@@ -291,12 +353,14 @@ QHttpServerResponse reset(PanelContext &context, const QHttpServerRequest &reque
 void install(QHttpServer &server, PanelContext &context)
 {
     PanelContext *ctx = &context;
-    server.route("/api/v1/auth/register", Method::Post, [ctx](const QHttpServerRequest &request) {
-        return ctx->guard([&] { return registerAccount(*ctx, request); });
-    });
-    server.route("/api/v1/auth/login", Method::Post, [ctx](const QHttpServerRequest &request) {
-        return ctx->guard([&] { return login(*ctx, request); });
-    });
+    server.route("/api/v1/auth/register", Method::Post,
+                 [ctx](const QHttpServerRequest &request, QHttpServerResponder &&responder) {
+                     ctx->answer(std::move(responder), [&] { return registerAccount(*ctx, request); });
+                 });
+    server.route("/api/v1/auth/login", Method::Post,
+                 [ctx](const QHttpServerRequest &request, QHttpServerResponder &&responder) {
+                     ctx->answer(std::move(responder), [&] { return login(*ctx, request); });
+                 });
     server.route("/api/v1/auth/social", Method::Post, [] {
         return Http::error(
             Http::Status::BadRequest, QStringLiteral("SOCIAL_SIGN_IN_UNAVAILABLE"),
@@ -308,9 +372,10 @@ void install(QHttpServer &server, PanelContext &context)
     server.route("/api/v1/auth/password/forgot", Method::Post, [ctx](const QHttpServerRequest &request) {
         return ctx->guard([&] { return forgot(*ctx, request); });
     });
-    server.route("/api/v1/auth/password/reset", Method::Post, [ctx](const QHttpServerRequest &request) {
-        return ctx->guard([&] { return reset(*ctx, request); });
-    });
+    server.route("/api/v1/auth/password/reset", Method::Post,
+                 [ctx](const QHttpServerRequest &request, QHttpServerResponder &&responder) {
+                     ctx->answer(std::move(responder), [&] { return reset(*ctx, request); });
+                 });
     server.route("/api/v1/auth/email/resend", Method::Post, [ctx](const QHttpServerRequest &request) {
         return ctx->withCaller(request, [&](const Caller &caller) { return resend(*ctx, caller); });
     });

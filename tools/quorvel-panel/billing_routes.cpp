@@ -67,8 +67,7 @@ std::optional<QHttpServerResponse> readChoice(const Json &body, const Plan *&pla
 
 QHttpServerResponse badBody()
 {
-    return Http::error(Http::Status::BadRequest, QStringLiteral("BAD_REQUEST"),
-                       QStringLiteral("The request body must be a JSON object."));
+    return Http::error(Http::Status::BadRequest, QStringLiteral("BAD_REQUEST"), Http::badBodyMessage());
 }
 
 QHttpServerResponse quote(PanelContext &, const QHttpServerRequest &request)
@@ -191,8 +190,16 @@ bool pay(PanelContext &context, const Database::Row &order)
     return true;
 }
 
-QHttpServerResponse checkoutPage(PanelContext &context, const QString &number, const QString &action)
+QHttpServerResponse checkoutPage(PanelContext &context, const QString &number, const QString &action,
+                                 const QByteArray &form = {})
 {
+    // Paying and cancelling come only from this panel's own page, which carries the order's form token.
+    if (!action.isEmpty()
+        && !context.pageTokenValid(QStringLiteral("checkout"), number,
+                                   Http::formValue(form, QStringLiteral("form"))))
+        return Http::page(QStringLiteral("Quorvel checkout"),
+                          QStringLiteral("<p>Open the checkout from Quorvel again.</p>"),
+                          Http::Status::Forbidden);
     Database &db = context.db();
     const auto order = db.selectOne(QStringLiteral("SELECT * FROM orders WHERE number = ?"), {number});
     if (!order)
@@ -232,12 +239,14 @@ QHttpServerResponse checkoutPage(PanelContext &context, const QString &number, c
                           Http::escape(order->value(QStringLiteral("coupon_code")).toString()));
     lines += QStringLiteral("<p>Total: <strong>%1</strong></p>")
                  .arg(money(order->value(QStringLiteral("total_minor")).toLongLong(), currency));
-    lines += QStringLiteral(
-                 "<p>This is the local demo checkout: no card is needed and nothing is charged.</p>"
-                 "<form method=\"post\" action=\"/checkout/%1/pay\"><button class=\"pay\" type=\"submit\">"
-                 "Pay</button></form><form method=\"post\" action=\"/checkout/%1/cancel\"><button "
-                 "class=\"cancel\" type=\"submit\">Cancel</button></form>")
-                 .arg(Http::escape(number));
+    lines +=
+        QStringLiteral(
+            "<p>This is the local demo checkout: no card is needed and nothing is charged.</p>"
+            "<form method=\"post\" action=\"/checkout/%1/pay\"><input type=\"hidden\" name=\"form\" "
+            "value=\"%2\"><button class=\"pay\" type=\"submit\">Pay</button></form>"
+            "<form method=\"post\" action=\"/checkout/%1/cancel\"><input type=\"hidden\" name=\"form\" "
+            "value=\"%2\"><button class=\"cancel\" type=\"submit\">Cancel</button></form>")
+            .arg(Http::escape(number), Http::escape(context.pageToken(QStringLiteral("checkout"), number)));
     return Http::page(QStringLiteral("Quorvel checkout"), lines);
 }
 
@@ -264,12 +273,17 @@ void install(QHttpServer &server, PanelContext &context)
     server.route("/checkout/<arg>", Method::Get, [ctx](const QString &number) {
         return ctx->guard([&] { return checkoutPage(*ctx, number, {}); });
     });
-    server.route("/checkout/<arg>/pay", Method::Post, [ctx](const QString &number) {
-        return ctx->guard([&] { return checkoutPage(*ctx, number, QStringLiteral("pay")); });
-    });
-    server.route("/checkout/<arg>/cancel", Method::Post, [ctx](const QString &number) {
-        return ctx->guard([&] { return checkoutPage(*ctx, number, QStringLiteral("cancel")); });
-    });
+    server.route("/checkout/<arg>/pay", Method::Post,
+                 [ctx](const QString &number, const QHttpServerRequest &request) {
+                     return ctx->guard(
+                         [&] { return checkoutPage(*ctx, number, QStringLiteral("pay"), request.body()); });
+                 });
+    server.route("/checkout/<arg>/cancel", Method::Post,
+                 [ctx](const QString &number, const QHttpServerRequest &request) {
+                     return ctx->guard([&] {
+                         return checkoutPage(*ctx, number, QStringLiteral("cancel"), request.body());
+                     });
+                 });
 }
 
 } // namespace BillingRoutes

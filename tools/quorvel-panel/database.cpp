@@ -1,6 +1,7 @@
 #include "database.h"
 
 #include <QDir>
+#include <QFile>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -115,7 +116,17 @@ void Database::open(const QString &directory)
     m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
     if (!m_db.isValid())
         throw DatabaseError("the SQLite driver of Qt SQL is missing (package libqt6sql6-sqlite)");
-    m_db.setDatabaseName(QDir(directory).filePath(QStringLiteral("panel.sqlite")));
+    const QString path = QDir(directory).filePath(QStringLiteral("panel.sqlite"));
+    // Made owner-only before SQLite opens it: SQLite gives its "-wal" and "-shm" files the database
+    // file's mode, so they follow.
+    if (QFile file(path); !file.exists() && !file.open(QIODevice::WriteOnly))
+        throw DatabaseError("cannot create " + path.toStdString());
+    for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
+        if (QFile::exists(path + suffix)
+            && !QFile::setPermissions(path + suffix, QFile::ReadOwner | QFile::WriteOwner))
+            throw DatabaseError("cannot make " + (path + suffix).toStdString() + " owner-only");
+    }
+    m_db.setDatabaseName(path);
     if (!m_db.open())
         throw DatabaseError(describe(m_db.lastError()).toStdString());
     execute(QStringLiteral("PRAGMA foreign_keys = ON"));

@@ -45,15 +45,55 @@ QHttpServerResponse rateLimited(const QString &message, int retryAfterSeconds)
     return response;
 }
 
+bool nestingWithin(const QByteArray &bytes, int maxDepth)
+{
+    int depth = 0;
+    bool inString = false;
+    bool escaped = false;
+    for (const char c : bytes) {
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+            continue;
+        }
+        if (c == '"') {
+            inString = true;
+        } else if (c == '{' || c == '[') {
+            if (++depth > maxDepth)
+                return false;
+        } else if (c == '}' || c == ']') {
+            --depth;
+        }
+    }
+    return true;
+}
+
+std::optional<Json> parse(const QByteArray &bytes)
+{
+    if (!nestingWithin(bytes))
+        return std::nullopt;
+    Json parsed = Json::parse(bytes.constData(), bytes.constData() + bytes.size(), nullptr, false);
+    if (parsed.is_discarded())
+        return std::nullopt;
+    return parsed;
+}
+
+QString badBodyMessage()
+{
+    return QStringLiteral("The request body must be a JSON object, nested at most %1 levels deep.")
+        .arg(MaxJsonDepth);
+}
+
 std::optional<Json> body(const QHttpServerRequest &request)
 {
     const QByteArray bytes = request.body();
     if (bytes.trimmed().isEmpty())
         return Json::object();
-    Json parsed = Json::parse(bytes.constData(), bytes.constData() + bytes.size(), nullptr, false);
-    if (parsed.is_discarded())
-        return std::nullopt;
-    return parsed;
+    return parse(bytes);
 }
 
 std::optional<QByteArray> header(const QHttpServerRequest &request, const QByteArray &name)

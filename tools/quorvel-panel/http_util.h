@@ -37,7 +37,19 @@ QHttpServerResponse raw(const QByteArray &mimeType, const QByteArray &body, Stat
 /// JSON as text; strings that are not valid UTF-8 are replaced rather than thrown on.
 QByteArray dump(const Json &value);
 
-/// The request body as JSON: an empty body is an empty object; anything that is not JSON is nothing.
+/// How deep a body's arrays and objects may nest. Reading, copying and writing JSON recurse once per
+/// level, so a body nested without bound would take the stack with it.
+inline constexpr int MaxJsonDepth = 64;
+
+/// Whether the arrays and objects of the JSON text `bytes` nest at most `maxDepth` deep, found without
+/// parsing (strings and their escapes are skipped).
+bool nestingWithin(const QByteArray &bytes, int maxDepth = MaxJsonDepth);
+/// `bytes` as JSON; nothing when it is not JSON or nests deeper than `MaxJsonDepth`.
+std::optional<Json> parse(const QByteArray &bytes);
+/// What a 400 for a body that `body` refused says.
+QString badBodyMessage();
+/// The request body as JSON: an empty body is an empty object; anything that is not JSON, or nests
+/// deeper than `MaxJsonDepth`, is nothing.
 std::optional<Json> body(const QHttpServerRequest &request);
 /// The first value of a header, compared without regard to case.
 std::optional<QByteArray> header(const QHttpServerRequest &request, const QByteArray &name);

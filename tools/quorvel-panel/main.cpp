@@ -18,6 +18,8 @@
 #include <QNetworkInterface>
 #include <QSocketNotifier>
 
+#include <grp.h>
+#include <pwd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -59,9 +61,24 @@ QString ownAddress()
     return QStringLiteral("127.0.0.1");
 }
 
+/// Run as root inside an exit's namespace by the keeper, the services give up root before they read a
+/// single request: they need none (their port is above 1024) and talk to anyone on the lab's network.
+bool dropRoot()
+{
+    if (::geteuid() != 0)
+        return true;
+    const passwd *nobody = ::getpwnam("nobody");
+    if (!nobody)
+        return false;
+    const group *nogroup = ::getgrnam("nogroup");
+    const gid_t gid = nogroup ? nogroup->gr_gid : nobody->pw_gid;
+    return ::setgroups(0, nullptr) == 0 && ::setgid(gid) == 0 && ::setuid(nobody->pw_uid) == 0
+           && ::setuid(0) != 0;
+}
+
 int runExitService(const PanelConfig &config)
 {
-    const Json identity = Json::parse(config.serviceIdentity.toStdString(), nullptr, false);
+    const Json identity = Http::parse(config.serviceIdentity.toUtf8()).value_or(Json());
     const std::optional<Json> lookup = ExitService::lookupFor(identity);
     if (!lookup) {
         std::fprintf(stderr, "quorvel-panel: --identity is not an exit of the lab\n");
@@ -70,16 +87,25 @@ int runExitService(const PanelConfig &config)
     int delay = 0;
     if (const auto it = identity.find("delayMs"); it != identity.end() && it->is_number_integer())
         delay = int(qBound(qint64(0), it->get<qint64>(), qint64(5000)));
+    // The ready file lives in the keeper's root-owned directory: opened before root is given up.
+    QFile ready(config.readyFile);
+    if (!config.readyFile.isEmpty() && !ready.open(QIODevice::WriteOnly)) {
+        std::fprintf(stderr, "quorvel-panel: cannot write %s\n", qPrintable(config.readyFile));
+        return 1;
+    }
+    if (!dropRoot()) {
+        std::fprintf(stderr, "quorvel-panel: cannot give up root for the exit's services\n");
+        return 1;
+    }
     ExitService service(*lookup, delay);
     if (service.listen(config.listenAddress, config.servicePort) == 0) {
         std::fprintf(stderr, "quorvel-panel: cannot listen on %s:%u\n",
                      qPrintable(config.listenAddress.toString()), unsigned(config.servicePort));
         return 1;
     }
-    if (!config.readyFile.isEmpty()) {
-        QFile ready(config.readyFile);
-        if (ready.open(QIODevice::WriteOnly))
-            ready.write("ready\n");
+    if (ready.isOpen()) {
+        ready.write("ready\n");
+        ready.close();
     }
     return QCoreApplication::exec();
 }
@@ -123,12 +149,26 @@ int runPanel(QCoreApplication &app, const PanelConfig &config)
         server.open();
         QString reason = QStringLiteral("turned off with --lab off");
         bool labUp = false;
+        const QString program = QFileInfo(QCoreApplication::applicationFilePath()).absoluteFilePath();
         if (config.lab != PanelConfig::Lab::Off) {
             QList<LabClient::Exit> exits;
             for (const Location &location : Catalogue::locations())
                 exits.append({location.code, server.context().exitPrivateKey(location.code)});
-            labUp = lab.start(QFileInfo(QCoreApplication::applicationFilePath()).absoluteFilePath(),
-                              config.labPrefix, config.servicePort, exits, reason);
+            labUp = config.labFromKeeper >= 0
+                        ? lab.attach(config.labFromKeeper, config.labToKeeper, exits, reason)
+                        : lab.start(program, config.labPrefix, config.servicePort, exits, reason);
+        } else if (QFileInfo::exists(LabKeeper::stateFile(config.labPrefix))) {
+            // A keeper that was killed left its record behind: what it made goes now, not at the next
+            // run that happens to build a lab.
+            QString why;
+            if (LabClient::cleanLeftovers(program, config.labPrefix, why))
+                std::printf("quorvel-panel: removed what a stopped exit lab left behind\n");
+            else
+                std::fprintf(
+                    stderr,
+                    "quorvel-panel: a stopped exit lab left namespaces and links behind (%s); remove "
+                    "them with: sudo %s --lab-keeper --lab-prefix %s --clean\n",
+                    qPrintable(why), qPrintable(program), qPrintable(config.labPrefix));
         }
         if (!labUp) {
             if (config.lab == PanelConfig::Lab::Required) {
@@ -137,8 +177,8 @@ int runPanel(QCoreApplication &app, const PanelConfig &config)
                 return 1;
             }
             std::printf(
-                "quorvel-panel: no exit lab (%s), so connecting is off. Run the panel as root, or with "
-                "passwordless sudo (sudo scripts/run), to connect.\n",
+                "quorvel-panel: no exit lab (%s), so connecting is off. The lab needs sudo for its keeper "
+                "(scripts/run asks for it).\n",
                 qPrintable(reason));
             // The outside services with the host's own view, on loopback instead of the lab's address.
             localServices = std::make_unique<ExitService>(

@@ -31,10 +31,16 @@ public:
     void sendCode(const QString &to, const QString &code, int validMinutes);
     void sendResetLink(const QString &to, const QString &link, int validMinutes);
 
+    /// The console's line for `message`: the code in full; a reset link with its token's middle
+    /// masked (the whole link is at "/dev/outbox?to=…"); no control characters from the address, so a
+    /// typed escape sequence cannot rewrite the terminal.
+    static QString consoleLine(const Message &message, int validMinutes);
+
     /// The kept messages, newest last; only those to `to` when it is given (compared without case).
     Json messages(const QString &to = {}) const;
 
 private:
+    void send(Message message, int validMinutes);
     void keep(Message message);
 
     bool m_quiet;

@@ -2,6 +2,7 @@
 
 #include "auth_routes.h"
 #include "panel_context.h"
+#include "panel_crypto.h"
 
 #include <QHttpServer>
 #include <QUrl>
@@ -18,7 +19,7 @@ QHttpServerResponse notFound()
     return Http::error(Http::Status::NotFound, QStringLiteral("NOT_FOUND"), QStringLiteral("Nothing here."));
 }
 
-QHttpServerResponse resetForm(const QString &token, const QString &problem = {})
+QHttpServerResponse resetForm(const PanelContext &context, const QString &token, const QString &problem = {})
 {
     QString html;
     if (!problem.isEmpty())
@@ -27,10 +28,11 @@ QHttpServerResponse resetForm(const QString &token, const QString &problem = {})
                 "<p>Choose a new password of at least 8 characters. Every device signed in to this "
                 "account will be signed out.</p><form method=\"post\" action=\"/account/reset\" "
                 "style=\"display:block\"><input type=\"hidden\" name=\"token\" value=\"%1\">"
+                "<input type=\"hidden\" name=\"form\" value=\"%2\">"
                 "<input type=\"password\" name=\"password\" minlength=\"8\" autocomplete=\"new-password\" "
                 "placeholder=\"New password\" required><p><button class=\"pay\" type=\"submit\">Set "
                 "password</button></p></form>")
-                .arg(Http::escape(token));
+                .arg(Http::escape(token), Http::escape(context.pageToken(QStringLiteral("reset"), token)));
     return Http::page(QStringLiteral("Reset your password"), html);
 }
 
@@ -64,20 +66,35 @@ void install(QHttpServer &server, PanelContext &context, std::function<Json()> l
             QStringLiteral("Terms"),
             QStringLiteral("<p>A demonstration panel: no service is sold and nothing is charged.</p>"));
     });
-    server.route("/account/reset", Method::Get, [](const QHttpServerRequest &request) {
-        return resetForm(request.query().queryItemValue(QStringLiteral("token"), QUrl::FullyDecoded));
+    server.route("/account/reset", Method::Get, [ctx](const QHttpServerRequest &request) {
+        return resetForm(*ctx, request.query().queryItemValue(QStringLiteral("token"), QUrl::FullyDecoded));
     });
-    server.route("/account/reset", Method::Post, [ctx](const QHttpServerRequest &request) {
-        return ctx->guard([&] {
-            const QString token = Http::formValue(request.body(), QStringLiteral("token"));
-            const QString problem = AuthRoutes::resetPassword(
-                *ctx, token, Http::formValue(request.body(), QStringLiteral("password")));
-            if (!problem.isEmpty())
-                return resetForm(token, problem);
-            return Http::page(QStringLiteral("Password changed"),
-                              QStringLiteral("<p>Sign in to Quorvel with your new password.</p>"));
-        });
-    });
+    server.route("/account/reset", Method::Post,
+                 [ctx](const QHttpServerRequest &request, QHttpServerResponder &&responder) {
+                     ctx->answer(std::move(responder), [&]() -> PanelContext::Step {
+                         const QString token = Http::formValue(request.body(), QStringLiteral("token"));
+                         const QString password = Http::formValue(request.body(), QStringLiteral("password"));
+                         if (!ctx->pageTokenValid(QStringLiteral("reset"), token,
+                                                  Http::formValue(request.body(), QStringLiteral("form"))))
+                             return Http::page(QStringLiteral("Reset your password"),
+                                               QStringLiteral("<p>Open the link from the email again.</p>"),
+                                               Http::Status::Forbidden);
+                         if (const QString problem = AuthRoutes::resetProblem(*ctx, token, password);
+                             !problem.isEmpty())
+                             return resetForm(*ctx, token, problem);
+                         return PanelContext::PasswordWork{
+                             [password] { return AuthRoutes::hashed(PanelCrypto::hashPassword(password)); },
+                             [ctx, token](const QVariant &result) {
+                                 const QString problem =
+                                     AuthRoutes::applyReset(*ctx, token, AuthRoutes::hashOf(result));
+                                 if (!problem.isEmpty())
+                                     return resetForm(*ctx, token, problem);
+                                 return Http::page(
+                                     QStringLiteral("Password changed"),
+                                     QStringLiteral("<p>Sign in to Quorvel with your new password.</p>"));
+                             }};
+                     });
+                 });
     server.route("/attest/challenge", Method::Get, [ctx](const QHttpServerRequest &request) {
         if (!ctx->config().attestation)
             return notFound();
@@ -100,8 +117,11 @@ void install(QHttpServer &server, PanelContext &context, std::function<Json()> l
     server.route("/dev/outbox", Method::Get, [ctx](const QHttpServerRequest &request) {
         if (!Http::fromLoopback(request))
             return notFound();
-        return Http::data(
-            ctx->outbox().messages(request.query().queryItemValue(QStringLiteral("to"), QUrl::FullyDecoded)));
+        // One mailbox at a time, named by whoever asks: never a list of everyone's codes and links.
+        const QString to = request.query().queryItemValue(QStringLiteral("to"), QUrl::FullyDecoded).trimmed();
+        if (to.isEmpty())
+            return Http::validation({{"to", "Name the address whose messages you want (?to=)."}});
+        return Http::data(ctx->outbox().messages(to));
     });
     server.route("/dev/lab", Method::Get, [labDescription](const QHttpServerRequest &request) {
         if (!Http::fromLoopback(request))

@@ -4,6 +4,27 @@
 #include <QDir>
 #include <QRegularExpression>
 
+bool PanelConfig::labPrefixAllowed(const QString &prefix)
+{
+    static const QRegularExpression shape(QStringLiteral("^[a-z][a-z0-9]{1,3}$"));
+    static const QStringList taken = {
+        QStringLiteral("br"),   QStringLiteral("wg"),   QStringLiteral("veth"), QStringLiteral("eth"),
+        QStringLiteral("en"),   QStringLiteral("enp"),  QStringLiteral("eno"),  QStringLiteral("ens"),
+        QStringLiteral("wl"),   QStringLiteral("wlp"),  QStringLiteral("wlan"), QStringLiteral("ww"),
+        QStringLiteral("lo"),   QStringLiteral("tun"),  QStringLiteral("tap"),  QStringLiteral("vir"),
+        QStringLiteral("virb"), QStringLiteral("dock"), QStringLiteral("vnet"), QStringLiteral("bond"),
+        QStringLiteral("team"), QStringLiteral("vlan"), QStringLiteral("ppp"),  QStringLiteral("sit"),
+        QStringLiteral("gre"),  QStringLiteral("ip6"),  QStringLiteral("vxl"),  QStringLiteral("cali"),
+        QStringLiteral("flan"), QStringLiteral("cni"),  QStringLiteral("kube"), QStringLiteral("lxc"),
+        QStringLiteral("lxd"),  QStringLiteral("lxdb"), QStringLiteral("ovs"),  QStringLiteral("tail"),
+        QStringLiteral("zt"),   QStringLiteral("nm"),   QStringLiteral("cni0"), QStringLiteral("usb"),
+        QStringLiteral("ib"),   QStringLiteral("can"),  QStringLiteral("dm"),   QStringLiteral("macv"),
+        QStringLiteral("ipvl"), QStringLiteral("dumm"), QStringLiteral("qvo"),  QStringLiteral("qvb"),
+        QStringLiteral("qbr"),  QStringLiteral("pod"),  QStringLiteral("cil"),  QStringLiteral("vmn"),
+    };
+    return shape.match(prefix).hasMatch() && !taken.contains(prefix);
+}
+
 bool PanelConfig::parse(const QStringList &arguments, PanelConfig &config, QString &error, bool &helpShown)
 {
     helpShown = false;
@@ -44,11 +65,18 @@ bool PanelConfig::parse(const QStringList &arguments, PanelConfig &config, QStri
                                          QStringLiteral("Internal: one exit's outside services."));
     const QCommandLineOption identity(QStringLiteral("identity"),
                                       QStringLiteral("Internal: the exit as JSON."), QStringLiteral("json"));
+    const QCommandLineOption clean(
+        QStringLiteral("clean"),
+        QStringLiteral("Internal: the keeper only removes a killed lab's leftovers."));
+    const QCommandLineOption labFds(
+        QStringLiteral("lab-fds"),
+        QStringLiteral("Internal: a running lab keeper's output and input descriptors (<from>,<to>)."),
+        QStringLiteral("fds"));
     const QCommandLineOption ready(QStringLiteral("ready-file"),
                                    QStringLiteral("Internal: written once listening."),
                                    QStringLiteral("path"));
     parser.addOptions({help, data, listen, port, publicUrl, lab, prefix, servicePort, attestation, keeper,
-                       owner, exitService, identity, ready});
+                       owner, exitService, identity, ready, clean, labFds});
     if (!parser.parse(arguments)) {
         error = parser.errorText();
         return false;
@@ -98,11 +126,23 @@ bool PanelConfig::parse(const QStringList &arguments, PanelConfig &config, QStri
     }
     // The prefix names links and namespaces that are created and deleted as root: letters and digits only.
     config.labPrefix = parser.value(prefix);
-    static const QRegularExpression prefixShape(QStringLiteral("^[a-z][a-z0-9]{1,3}$"));
-    if (!prefixShape.match(config.labPrefix).hasMatch()) {
+    if (!labPrefixAllowed(config.labPrefix)) {
         error =
-            QStringLiteral("--lab-prefix takes 2 to 4 lower-case letters or digits, beginning with a letter");
+            QStringLiteral("--lab-prefix takes 2 to 4 lower-case letters or digits, beginning with a letter, "
+                           "and not a prefix other links use (br, wg, veth, eth, tun, …)");
         return false;
+    }
+    config.cleanOnly = parser.isSet(clean);
+    if (parser.isSet(labFds)) {
+        const QStringList fds = parser.value(labFds).split(QLatin1Char(','));
+        bool fromOk = false;
+        bool toOk = false;
+        config.labFromKeeper = fds.size() == 2 ? fds.at(0).toInt(&fromOk) : -1;
+        config.labToKeeper = fds.size() == 2 ? fds.at(1).toInt(&toOk) : -1;
+        if (!fromOk || !toOk || config.labFromKeeper < 3 || config.labToKeeper < 3) {
+            error = QStringLiteral("--lab-fds takes two descriptors above 2: <from>,<to>");
+            return false;
+        }
     }
     config.attestation = parser.isSet(attestation);
     config.serviceIdentity = parser.value(identity);

@@ -44,8 +44,20 @@ struct PanelConfig
     QString serviceIdentity;
     QString readyFile;
 
-    // Lab-keeper mode: the panel process the lab belongs to.
+    // Lab-keeper mode: the process the lab belongs to; whether only a killed keeper's leftovers are to
+    // be removed.
     qint64 ownerPid = 0;
+    bool cleanOnly = false;
+
+    /// A keeper `scripts/run` started as root, as the descriptors of its output and input; -1: none
+    /// (the panel starts its own when the lab is wanted).
+    int labFromKeeper = -1;
+    int labToKeeper = -1;
+
+    /// Whether `prefix` may name the lab's namespaces and links: 2 to 4 lower-case letters or digits,
+    /// beginning with a letter, and none of the prefixes the kernel, container runtimes and network
+    /// tools give their own links ("br", "wg", "veth", …), so clean-up can never meet a stranger's.
+    static bool labPrefixAllowed(const QString &prefix);
 
     /// Parses `arguments` (the program name first). On a mistake answers false with the reason in
     /// `error`; `--help` answers false with the usage in `error` and `helpShown` set.

@@ -7,6 +7,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMessageAuthenticationCode>
+#include <QPointer>
+#include <QRandomGenerator>
+#include <QTcpSocket>
 #include <QUuid>
 
 #include <cstdio>
@@ -16,6 +20,66 @@ PanelContext::PanelContext(const PanelConfig &config, ExitLab *lab, bool quiet)
     , m_outbox(quiet)
     , m_lab(lab)
 {
+    m_pageSecret.resize(32);
+    QRandomGenerator::system()->generate(m_pageSecret.begin(), m_pageSecret.end());
+    // Two at once: each takes 64 MiB, and the other core stays free for the event loop.
+    m_passwordPool.setMaxThreadCount(2);
+}
+
+PanelContext::~PanelContext() { m_passwordPool.waitForDone(); }
+
+void PanelContext::answer(QHttpServerResponder &&responder, const std::function<Step()> &handler)
+{
+    if (m_passwordWork >= MaxPasswordWork) {
+        QHttpServerResponse busy = Http::error(Http::Status::ServiceUnavailable, QStringLiteral("BUSY"),
+                                               QStringLiteral("The panel is busy. Please try again."));
+        busy.setHeader("Retry-After", "2");
+        return busy.write(std::move(responder));
+    }
+    std::optional<Step> step;
+    QHttpServerResponse failed = guard([&] {
+        step.emplace(handler());
+        return QHttpServerResponse(QHttpServerResponse::StatusCode::Ok);
+    });
+    if (!step)
+        return failed.write(std::move(responder));
+    if (auto *response = std::get_if<QHttpServerResponse>(&*step))
+        return response->write(std::move(responder));
+    PasswordWork &password = std::get<PasswordWork>(*step);
+    auto work = std::move(password.work);
+    auto finish = std::move(password.finish);
+    ++m_passwordWork;
+    auto holder = std::make_shared<QHttpServerResponder>(std::move(responder));
+    QPointer<QTcpSocket> socket(holder->socket());
+    QObject *returns = &m_returns;
+    m_passwordPool.start([this, work = std::move(work), finish = std::move(finish), holder, socket, returns,
+                          hold = m_passwordWorkHold] {
+        if (hold)
+            hold();
+        const QVariant result = work();
+        QMetaObject::invokeMethod(
+            returns,
+            [this, finish, holder, socket, result] {
+                --m_passwordWork;
+                const QHttpServerResponse response = guard([&] { return finish(result); });
+                if (socket && socket->state() == QAbstractSocket::ConnectedState)
+                    response.write(std::move(*holder));
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+QString PanelContext::pageToken(const QString &purpose, const QString &subject) const
+{
+    return QString::fromLatin1(
+        QMessageAuthenticationCode::hash((purpose + QLatin1Char('\n') + subject).toUtf8(), m_pageSecret,
+                                         QCryptographicHash::Sha256)
+            .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+}
+
+bool PanelContext::pageTokenValid(const QString &purpose, const QString &subject, const QString &token) const
+{
+    return !token.isEmpty() && PanelCrypto::equalDigests(pageToken(purpose, subject), token);
 }
 
 QHttpServerResponse PanelContext::guard(const std::function<QHttpServerResponse()> &handler)

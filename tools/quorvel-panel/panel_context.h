@@ -9,10 +9,15 @@
 #include <QDateTime>
 #include <QHash>
 #include <QHttpServerRequest>
+#include <QHttpServerResponder>
 #include <QHttpServerResponse>
+#include <QObject>
+#include <QThreadPool>
+#include <QVariant>
 
 #include <functional>
 #include <optional>
+#include <variant>
 
 class ExitLab;
 
@@ -38,8 +43,15 @@ public:
     static constexpr int ResetMinutes = 60;
     static constexpr int FreeDevices = 2;
     static constexpr int PremiumDevices = 5;
+    /// Wrong passwords an account takes in a quarter of an hour before it is held.
+    static constexpr int LoginAttempts = 5;
+
+    /// Password hashes and checks (Argon2id, tens of milliseconds each) waiting or running at most;
+    /// beyond that a sign-in or sign-up is answered 503 with "Retry-After".
+    static constexpr int MaxPasswordWork = 32;
 
     PanelContext(const PanelConfig &config, ExitLab *lab, bool quiet = false);
+    ~PanelContext();
 
     const PanelConfig &config() const { return m_config; }
     Database &db() { return m_db; }
@@ -47,7 +59,13 @@ public:
     /// The lab, or nothing when the panel runs without one.
     ExitLab *lab() const { return m_lab; }
 
-    RateLimiter loginFailures{5, 15 * 60};
+    /// Failed sign-ins per account (lower-case email), counted only once a password check failed.
+    RateLimiter loginFailures{LoginAttempts, 15 * 60};
+    /// Password checks under way per account key: they count against `loginFailures` until they end, so
+    /// guesses sent in parallel get no more tries than guesses sent one by one.
+    QHash<QString, int> loginsInFlight;
+    /// Sign-ups per remote address; callers on this machine are counted per email instead, since one
+    /// address for everyone would let any local program use up everyone's allowance.
     RateLimiter registrations{10, 60 * 60};
     RateLimiter resetRequests{1, 60};
     RateLimiter provisioning{20, 60};
@@ -59,6 +77,24 @@ public:
     /// new expiry in "X-Token-Expires-At".
     QHttpServerResponse withCaller(const QHttpServerRequest &request,
                                    const std::function<QHttpServerResponse(const Caller &)> &handler);
+    /// A password hash or check to run off the event loop (`work`, which must not touch the database or
+    /// anything else of the panel), and what to answer with its result (`finish`, on the panel's thread).
+    struct PasswordWork
+    {
+        std::function<QVariant()> work;
+        std::function<QHttpServerResponse(const QVariant &)> finish;
+    };
+    /// What a route that hashes answers first: at once, or after its password work.
+    using Step = std::variant<QHttpServerResponse, PasswordWork>;
+
+    /// Runs `handler` as `guard` does and answers through `responder`: at once, or, for password work,
+    /// once the hashing threads are done with it (if the client still waits). The event loop goes on
+    /// meanwhile, so a burst of sign-ins does not hold up every other request.
+    void answer(QHttpServerResponder &&responder, const std::function<Step()> &handler);
+    /// Runs `hold` on the hashing thread before each piece of password work (tests hold the work there
+    /// to see what the panel answers meanwhile); empty: none.
+    void setPasswordWorkHold(std::function<void()> hold) { m_passwordWorkHold = std::move(hold); }
+
     /// The caller behind the request's bearer token, its session slid forward; nothing when there is
     /// none or it has ended.
     std::optional<Caller> authenticate(const QHttpServerRequest &request);
@@ -94,6 +130,12 @@ public:
     /// Whether `token` was issued and not used yet; it is used up either way.
     bool consumeChallengeToken(const QString &token);
 
+    /// The token a page of the panel puts in its form for `purpose` ("checkout", "reset") and `subject`
+    /// (the order number, the reset link's token): a form posted from anywhere else lacks it. Keyed by a
+    /// secret of this run, so a page opened before a restart is opened again.
+    QString pageToken(const QString &purpose, const QString &subject) const;
+    bool pageTokenValid(const QString &purpose, const QString &subject, const QString &token) const;
+
     /// Removes tunnels from the lab and the database: one tunnel, a device's, or an account's.
     void releaseTunnel(const Database::Row &tunnel);
     void releaseTunnelsWhere(const QString &column, const QVariant &value);
@@ -104,6 +146,12 @@ private:
     Outbox m_outbox;
     ExitLab *m_lab;
     QHash<QString, QDateTime> m_challengeTokens;
+    QByteArray m_pageSecret;
+    int m_passwordWork = 0;
+    std::function<void()> m_passwordWorkHold;
+    /// Where finished password work comes back to; destroyed after the pool has finished.
+    QObject m_returns;
+    QThreadPool m_passwordPool;
     /// code → (private, public)
     QHash<QString, std::pair<QString, QString>> m_exitKeys;
 };

@@ -25,11 +25,16 @@ bool RateLimiter::allow(const QString &key, int *retryAfterSeconds, const QDateT
     return true;
 }
 
-bool RateLimiter::limited(const QString &key, int *retryAfterSeconds, const QDateTime &now)
+bool RateLimiter::limited(const QString &key, int *retryAfterSeconds, const QDateTime &now, int pending)
 {
     const auto it = m_attempts.constFind(key);
-    if (it == m_attempts.constEnd())
-        return false;
+    if (it == m_attempts.constEnd()) {
+        if (pending < m_limit)
+            return false;
+        if (retryAfterSeconds)
+            *retryAfterSeconds = 1;
+        return true;
+    }
     const QDateTime windowStart = now.addSecs(-m_windowSeconds);
     int live = 0;
     QDateTime oldest;
@@ -40,10 +45,11 @@ bool RateLimiter::limited(const QString &key, int *retryAfterSeconds, const QDat
             ++live;
         }
     }
-    if (live < m_limit)
+    if (live + pending < m_limit)
         return false;
     if (retryAfterSeconds)
-        *retryAfterSeconds = int(qMax<qint64>(1, now.secsTo(oldest.addSecs(m_windowSeconds))));
+        *retryAfterSeconds =
+            live == 0 ? 1 : int(qMax<qint64>(1, now.secsTo(oldest.addSecs(m_windowSeconds))));
     return true;
 }
 

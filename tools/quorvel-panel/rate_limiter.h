@@ -16,9 +16,10 @@ public:
     /// When not, `retryAfterSeconds` says when the oldest counted attempt leaves the window.
     bool allow(const QString &key, int *retryAfterSeconds = nullptr,
                const QDateTime &now = QDateTime::currentDateTimeUtc());
-    /// Whether `key` is at its limit now, without counting anything.
+    /// Whether `key` is at its limit now, with `pending` attempts under way added, without counting
+    /// anything.
     bool limited(const QString &key, int *retryAfterSeconds = nullptr,
-                 const QDateTime &now = QDateTime::currentDateTimeUtc());
+                 const QDateTime &now = QDateTime::currentDateTimeUtc(), int pending = 0);
     /// Forgets `key` (a successful sign-in clears its failures).
     void reset(const QString &key);
 

@@ -15,8 +15,7 @@ QHttpServerResponse intake(PanelContext &context, const QHttpServerRequest &requ
 {
     const std::optional<Json> body = Http::body(request);
     if (!body || !body->is_object())
-        return Http::error(Http::Status::BadRequest, QStringLiteral("BAD_REQUEST"),
-                           QStringLiteral("The request body must be a JSON object."));
+        return Http::error(Http::Status::BadRequest, QStringLiteral("BAD_REQUEST"), Http::badBodyMessage());
     const auto events = body->find("events");
     if (events == body->end() || !events->is_array())
         return Http::validation({{"events", "Send the events as a list."}});

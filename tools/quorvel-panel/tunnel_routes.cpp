@@ -78,8 +78,7 @@ QHttpServerResponse TunnelRoutes::provision(const QHttpServerRequest &request, c
     PanelContext *ctx = &m_context;
     const std::optional<Json> body = Http::body(request);
     if (!body || !body->is_object())
-        return refuse(Http::Status::BadRequest, "BAD_REQUEST",
-                      QStringLiteral("The request body must be a JSON object."));
+        return refuse(Http::Status::BadRequest, "BAD_REQUEST", Http::badBodyMessage());
 
     // A repeated request (same session and key) gets the first answer again.
     const QByteArray key = Http::header(request, "Idempotency-Key").value_or(QByteArray()).left(64);

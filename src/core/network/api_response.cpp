@@ -1,37 +1,5 @@
 #include "core/network/api_response.h"
 
-namespace {
-
-/// Whether the brackets of `bytes` (outside strings) nest at most `maxDepth` deep.
-bool nestingWithin(const QByteArray &bytes, int maxDepth)
-{
-    int depth = 0;
-    bool inString = false;
-    bool escaped = false;
-    for (const char c : bytes) {
-        if (inString) {
-            if (escaped)
-                escaped = false;
-            else if (c == '\\')
-                escaped = true;
-            else if (c == '"')
-                inString = false;
-            continue;
-        }
-        if (c == '"') {
-            inString = true;
-        } else if (c == '{' || c == '[') {
-            if (++depth > maxDepth)
-                return false;
-        } else if (c == '}' || c == ']') {
-            --depth;
-        }
-    }
-    return true;
-}
-
-} // namespace
-
 std::optional<QString> ApiResponse::header(const QByteArray &name) const
 {
     if (auto v = Headers::value(headers, name))
@@ -74,7 +42,8 @@ Json ApiResponse::decodeBody(const QByteArray &bytes, const QByteArray &contentT
     const QByteArray trimmed = bytes.trimmed();
     const bool saysJson = contentType.toLower().contains("json");
     const bool looksJson = trimmed.startsWith('{') || trimmed.startsWith('[');
-    if ((saysJson || looksJson) && nestingWithin(trimmed, MaxJsonDepth)) {
+    if ((saysJson || looksJson)
+        && jsonNestingWithin(std::string_view(trimmed.constData(), size_t(trimmed.size())), MaxJsonDepth)) {
         Json parsed = Json::parse(trimmed.cbegin(), trimmed.cend(), nullptr, /*allow_exceptions=*/false);
         if (!parsed.is_discarded())
             return parsed;

@@ -35,5 +35,5 @@ struct ApiResponse
     static Json decodeBody(const QByteArray &bytes, const QByteArray &contentType);
 
     /// Nesting beyond this is refused: encoding and logging walk the document recursively.
-    static constexpr int MaxJsonDepth = 256;
+    static constexpr int MaxJsonDepth = ::MaxJsonDepth;
 };

@@ -9,15 +9,22 @@
 #include "features/speed_test/data/network/speed_test_http_client.h"
 #include "lab/exit_lab.h"
 #include "lab/exit_service.h"
+#include "outbox.h"
 #include "panel_crypto.h"
 #include "panel_server.h"
 #include "support/scratch_store.h"
 #include "support/test_api_client.h"
 
+#include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QRegularExpression>
+#include <QSemaphore>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 #include <memory>
 
@@ -136,8 +143,7 @@ class TestQuorvelPanel : public QObject
         QNetworkRequest request(QUrl(path.startsWith(u"http"_s) ? path : m_base + path));
         request.setRawHeader("Accept", "application/json");
         if (body || !rawBody.isEmpty())
-            request.setHeader(QNetworkRequest::ContentTypeHeader,
-                              rawBody.isEmpty() ? "application/json" : "text/plain");
+            request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
         if (!token.isEmpty())
             request.setRawHeader("Authorization", "Bearer " + token.toLatin1());
         for (const auto &[name, value] : headers)
@@ -153,6 +159,56 @@ class TestQuorvelPanel : public QObject
         }
         reply->deleteLater();
         return answer;
+    }
+
+    /// One request written as it is on `socket` (kept open for the next), and its answer.
+    static Answer exchange(QTcpSocket &socket, const QByteArray &request)
+    {
+        socket.write(request);
+        QByteArray received;
+        qsizetype headEnd = -1;
+        qint64 length = 0;
+        const auto complete = [&] {
+            received += socket.readAll();
+            if (headEnd < 0 && (headEnd = received.indexOf("\r\n\r\n")) >= 0) {
+                for (const QByteArray &line : received.left(headEnd).split('\n'))
+                    if (line.toLower().startsWith("content-length:"))
+                        length = line.mid(15).trimmed().toLongLong();
+            }
+            return headEnd >= 0 && received.size() >= headEnd + 4 + length;
+        };
+        Answer answer;
+        if (!QTest::qWaitFor(complete, 15000))
+            return answer;
+        const QList<QByteArray> lines = received.left(headEnd).split('\n');
+        answer.status = lines.constFirst().split(' ').value(1).toInt();
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            const qsizetype colon = lines.at(i).indexOf(':');
+            if (colon > 0)
+                answer.headers.append(
+                    {lines.at(i).left(colon).trimmed(), lines.at(i).mid(colon + 1).trimmed()});
+        }
+        answer.body = received.mid(headEnd + 4, qsizetype(length));
+        return answer;
+    }
+
+    /// `head` (request line and headers, "\n" between lines) with `body` on a fresh connection to `port`.
+    static Answer rawCall(quint16 port, const QByteArray &head, const QByteArray &body = {})
+    {
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress(QHostAddress::LocalHost), port);
+        if (!socket.waitForConnected(5000))
+            return {};
+        QByteArray request = head;
+        request.replace("\n", "\r\n");
+        return exchange(socket, request + "\r\n\r\n" + body);
+    }
+
+    /// The hidden form token of a page of the panel.
+    static QString formToken(const QByteArray &page)
+    {
+        static const QRegularExpression field(u"name=\"form\" value=\"([^\"]+)\""_s);
+        return field.match(QString::fromUtf8(page)).captured(1);
     }
 
     QString lastCode(const QString &email)
@@ -490,6 +546,8 @@ private Q_SLOTS:
         const Answer shown = call("GET", page);
         QVERIFY(shown.body.contains(">Pay</button>") && shown.body.contains(">Cancel</button>"));
         QVERIFY(shown.body.contains("$29.99"));
+        const QByteArray form = "form=" + formToken(shown.body).toLatin1();
+        QVERIFY(form.size() > 20);
         QCOMPARE_JSON(
             call("GET", u"/api/v1/billing/orders/"_s + number, std::nullopt, token).data()["status"],
             "pending");
@@ -498,7 +556,19 @@ private Q_SLOTS:
                      .status,
                  404);
 
-        QCOMPARE(call("POST", page + u"/pay"_s, std::nullopt, {}, {}, "x").status, 200);
+        // A form posted from anywhere but the page itself lacks its token; another order's token is
+        // not this one's.
+        const QList<QPair<QByteArray, QByteArray>> formPost = {
+            {"Content-Type", "application/x-www-form-urlencoded"}, {"Origin", m_base.toLatin1()}};
+        QCOMPARE(call("POST", page + u"/pay"_s, std::nullopt, {}, formPost, "form=").status, 403);
+        const Answer other = call("POST", u"/api/v1/billing/checkout"_s,
+                                  PanelJson{{"planCode", "monthly"}, {"gateway", "stripe"}}, token);
+        const QString otherPage = QString::fromStdString(other.data()["redirectUrl"].get<std::string>());
+        QCOMPARE(call("POST", otherPage + u"/pay"_s, std::nullopt, {}, formPost, form).status, 403);
+        QCOMPARE_JSON(
+            call("GET", u"/api/v1/billing/orders/"_s + number, std::nullopt, token).data()["status"],
+            "pending");
+        QCOMPARE(call("POST", page + u"/pay"_s, std::nullopt, {}, formPost, form).status, 200);
         QCOMPARE_JSON(
             call("GET", u"/api/v1/billing/orders/"_s + number, std::nullopt, token).data()["status"], "paid");
         const PanelJson entitlements = call("GET", u"/api/v1/me/entitlements"_s, std::nullopt, token).data();
@@ -509,8 +579,8 @@ private Q_SLOTS:
         QCOMPARE_JSON(call("GET", u"/api/v1/me"_s, std::nullopt, token).data()["tier"], "PREMIUM");
         QCOMPARE(call("POST", u"/api/v1/vpn/tunnel"_s, PanelJson{{"serverId", "jp-tyo"}}, token).status, 201);
         // Paying twice changes nothing.
-        QVERIFY(
-            call("POST", page + u"/pay"_s, std::nullopt, {}, {}, "x").body.contains("This order is paid"));
+        QVERIFY(call("POST", page + u"/pay"_s, std::nullopt, {}, formPost, form)
+                    .body.contains("This order is paid"));
 
         QCOMPARE(call("POST", u"/api/v1/subscription/cancel"_s, std::nullopt, token).status, 200);
         QCOMPARE_JSON(call("GET", u"/api/v1/me/entitlements"_s, std::nullopt, token)
@@ -590,7 +660,7 @@ private Q_SLOTS:
         QTest::newRow("unknown device")
             << QByteArray("DELETE") << u"/api/v1/devices/not-mine"_s << QByteArray() << true << 404;
         QTest::newRow("outbox from loopback")
-            << QByteArray("GET") << u"/dev/outbox"_s << QByteArray() << false << 200;
+            << QByteArray("GET") << u"/dev/outbox?to=odd@example.org"_s << QByteArray() << false << 200;
     }
     void badInputGetsClearAnswers()
     {
@@ -607,6 +677,306 @@ private Q_SLOTS:
             QVERIFY(answer.json()["message"].is_string());
         // The panel is still there.
         QCOMPARE(call("GET", u"/api/v1/plans"_s).status, 200);
+    }
+
+    // What a page in the user's browser (directly, or through a name rebound to 127.0.0.1) and a careless
+    // local client can send, as raw requests. "PORT" in a head is the panel's port; "TOKEN" a signed-in
+    // account's bearer token.
+    void refusesTheBrowserAndBadInput_data()
+    {
+        QTest::addColumn<QByteArray>("head");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("code");
+
+        const QByteArray json = "Host: 127.0.0.1:PORT\nContent-Type: application/json";
+        const QByteArray login = "POST /api/v1/auth/login HTTP/1.1\n";
+        const QByteArray wrong = R"({"email":"nobody@example.org","password":"wrong password"})";
+        const auto nested = [](int depth) {
+            return R"({"events":[{"name":"app.opened","properties":{"a":)" + QByteArray(depth, '[')
+                   + QByteArray(depth, ']') + "}}]}";
+        };
+        // A sign-in body of exactly `size` bytes.
+        const auto padded = [](int size) {
+            const QByteArray start = "{\"email\":\"\",\"pad\":\"";
+            return start + QByteArray(size - start.size() - 2, 'x') + "\"}";
+        };
+
+        QTest::newRow("rebound name, API")
+            << QByteArray("GET /api/v1/plans HTTP/1.1\nHost: quorvel.example:PORT") << QByteArray() << 421
+            << QByteArray("MISDIRECTED_REQUEST");
+        QTest::newRow("rebound name, outbox")
+            << QByteArray("GET /dev/outbox?to=a@example.org HTTP/1.1\nHost: quorvel.example:PORT")
+            << QByteArray() << 421 << QByteArray("MISDIRECTED_REQUEST");
+        QTest::newRow("rebound name, page")
+            << QByteArray("GET /account/reset?token=x HTTP/1.1\nHost: a.example") << QByteArray() << 421
+            << QByteArray("MISDIRECTED_REQUEST");
+        QTest::newRow("another port") << QByteArray("GET /api/v1/plans HTTP/1.1\nHost: 127.0.0.1:1")
+                                      << QByteArray() << 421 << QByteArray("MISDIRECTED_REQUEST");
+        QTest::newRow("no Host") << QByteArray("GET /api/v1/plans HTTP/1.0") << QByteArray() << 421
+                                 << QByteArray("MISDIRECTED_REQUEST");
+        QTest::newRow("two Hosts") << QByteArray(
+            "GET /api/v1/plans HTTP/1.1\nHost: 127.0.0.1:PORT\nHost: a.example")
+                                   << QByteArray() << 421 << QByteArray("MISDIRECTED_REQUEST");
+        QTest::newRow("localhost") << QByteArray("GET /api/v1/plans HTTP/1.1\nHost: LOCALHOST:PORT")
+                                   << QByteArray() << 200 << QByteArray();
+        QTest::newRow("[::1]") << QByteArray("GET /api/v1/plans HTTP/1.1\nHost: [::1]:PORT") << QByteArray()
+                               << 200 << QByteArray();
+
+        QTest::newRow("foreign Origin, sign-in") << login + json + "\nOrigin: http://quorvel.example" << wrong
+                                                 << 403 << QByteArray("FOREIGN_ORIGIN");
+        QTest::newRow("null Origin, sign-in")
+            << login + json + "\nOrigin: null" << wrong << 403 << QByteArray("FOREIGN_ORIGIN");
+        QTest::newRow("foreign Referer, checkout")
+            << QByteArray(
+                   "POST /checkout/Q-1/pay HTTP/1.1\nHost: 127.0.0.1:PORT\nReferer: http://a.example/pay\n"
+                   "Content-Type: application/x-www-form-urlencoded")
+            << QByteArray("form=x") << 403 << QByteArray("FOREIGN_ORIGIN");
+        QTest::newRow("foreign Origin, reset page")
+            << QByteArray("POST /account/reset HTTP/1.1\nHost: 127.0.0.1:PORT\nOrigin: http://127.0.0.1:9\n"
+                          "Content-Type: application/x-www-form-urlencoded")
+            << QByteArray("token=x&password=12345678") << 403 << QByteArray("FOREIGN_ORIGIN");
+        QTest::newRow("own Origin") << login + json + "\nOrigin: http://localhost:PORT" << wrong << 401
+                                    << QByteArray("INVALID_CREDENTIALS");
+
+        QTest::newRow("text/plain sign-in") << login + "Host: 127.0.0.1:PORT\nContent-Type: text/plain"
+                                            << wrong << 415 << QByteArray("UNSUPPORTED_MEDIA_TYPE");
+        QTest::newRow("form sign-up")
+            << QByteArray("POST /api/v1/auth/register HTTP/1.1\nHost: 127.0.0.1:PORT\n"
+                          "Content-Type: application/x-www-form-urlencoded")
+            << QByteArray("email=a@example.org&password=12345678") << 415
+            << QByteArray("UNSUPPORTED_MEDIA_TYPE");
+        QTest::newRow("body without a type")
+            << login + "Host: 127.0.0.1:PORT" << wrong << 415 << QByteArray("UNSUPPORTED_MEDIA_TYPE");
+        QTest::newRow("JSON with a charset")
+            << login + "Host: 127.0.0.1:PORT\nContent-Type: Application/JSON; charset=UTF-8" << wrong << 401
+            << QByteArray("INVALID_CREDENTIALS");
+
+        const QByteArray telemetry =
+            "POST /api/v1/telemetry/events HTTP/1.1\nAuthorization: Bearer TOKEN\n" + json;
+        QTest::newRow("nested 10000 deep") << telemetry << nested(10000) << 400 << QByteArray("BAD_REQUEST");
+        QTest::newRow("nested one past the limit")
+            << telemetry << nested(61) << 400 << QByteArray("BAD_REQUEST");
+        QTest::newRow("nested to the limit") << telemetry << nested(60) << 202 << QByteArray();
+
+        QTest::newRow("body over the limit, not sent")
+            << login + json + "\nContent-Length: 100000000" << QByteArray() << 413
+            << QByteArray("PAYLOAD_TOO_LARGE");
+        QTest::newRow("body one byte over")
+            << login + json << padded(64 * 1024 + 1) << 413 << QByteArray("PAYLOAD_TOO_LARGE");
+        QTest::newRow("body at the limit")
+            << login + json << padded(64 * 1024) << 422 << QByteArray("VALIDATION_FAILED");
+        QTest::newRow("chunked body") << login + json + "\nTransfer-Encoding: chunked"
+                                      << QByteArray("0\r\n\r\n") << 411 << QByteArray("LENGTH_REQUIRED");
+        QTest::newRow("two lengths") << login + json + "\nContent-Length: 5" << wrong << 400
+                                     << QByteArray("BAD_REQUEST");
+        QTest::newRow("head too long") << login + json + "\nX-Pad: " + QByteArray(20000, 'x') << wrong << 431
+                                       << QByteArray("HEADERS_TOO_LARGE");
+        QTest::newRow("outbox of everyone") << QByteArray("GET /dev/outbox HTTP/1.1\nHost: 127.0.0.1:PORT")
+                                            << QByteArray() << 422 << QByteArray("VALIDATION_FAILED");
+    }
+    void refusesTheBrowserAndBadInput()
+    {
+        QFETCH(QByteArray, head);
+        QFETCH(QByteArray, body);
+        QFETCH(int, status);
+        QFETCH(QByteArray, code);
+        head.replace("PORT", QByteArray::number(m_panel->port()));
+        if (head.contains("TOKEN"))
+            head.replace("TOKEN", verifiedAccount(u"deep@example.org"_s).toLatin1());
+        if (!head.contains("Content-Length") && !body.isEmpty())
+            head += "\nContent-Length: " + QByteArray::number(body.size());
+        const Answer answer = rawCall(m_panel->port(), head, body);
+        QVERIFY2(answer.status == status, answer.body.constData());
+        if (!code.isEmpty())
+            QCOMPARE_JSON(answer.code(), code.toStdString());
+        // The panel is still there, and nothing was signed up or paid on the way.
+        QCOMPARE(call("GET", u"/api/v1/plans"_s).status, 200);
+    }
+
+    // A client may keep its connection open: every request on it is checked, not only the first.
+    void keptAliveConnectionsAreCheckedEachTime()
+    {
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress(QHostAddress::LocalHost), m_panel->port());
+        QVERIFY(socket.waitForConnected(5000));
+        const QByteArray host = "Host: 127.0.0.1:" + QByteArray::number(m_panel->port()) + "\r\n";
+        const QByteArray body = R"({"email":"a@example.org","password":"wrong password"})";
+        const QByteArray login = "POST /api/v1/auth/login HTTP/1.1\r\n" + host
+                                 + "Content-Type: application/json\r\nContent-Length: "
+                                 + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+        QCOMPARE(exchange(socket, login).status, 401);
+        QCOMPARE(exchange(socket, "GET /api/v1/plans HTTP/1.1\r\n" + host + "\r\n").status, 200);
+        QCOMPARE(exchange(socket, login).status, 401);
+        QCOMPARE(exchange(socket, "POST /api/v1/auth/login HTTP/1.1\r\n" + host
+                                      + "Content-Type: application/json\r\nContent-Length: 70000\r\n\r\n")
+                     .status,
+                 413);
+    }
+
+    // Wrong passwords hold one account, counted only after the check failed; requests refused before
+    // any check count for nothing; sign-ups from this machine are not one shared allowance.
+    void lockoutIsPerAccount()
+    {
+        verifiedAccount(u"held@example.org"_s);
+        verifiedAccount(u"free@example.org"_s, u"install-b"_s);
+        const QByteArray wrong = R"({"email":"held@example.org","password":"wrong password"})";
+        for (int i = 0; i < 8; ++i)
+            QCOMPARE(call("POST", u"/api/v1/auth/login"_s, std::nullopt, {}, {{"Content-Type", "text/plain"}},
+                          wrong)
+                         .status,
+                     415);
+        QVERIFY(!login(u"held@example.org"_s, u"install-a"_s).isEmpty());
+        for (int i = 0; i < PanelContext::LoginAttempts; ++i)
+            QCOMPARE(call("POST", u"/api/v1/auth/login"_s, std::nullopt, {}, {}, wrong).status, 401);
+        QCOMPARE(call("POST", u"/api/v1/auth/login"_s,
+                      PanelJson{{"email", "held@example.org"}, {"password", "correct horse"}})
+                     .status,
+                 429);
+        QVERIFY(!login(u"free@example.org"_s, u"install-b"_s).isEmpty());
+
+        for (int i = 0; i < 12; ++i)
+            QCOMPARE(call("POST", u"/api/v1/auth/register"_s,
+                          PanelJson{{"email", u"many%1@example.org"_s.arg(i).toStdString()},
+                                    {"password", "correct horse"}})
+                         .status,
+                     201);
+    }
+
+    // Password checks run off the event loop: while sign-ins wait for theirs, other requests are
+    // answered. The checks are held on the hashing threads until the plans have been answered; a panel
+    // that checked on its own thread would answer nothing until the hold gave up.
+    void signInsDoNotHoldUpOtherRequests()
+    {
+        QSemaphore held;
+        m_panel->context().setPasswordWorkHold([&held] { held.tryAcquire(1, 20000); });
+        const quint16 port = m_panel->port();
+        const QByteArray host = "Host: 127.0.0.1:" + QByteArray::number(port) + "\r\n";
+        std::vector<std::unique_ptr<QTcpSocket>> logins;
+        for (int i = 0; i < 4; ++i) {
+            const QByteArray body = "{\"email\":\"nobody" + QByteArray::number(i)
+                                    + "@example.org\",\"password\":\"wrong password\"}";
+            logins.push_back(std::make_unique<QTcpSocket>());
+            logins.back()->connectToHost(QHostAddress(QHostAddress::LocalHost), port);
+            QVERIFY(logins.back()->waitForConnected(5000));
+            logins.back()->write("POST /api/v1/auth/login HTTP/1.1\r\n" + host
+                                 + "Content-Type: application/json\r\nContent-Length: "
+                                 + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+        }
+        QTcpSocket plans;
+        plans.connectToHost(QHostAddress(QHostAddress::LocalHost), port);
+        QVERIFY(plans.waitForConnected(5000));
+        QCOMPARE(exchange(plans, "GET /api/v1/plans HTTP/1.1\r\n" + host + "\r\n").status, 200);
+        for (const auto &socket : logins)
+            QCOMPARE(socket->bytesAvailable(), qint64(0));
+        held.release(int(logins.size()));
+        for (const auto &socket : logins)
+            QCOMPARE(exchange(*socket, {}).status, 401);
+        m_panel->context().setPasswordWorkHold({});
+    }
+
+    // Checks under way count against an account's allowance: guesses sent in parallel get no more tries
+    // than guesses sent one by one.
+    void parallelGuessesGetNoMoreTries()
+    {
+        verifiedAccount(u"burst@example.org"_s);
+        const quint16 port = m_panel->port();
+        const QByteArray body = R"({"email":"burst@example.org","password":"wrong password"})";
+        const QByteArray login =
+            "POST /api/v1/auth/login HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port)
+            + "\r\nContent-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size())
+            + "\r\n\r\n" + body;
+        std::vector<std::unique_ptr<QTcpSocket>> guesses;
+        for (int i = 0; i < PanelContext::LoginAttempts + 3; ++i) {
+            guesses.push_back(std::make_unique<QTcpSocket>());
+            guesses.back()->connectToHost(QHostAddress(QHostAddress::LocalHost), port);
+            QVERIFY(guesses.back()->waitForConnected(5000));
+            guesses.back()->write(login);
+        }
+        QMap<int, int> statuses;
+        for (const auto &socket : guesses)
+            ++statuses[exchange(*socket, {}).status];
+        QCOMPARE(statuses.value(401), PanelContext::LoginAttempts);
+        QCOMPARE(statuses.value(429), 3);
+    }
+
+    // The reset page's form carries its token; without it (a form posted from another page) nothing
+    // changes.
+    void resetPageCarriesItsToken()
+    {
+        verifiedAccount(u"page@example.org"_s);
+        QCOMPARE(
+            call("POST", u"/api/v1/auth/password/forgot"_s, PanelJson{{"email", "page@example.org"}}).status,
+            200);
+        const QString link = QString::fromStdString(
+            Answer::text(m_panel->context().outbox().messages(u"page@example.org"_s).back(), "link"));
+        const QByteArray token = QUrlQuery(QUrl(link)).queryItemValue(u"token"_s).toLatin1();
+        const QString form = formToken(call("GET", link).body);
+        QVERIFY(!form.isEmpty());
+        const QList<QPair<QByteArray, QByteArray>> formPost = {
+            {"Content-Type", "application/x-www-form-urlencoded"}};
+        const QByteArray fields = "token=" + token + "&password=a+new+horse";
+        QCOMPARE(call("POST", u"/account/reset"_s, std::nullopt, {}, formPost, fields).status, 403);
+        QCOMPARE(
+            call("POST", u"/account/reset"_s, std::nullopt, {}, formPost, fields + "&form=" + form.toLatin1())
+                .status,
+            200);
+        QVERIFY(login(u"page@example.org"_s, u"install-a"_s).isEmpty());
+    }
+
+    // A second panel on the same state stops before it touches anything; the state is the owner's only.
+    void stateDirectoryIsGuarded()
+    {
+        const QString token = verifiedAccount(u"first@example.org"_s);
+        QCOMPARE(call("POST", u"/api/v1/vpn/tunnel"_s, PanelJson{{"serverId", "de-fra"}}, token).status, 201);
+        PanelConfig config = m_config;
+        PanelServer second(config, nullptr, /*quiet=*/true);
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, second.start());
+        QCOMPARE(m_lab.count(), 1);
+        QCOMPARE(call("POST", u"/api/v1/vpn/tunnel/heartbeat"_s, PanelJson::object(), token).status, 200);
+
+        const auto mode = [this](const char *name) {
+            struct stat status = {};
+            const QByteArray path = QFile::encodeName(m_dir.filePath(QString::fromLatin1(name)));
+            return ::stat(path.constData(), &status) == 0 ? int(status.st_mode & 0777) : -1;
+        };
+        QCOMPARE(mode("."), 0700);
+        for (const char *name : {"panel.sqlite", "panel.sqlite-wal", "panel.sqlite-shm"})
+            QCOMPARE(mode(name), 0600);
+
+        // A directory others can open that holds someone else's files is refused, not changed.
+        QTemporaryDir shared;
+        QVERIFY(QFile(shared.filePath(u"notes.txt"_s)).open(QIODevice::WriteOnly));
+        QVERIFY(QFile::setPermissions(shared.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                         | QFile::ReadOther | QFile::ExeOther));
+        PanelConfig elsewhere = m_config;
+        elsewhere.dataDirectory = shared.path();
+        PanelServer third(elsewhere, nullptr, /*quiet=*/true);
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, third.start());
+        QVERIFY(QFileInfo(shared.path()).permissions().testFlag(QFile::ReadOther));
+        QVERIFY(!QFileInfo::exists(shared.filePath(u"panel.sqlite"_s)));
+    }
+
+    // What the console shows of a mail: the code, a reset link with its token's middle masked, and no
+    // control characters from whatever address was typed.
+    void consoleShowsMailSafely()
+    {
+        const QString code = Outbox::consoleLine(
+            {u"verification"_s, u"a\x1b[2J@example.org\x07"_s, {}, u"123456"_s, {}, {}}, 15);
+        QVERIFY2(code.contains(u"123456"_s), qPrintable(code));
+        for (const QChar c : code)
+            QVERIFY2(c.category() != QChar::Other_Control, qPrintable(code));
+
+        const QString token = u"AbCdEfGhIjKlMnOpQrStUvWxYz0123456789-_abcd"_s;
+        const QString reset = Outbox::consoleLine({u"reset"_s,
+                                                   u"a@example.org"_s,
+                                                   {},
+                                                   {},
+                                                   u"http://127.0.0.1:8077/account/reset?token="_s + token,
+                                                   {}},
+                                                  60);
+        QVERIFY2(!reset.contains(token.mid(4, token.size() - 8)), qPrintable(reset));
+        QVERIFY2(reset.contains(u"/dev/outbox?to=a@example.org"_s), qPrintable(reset));
     }
 
     // The exit's outside services, read by the client's own network-information reader and speed-test
@@ -641,6 +1011,14 @@ private Q_SLOTS:
         QCOMPARE(seen, qint64(2000000));
         QCOMPARE(call("HEAD", base + u"/generate_204"_s).status, 204);
         QCOMPARE(call("GET", base + u"/__down?bytes=999999999999"_s).status, 400);
+        // The upload has a bound of its own; the services answer only their own address.
+        QCOMPARE(
+            rawCall(port, "POST /__up HTTP/1.1\nHost: 127.0.0.1:" + QByteArray::number(port)
+                              + "\nContent-Length: " + QByteArray::number(ExitService::MaxUploadBytes + 1))
+                .status,
+            413);
+        QCOMPARE(rawCall(port, "GET / HTTP/1.1\nHost: quorvel.example:" + QByteArray::number(port)).status,
+                 421);
     }
 };
 

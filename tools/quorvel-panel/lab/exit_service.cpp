@@ -1,6 +1,7 @@
 #include "lab/exit_service.h"
 
 #include "catalogue.h"
+#include "request_gate.h"
 
 #include <QHttpServerResponder>
 #include <QPointer>
@@ -59,6 +60,7 @@ ExitService::ExitService(Json lookup, int delayMs, QObject *parent)
     , m_lookup(std::move(lookup))
     , m_delayMs(qMax(0, delayMs))
 {
+    RequestGate::install(m_server, [this] { return RequestPolicy{m_hosts, {}}; });
     m_server.route(
         "/__down", Method::Get, [](const QHttpServerRequest &request, QHttpServerResponder &&responder) {
             bool ok = false;
@@ -98,7 +100,14 @@ ExitService::ExitService(Json lookup, int delayMs, QObject *parent)
 
 quint16 ExitService::listen(const QHostAddress &address, quint16 port)
 {
-    return m_server.listen(address, port);
+    BodyLimits limits;
+    limits.defaultBytes = 0;
+    limits.byPathPrefix = {{"/__up", MaxUploadBytes}};
+    const quint16 bound = RequestGate::listen(m_server, address, port, limits);
+    m_hosts = RequestGate::loopbackHosts(bound);
+    if (!address.isLoopback())
+        m_hosts.append(RequestGate::hostOf(address, bound));
+    return bound;
 }
 
 std::optional<Json> ExitService::lookupFor(const Json &identity)

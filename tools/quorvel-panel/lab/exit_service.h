@@ -20,11 +20,14 @@ class ExitService : public QObject
 
 public:
     static constexpr qint64 MaxDownloadBytes = 200000000;
+    /// The upload's own bound: well above the client's 10 MB test, far below what would hurt.
+    static constexpr qint64 MaxUploadBytes = 32 * 1024 * 1024;
 
     /// `lookup` is the answer of "/"; `delayMs` delays "/generate_204".
     ExitService(Json lookup, int delayMs, QObject *parent = nullptr);
 
     /// Listens on `address`:`port`; 0 picks a free port. Answers the port, or 0 when it could not.
+    /// Requests must name `address`:port or a loopback name with that port as their Host.
     quint16 listen(const QHostAddress &address, quint16 port);
 
     /// The lookup answer of an identity as the lab keeper passes it ({"kind": "exit", "id",
@@ -35,4 +38,5 @@ private:
     QHttpServer m_server;
     Json m_lookup;
     int m_delayMs;
+    QStringList m_hosts;
 };

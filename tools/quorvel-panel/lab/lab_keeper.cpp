@@ -20,6 +20,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -48,37 +49,85 @@ public:
 
     QString prefix() const { return m_prefix; }
 
-    /// Removes everything with this lab's prefix: namespaces (and what runs in them), links, sockets.
+    /// Removes what this lab's record lists (a killed keeper's too): its processes (only those whose
+    /// start time still matches, so a reused process id is left alone), its links, its namespaces with
+    /// whatever runs inside them, its sockets and its run directory; then the record itself.
     void removeAll()
     {
-        for (qint64 pid : std::as_const(m_started))
-            ::kill(pid_t(pid), SIGTERM);
-        m_started.clear();
-        const QString mine = m_prefix + QLatin1Char('-');
-        const QStringList namespaces = listNamespaces(mine);
-        for (const QString &ns : namespaces)
-            stopProcessesIn(ns);
-        stopStrays();
+        loadRecord();
+        stopAll([this] {
+            QList<pid_t> alive;
+            for (const Json &process : m_record["processes"]) {
+                const qint64 pid = process.value("pid", qint64(0));
+                if (pid > 1 && startTime(pid) == process.value("start", std::string()))
+                    alive.append(pid_t(pid));
+            }
+            return alive;
+        });
+        for (const Json &ns : m_record["namespaces"])
+            stopProcessesIn(QString::fromStdString(ns.get<std::string>()));
         // Deleting one end of a veth pair deletes both, with their routes and shaping.
-        const QString links =
-            QString::fromUtf8(runCommand(QStringLiteral("ip"), {QStringLiteral("-o"), QStringLiteral("link"),
-                                                                QStringLiteral("show")})
-                                  .output);
-        for (const QString &line : links.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-            const QStringList fields = line.split(QLatin1Char(':'));
-            if (fields.size() < 2)
-                continue;
-            const QString name = fields.at(1).trimmed().section(QLatin1Char('@'), 0, 0);
-            if (name.startsWith(mine))
+        const QStringList links = existingLinks();
+        for (const Json &link : m_record["links"]) {
+            const QString name = QString::fromStdString(link.get<std::string>());
+            if (links.contains(name))
                 runCommand(QStringLiteral("ip"), {QStringLiteral("link"), QStringLiteral("del"), name});
         }
-        for (const QString &ns : namespaces)
-            runCommand(QStringLiteral("ip"), {QStringLiteral("netns"), QStringLiteral("del"), ns});
-        const QDir sockets(QStringLiteral("/var/run/wireguard"));
-        for (const QString &socket :
-             sockets.entryList({mine + QStringLiteral("*.sock")}, QDir::System | QDir::Files))
-            QFile::remove(sockets.filePath(socket));
+        const QStringList namespaces = existingNamespaces();
+        for (const Json &ns : m_record["namespaces"]) {
+            const QString name = QString::fromStdString(ns.get<std::string>());
+            if (namespaces.contains(name))
+                runCommand(QStringLiteral("ip"), {QStringLiteral("netns"), QStringLiteral("del"), name});
+        }
+        for (const Json &socket : m_record["sockets"])
+            QFile::remove(QString::fromStdString(socket.get<std::string>()));
         QDir(m_runDirectory).removeRecursively();
+        m_record = emptyRecord();
+        QFile::remove(stateFile(m_prefix));
+    }
+
+    /// What stands in the lab's way on this host: links or namespaces with its prefix that it did not
+    /// make (they would be someone else's), or a route into the lab's network other than the default
+    /// route (the host already uses those addresses). Empty when nothing does.
+    QString obstacle() const
+    {
+        const QString mine = m_prefix + QLatin1Char('-');
+        for (const QString &name : existingLinks() + existingNamespaces()) {
+            if (name.startsWith(mine))
+                return QStringLiteral("%1 exists and was not made by this lab; choose another --lab-prefix")
+                    .arg(name);
+        }
+        const QHostAddress lab(QStringLiteral("10.77.0.0"));
+        const QString routes = QString::fromUtf8(
+            runCommand(QStringLiteral("ip"),
+                       {QStringLiteral("-o"), QStringLiteral("-4"), QStringLiteral("route"),
+                        QStringLiteral("show"), QStringLiteral("table"), QStringLiteral("all")})
+                .output);
+        static const QStringList types = {QStringLiteral("unicast"),     QStringLiteral("local"),
+                                          QStringLiteral("broadcast"),   QStringLiteral("multicast"),
+                                          QStringLiteral("unreachable"), QStringLiteral("blackhole"),
+                                          QStringLiteral("prohibit"),    QStringLiteral("throw"),
+                                          QStringLiteral("nat"),         QStringLiteral("anycast")};
+        for (const QString &line : routes.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            QStringList fields = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            if (!fields.isEmpty() && types.contains(fields.constFirst()))
+                fields.removeFirst();
+            if (fields.isEmpty() || fields.constFirst() == QLatin1String("default"))
+                continue;
+            const QPair<QHostAddress, int> subnet = QHostAddress::parseSubnet(
+                fields.constFirst().contains(QLatin1Char('/')) ? fields.constFirst()
+                                                               : fields.constFirst() + QStringLiteral("/32"));
+            if (subnet.second < 0)
+                continue;
+            // Two prefixes overlap when the shorter one holds the other's network address.
+            const bool overlaps =
+                subnet.second <= 16 ? lab.isInSubnet(subnet) : subnet.first.isInSubnet(lab, 16);
+            if (overlaps)
+                return QStringLiteral("this computer already has a route into 10.77.0.0/16 (%1); the lab "
+                                      "uses those addresses and will not replace it")
+                    .arg(line.trimmed());
+        }
+        return {};
     }
 
     /// Builds the lab; answers an empty text or what failed.
@@ -90,6 +139,8 @@ public:
         }
         if (!QFile::exists(QStringLiteral("/dev/net/tun")))
             return QStringLiteral("/dev/net/tun is missing");
+        if (const QString blocked = obstacle(); !blocked.isEmpty())
+            return blocked;
         if (!QDir().mkpath(m_runDirectory) || !QDir().mkpath(QStringLiteral("/var/run/wireguard")))
             return QStringLiteral("cannot create %1").arg(m_runDirectory);
 
@@ -99,6 +150,8 @@ public:
         const QString homeHost = LabLayout::hostLink(m_prefix, QStringLiteral("home"));
         const QString homeInner = LabLayout::innerLink(m_prefix, QStringLiteral("home"));
         const QString service = QString::fromLatin1(LabLayout::ServiceAddress);
+        record("namespaces", home.toStdString());
+        record("links", homeHost.toStdString());
         if (!(error = steps({
                   {QStringLiteral("netns"), QStringLiteral("add"), home},
                   {QStringLiteral("link"), QStringLiteral("add"), homeHost, QStringLiteral("type"),
@@ -118,9 +171,9 @@ public:
                   {QStringLiteral("-n"), home, QStringLiteral("addr"), QStringLiteral("add"),
                    service + QStringLiteral("/32"), QStringLiteral("dev"), QStringLiteral("lo")},
                   // Less specific than any tunnel's /32 for the service address, so a tunnel wins while up.
-                  {QStringLiteral("route"), QStringLiteral("replace"),
-                   QString::fromLatin1(LabLayout::HostRoute), QStringLiteral("via"),
-                   QString::fromLatin1(LabLayout::HomeAddress), QStringLiteral("dev"), homeHost},
+                  {QStringLiteral("route"), QStringLiteral("add"), QString::fromLatin1(LabLayout::HostRoute),
+                   QStringLiteral("via"), QString::fromLatin1(LabLayout::HomeAddress), QStringLiteral("dev"),
+                   homeHost},
               }))
                  .isEmpty())
             return error;
@@ -235,17 +288,103 @@ private:
         return QString::fromLatin1(LabLayout::HomeHostAddress);
     }
 
-    static QStringList listNamespaces(const QString &prefix)
+    static QStringList existingNamespaces()
     {
         QStringList names;
         const QString out = QString::fromUtf8(
             runCommand(QStringLiteral("ip"), {QStringLiteral("netns"), QStringLiteral("list")}).output);
+        for (const QString &line : out.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+            names.append(line.section(QLatin1Char(' '), 0, 0).trimmed());
+        return names;
+    }
+
+    static QStringList existingLinks()
+    {
+        QStringList names;
+        const QString out =
+            QString::fromUtf8(runCommand(QStringLiteral("ip"), {QStringLiteral("-o"), QStringLiteral("link"),
+                                                                QStringLiteral("show")})
+                                  .output);
         for (const QString &line : out.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-            const QString name = line.section(QLatin1Char(' '), 0, 0).trimmed();
-            if (name.startsWith(prefix))
-                names.append(name);
+            const QStringList fields = line.split(QLatin1Char(':'));
+            if (fields.size() >= 2)
+                names.append(fields.at(1).trimmed().section(QLatin1Char('@'), 0, 0));
         }
         return names;
+    }
+
+    /// The start time of process `pid` in clock ticks since boot (field 22 of its stat line): with the
+    /// process id it names one process for good. Empty when there is no such process.
+    static std::string startTime(qint64 pid)
+    {
+        QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        const QByteArray stat = file.readAll();
+        // The command name (field 2) may hold spaces and parentheses: count from the last ")".
+        const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+        return fields.size() > 19 ? fields.at(19).toStdString() : std::string();
+    }
+
+    static Json emptyRecord()
+    {
+        return Json{{"namespaces", Json::array()},
+                    {"links", Json::array()},
+                    {"sockets", Json::array()},
+                    {"processes", Json::array()}};
+    }
+
+    /// Takes in the record a killed keeper left (root's own file; anything malformed counts as empty).
+    void loadRecord()
+    {
+        QFile file(stateFile(m_prefix));
+        Json stored;
+        if (file.open(QIODevice::ReadOnly) && file.size() < (1 << 20))
+            stored = Http::parse(file.readAll()).value_or(Json());
+        for (const char *kind : {"namespaces", "links", "sockets", "processes"}) {
+            if (!stored.is_object() || !stored.contains(kind) || !stored[kind].is_array())
+                continue;
+            for (const Json &item : stored[kind]) {
+                const bool name =
+                    item.is_string() && item.get<std::string>().rfind(m_prefix.toStdString() + "-", 0) == 0;
+                const bool socket =
+                    item.is_string() && std::string(kind) == "sockets"
+                    && item.get<std::string>().rfind("/var/run/wireguard/" + m_prefix.toStdString() + "-", 0)
+                           == 0;
+                const bool process = item.is_object() && item.value("pid", Json()).is_number_integer()
+                                     && item.value("start", Json()).is_string();
+                // Only names with the lab's own prefix are taken from the file, whatever it says.
+                if ((std::string(kind) == "processes" && process)
+                    || (std::string(kind) == "sockets" && socket)
+                    || (std::string(kind) != "processes" && std::string(kind) != "sockets" && name))
+                    addRecord(kind, item);
+            }
+        }
+    }
+
+    void addRecord(const char *kind, const Json &item)
+    {
+        Json &list = m_record[kind];
+        if (std::find(list.begin(), list.end(), item) == list.end())
+            list.push_back(item);
+    }
+
+    /// Adds `item` to the record and writes it out before the thing is made, so a keeper killed at any
+    /// point leaves a record of everything it may have made.
+    void record(const char *kind, const Json &item)
+    {
+        addRecord(kind, item);
+        const QString path = stateFile(m_prefix);
+        QFile file(path + QStringLiteral(".new"));
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+            || !file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup
+                                    | QFile::ReadOther)
+            || file.write(Http::dump(m_record) + '\n') <= 0 || !file.flush()) {
+            log(QStringLiteral("cannot write %1").arg(path));
+            return;
+        }
+        file.close();
+        ::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(path).constData());
     }
 
     /// Stops the processes `find` names: asks, waits at most two seconds, then forces.
@@ -278,42 +417,6 @@ private:
         });
     }
 
-    /// The lab's own programs still running from a keeper that was killed: found by their command lines,
-    /// since a namespace made in another mount namespace may not show its processes to `ip netns pids`.
-    QList<pid_t> strays() const
-    {
-        QList<pid_t> found;
-        const QString ready = m_runDirectory + QLatin1Char('/');
-        const QString link = m_prefix + QLatin1Char('-');
-        const QStringList entries =
-            QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-        for (const QString &entry : entries) {
-            bool numeric = false;
-            const int pid = entry.toInt(&numeric);
-            if (!numeric || pid <= 1 || pid == ::getpid())
-                continue;
-            QFile file(QStringLiteral("/proc/") + entry + QStringLiteral("/cmdline"));
-            if (!file.open(QIODevice::ReadOnly))
-                continue;
-            const QList<QByteArray> argv = file.read(8192).split('\0');
-            if (argv.isEmpty())
-                continue;
-            const QString program = QFileInfo(QString::fromLocal8Bit(argv.constFirst())).fileName();
-            const QString last = QString::fromLocal8Bit(
-                argv.size() > 1 && argv.constLast().isEmpty() ? argv.at(argv.size() - 2) : argv.constLast());
-            const bool service = argv.contains("--exit-service") && last.startsWith(ready);
-            const bool wireGuard = program == QLatin1String("wireguard-go") && last.startsWith(link);
-            if (service || wireGuard)
-                found.append(pid_t(pid));
-        }
-        return found;
-    }
-
-    void stopStrays() const
-    {
-        stopAll([this] { return strays(); });
-    }
-
     QString steps(const QList<QStringList> &commands)
     {
         for (const QStringList &arguments : commands) {
@@ -336,7 +439,8 @@ private:
         qint64 pid = 0;
         if (!process.startDetached(&pid))
             return QStringLiteral("cannot start %1 in %2").arg(command.constFirst(), ns);
-        m_started.append(pid);
+        // "ip netns exec" replaces itself with the program, so this is the program's own process.
+        record("processes", Json{{"pid", pid}, {"start", startTime(pid)}});
         return {};
     }
 
@@ -422,6 +526,10 @@ private:
         const QString hostLink = LabLayout::hostLink(m_prefix, location.code);
         const QString inner = LabLayout::innerLink(m_prefix, location.code);
         const QString wg = LabLayout::wireGuardLink(m_prefix, location.code);
+        record("namespaces", ns.toStdString());
+        record("links", hostLink.toStdString());
+        record("sockets",
+               (QStringLiteral("/var/run/wireguard/") + wg + QStringLiteral(".sock")).toStdString());
         QString error;
         if (!(error = steps({
                   {QStringLiteral("netns"), QStringLiteral("add"), ns},
@@ -492,7 +600,7 @@ private:
     quint16 m_servicePort;
     QString m_program;
     QString m_runDirectory;
-    QList<qint64> m_started;
+    Json m_record = emptyRecord();
 };
 
 void reply(const Json &answer)
@@ -511,6 +619,8 @@ void reply(const Json &answer)
 bool ownerAlive(qint64 pid) { return pid <= 0 || ::kill(pid_t(pid), 0) == 0 || errno == EPERM; }
 
 } // namespace
+
+QString stateFile(const QString &prefix) { return QStringLiteral("/run/quorvel-lab-%1.state").arg(prefix); }
 
 int run(const PanelConfig &config, const QString &program)
 {
@@ -537,6 +647,16 @@ int run(const PanelConfig &config, const QString &program)
     }
 
     Lab lab(config, program);
+    if (config.cleanOnly) {
+        if (!locked) {
+            log(QStringLiteral("a lab with this prefix is running; it removes its own"));
+            return 1;
+        }
+        lab.removeAll();
+        ::unlink(lockPath.constData());
+        ::close(lock);
+        return 0;
+    }
     bool up = false;
     QByteArray buffer;
     while (!g_stop) {
@@ -563,8 +683,8 @@ int run(const PanelConfig &config, const QString &program)
         while ((end = buffer.indexOf('\n')) >= 0) {
             const QByteArray line = buffer.left(end);
             buffer.remove(0, end + 1);
-            const Json request =
-                Json::parse(line.constData(), line.constData() + line.size(), nullptr, false);
+            // The panel runs as the user and this keeper as root: its lines are read as untrusted.
+            const Json request = Http::parse(line).value_or(Json());
             const QString command = Http::text(request, "cmd").value_or(QString());
             if (command == QLatin1String("up") && !up) {
                 if (!locked) {

@@ -162,7 +162,7 @@ QCoro::Task<GoogleSignInOutcome> GoogleDesktopOAuth::_redeem(QString code, QStri
         co_return GoogleSignInOutcome::failure(SignInFailed);
     }
     const std::optional<QString> googleIdToken =
-        nonEmptyText(Json::parse(token.body.toStdString(), nullptr, false), "id_token");
+        nonEmptyText(parseJson(QString::fromUtf8(token.body)), "id_token");
     if (!googleIdToken) {
         qCWarning(lcGoogle) << "Google: desktop sign-in failed: Google returned no id_token";
         co_return GoogleSignInOutcome::failure(SignInFailed);
@@ -183,7 +183,7 @@ QCoro::Task<GoogleSignInOutcome> GoogleDesktopOAuth::_redeem(QString code, QStri
         qCWarning(lcGoogle).noquote() << "Google: desktop token exchange failed" << firebase.failure;
         co_return GoogleSignInOutcome::failure(SignInFailed);
     }
-    const Json answer = Json::parse(firebase.body.toStdString(), nullptr, false);
+    const Json answer = parseJson(QString::fromUtf8(firebase.body));
     const std::optional<QString> idToken = nonEmptyText(answer, "idToken");
     if (!idToken)
         co_return GoogleSignInOutcome::failure(u"Firebase did not return an ID token."_s);

@@ -96,6 +96,21 @@ private Q_SLOTS:
         QTest::newRow("deep nesting reads as text")
             << FakeReply{500, {{"Content-Type", "application/json"}}, deepArray(100000).toUtf8(), 0} << true
             << Failure(ApiFailure(500, deepArray(100000))) << QString();
+        // The limit itself: an envelope nested to it is read; one level more is text.
+        QTest::newRow("nesting at the limit reads as JSON")
+            << FakeReply{500,
+                         {{"Content-Type", "application/json"}},
+                         (u"{\"message\":\"deep\",\"x\":"_s + deepArray(MaxJsonDepth - 1) + u"}"_s).toUtf8(),
+                         0}
+            << true << Failure(ApiFailure(500, u"deep"_s)) << QString();
+        QTest::newRow("nesting past the limit reads as text")
+            << FakeReply{500,
+                         {{"Content-Type", "application/json"}},
+                         (u"{\"message\":\"deep\",\"x\":"_s + deepArray(MaxJsonDepth) + u"}"_s).toUtf8(),
+                         0}
+            << true
+            << Failure(ApiFailure(500, u"{\"message\":\"deep\",\"x\":"_s + deepArray(MaxJsonDepth) + u"}"_s))
+            << QString();
         QTest::newRow("huge number in the envelope")
             << FakeReply{418, {{"Content-Type", "application/json"}}, R"({"message":"x","code":1e400})", 0}
             << true << Failure(ApiFailure(418, uR"({"message":"x","code":1e400})"_s)) << QString();
