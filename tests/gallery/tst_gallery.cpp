@@ -287,7 +287,7 @@ private Q_SLOTS:
             location = u"/speed-test"_s;
             SpeedTestBloc &speedTest = SpeedTestBloc::instance();
             // The test of the picture before (the running one) ends first; each picture starts afresh.
-            (void)QTest::qWaitFor([&speedTest] { return !speedTest.state().isRunning(); }, 20000);
+            (void)QTest::qWaitFor([&speedTest] { return !speedTest.state().isRunning(); }, 90000);
             serveSpeedTest(m_fixture->panel(), state == u"speed-running"_s ? 4000 : 0);
             speedTest.setServiceUrls(m_fixture->panel().baseUrl(), m_fixture->panel().baseUrl());
             speedTest.clear();
@@ -512,7 +512,9 @@ private:
                 return speed->startLabel() == u"Start"_s;
             if (state == u"speed-running"_s)
                 return settled([speed] { return speed->running(); });
-            return QTest::qWaitFor([speed] { return speed->finished(); }, 20000) && speed->state().ping;
+            // Bounded generously: under the sanitizers, a GL backend on Xvfb and the rest of the suite in
+            // parallel, a whole test can take well over 20 s.
+            return QTest::qWaitFor([speed] { return speed->finished(); }, 90000) && speed->state().ping;
         }
         if (auto *network = root->findChild<NetworkInfoScreen *>())
             return settled([network] {
