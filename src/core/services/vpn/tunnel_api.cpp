@@ -10,6 +10,8 @@ TunnelApi &TunnelApi::instance()
     return api;
 }
 
+QString TunnelApi::panelUrl() const { return m_api.baseUrl(); }
+
 TunnelApi::TunnelApi(ApiClient &api)
     : m_api(api)
 {

@@ -32,6 +32,9 @@ public:
     /// DELETE "/api/v1/vpn/tunnel", silent. The answer is not read.
     virtual QCoro::Task<> disconnect();
 
+    /// Where the panel is reached (its base URL), so it can stay reachable behind the leak block.
+    virtual QString panelUrl() const;
+
     /// 32 lower-case hexadecimal digits from the process's pseudo-random generator; only has to differ
     /// between provisioning attempts.
     QString _idempotencyKey();

@@ -1,5 +1,6 @@
 #include "core/services/vpn/vpn_service.h"
 
+#include "core/network/host_addresses.h"
 #include "core/services/vpn/vpn_log.h"
 #include "core/services/vpn/wireguard_linux.h"
 
@@ -146,6 +147,8 @@ VpnService &VpnService::instance()
 const QString VpnService::StopRefused =
     QStringLiteral("Permission to stop the VPN was refused, so it is still connected.");
 const QString VpnService::StopFailed = QStringLiteral("The VPN could not be stopped and is still connected.");
+const QString VpnService::BlockNotLifted =
+    QStringLiteral("The block could not be lifted, so internet traffic is still blocked.");
 const QString VpnService::SessionEndedByPanel =
     QStringLiteral("The server ended this session. Connect again to continue.");
 
@@ -203,6 +206,10 @@ QCoro::Task<> VpnService::initialize()
         if (m_permission.granted()) {
             co_await _prepareEngine();
             _onStageChanged(m_engine.stage());
+            // A block an earlier run left without its link (the client was killed): it still holds
+            // traffic, and the user needs the way out it offers.
+            if (m_stage != VpnStage::connected && m_engine.blockInstalled())
+                _onStageChanged(VpnStage::blocked);
         }
     } catch (...) {
         error = std::current_exception();
@@ -222,6 +229,9 @@ QCoro::Task<TunnelSession> VpnService::connect(std::optional<VpnServerEntity> se
     // the panel's tunnel when its link is gone, and that must not be the tunnel provisioned below.
     while (m_disconnects > 0)
         co_await qCoro(this, &VpnService::disconnectFinished);
+    // A block already there (a switch, a reconnect from `blocked`) is the user's protection from before
+    // this attempt: a failed attempt leaves it as it found it.
+    m_blockBeforeConnect = m_engine.blockInstalled();
     _emitStage(VpnStage::waitingConnection);
 
     const bool permitted = co_await m_permission.request();
@@ -278,6 +288,11 @@ QCoro::Task<TunnelSession> VpnService::connect(std::optional<VpnServerEntity> se
     const std::optional<TunnelSession> previous = m_session;
     m_session = session;
 
+    // Behind a block, names cannot be looked up until the tunnel is up: the addresses pinned while the
+    // last one ran stay.
+    if (!m_blockBeforeConnect)
+        co_await _pinPanel();
+
     // Listening starts before the engine does, so no stage of the start is missed.
     auto acknowledgement = std::make_unique<Acknowledgement>(*this, m_clock, AcknowledgementTimeout);
 
@@ -310,6 +325,12 @@ QCoro::Task<TunnelSession> VpnService::connect(std::optional<VpnServerEntity> se
         co_await _abandon(VpnStage::denied, true, previous);
         throw VpnConnectionException(PermissionRefused);
     }
+    // Again through the tunnel, which may answer differently; started, not awaited.
+    [[maybe_unused]] auto pin = [](QPointer<VpnService> self) -> QCoro::Task<> {
+        const bool changed = co_await self->_pinPanel();
+        if (self && changed && self->m_stage == VpnStage::connected)
+            co_await self->m_engine.reblock();
+    }(QPointer<VpnService>(this));
     co_return session;
 }
 
@@ -327,7 +348,7 @@ QCoro::Task<> VpnService::_abandon(VpnStage stage, bool started, std::optional<T
         qCWarning(lcVpn) << "VPN: cannot tell whether the tunnel link is up" << e.what();
     }
     if (linkUp && started) {
-        const TunnelStopOutcome stop = co_await m_engine.disconnect();
+        const TunnelStopOutcome stop = co_await m_engine.disconnect(TunnelStop::KeepBlock);
         linkUp = !stop.linkGone;
     }
     if (linkUp) {
@@ -339,16 +360,36 @@ QCoro::Task<> VpnService::_abandon(VpnStage stage, bool started, std::optional<T
     // Clocks that still run were timing a link that is gone.
     if (clocksRunning())
         _stopSessionClocks();
+    if (m_engine.blockInstalled()) {
+        if (m_blockBeforeConnect && m_blockOnDrop)
+            _onStageChanged(VpnStage::blocked);
+        else
+            co_await m_engine.unblock();
+    }
     // Started, not awaited: the caller's failure does not wait for the panel.
     [[maybe_unused]] auto release = _releaseTunnel();
 }
 
-QCoro::Task<VpnDisconnectResult> VpnService::disconnect()
+QCoro::Task<VpnDisconnectResult> VpnService::disconnect(TunnelStop how)
 {
     const Running running(m_operations);
     ++m_disconnects;
-    const TunnelStopOutcome stop = co_await m_engine.disconnect();
     VpnDisconnectResult result;
+    if (m_stage == VpnStage::blocked) {
+        // No link to stop: the block is all there is.
+        if (how == TunnelStop::LiftBlock) {
+            if (co_await m_engine.unblock()) {
+                _onStageChanged(VpnStage::disconnected);
+            } else {
+                result.down = false;
+                result.message = BlockNotLifted;
+            }
+        }
+        --m_disconnects;
+        QMetaObject::invokeMethod(this, &VpnService::disconnectFinished, Qt::QueuedConnection);
+        co_return result;
+    }
+    const TunnelStopOutcome stop = co_await m_engine.disconnect(how);
     if (stop.linkGone) {
         co_await _releaseTunnel();
     } else {
@@ -401,7 +442,8 @@ void VpnService::_onStageChanged(VpnStage stage)
         // Back from a stop that did not happen: the same tunnel, timed by the same clocks.
         if (!(previous == VpnStage::disconnecting && clocksRunning()))
             _startSessionClocks(m_takingOver);
-    } else if (stage == VpnStage::disconnected || stage == VpnStage::denied || stage == VpnStage::error) {
+    } else if (stage == VpnStage::disconnected || stage == VpnStage::denied || stage == VpnStage::error
+               || stage == VpnStage::blocked) {
         _stopSessionClocks();
     }
 }
@@ -427,14 +469,15 @@ QCoro::Task<> VpnService::_checkLink()
     if (up || generation != m_sessionGeneration || m_operations > 0 || !clocksRunning())
         co_return;
     qCWarning(lcVpn) << "VPN: the tunnel link is gone";
-    _onStageChanged(VpnStage::disconnected);
+    const Running settling(m_operations);
+    co_await _settleDrop();
     co_await _releaseTunnel();
 }
 
 QCoro::Task<> VpnService::_dropStaleTunnel()
 {
     const Running running(m_operations);
-    const TunnelStopOutcome stop = co_await m_engine.disconnect();
+    const TunnelStopOutcome stop = co_await m_engine.disconnect(TunnelStop::LiftBlock);
     if (stop.linkGone)
         m_session.reset();
 }
@@ -492,10 +535,51 @@ QCoro::Task<> VpnService::_endSessionForPanel()
 {
     const QPointer<VpnService> self(this);
     const Running running(m_operations);
-    const TunnelStopOutcome stop = co_await m_engine.disconnect();
+    const TunnelStopOutcome stop = co_await m_engine.disconnect(TunnelStop::KeepBlock);
     if (!self || !stop.linkGone)
         co_return;
     // Nothing to release: the panel has ended the tunnel itself.
     m_session.reset();
-    Q_EMIT sessionEnded(SessionEndedByPanel);
+    co_await _settleDrop();
+    if (self)
+        Q_EMIT sessionEnded(SessionEndedByPanel);
+}
+
+QCoro::Task<> VpnService::_settleDrop()
+{
+    if (m_engine.blockInstalled() && m_blockOnDrop) {
+        _onStageChanged(VpnStage::blocked);
+        co_return;
+    }
+    _onStageChanged(VpnStage::disconnected);
+    if (m_engine.blockInstalled())
+        co_await m_engine.unblock();
+}
+
+QCoro::Task<bool> VpnService::_pinPanel()
+{
+    const QPointer<VpnService> self(this);
+    const HostAddresses panel = co_await resolveHostAddresses(m_api.panelUrl());
+    if (!self || panel.addresses.isEmpty())
+        co_return false;
+    LeakBlockSettings settings = m_engine.leakBlockSettings();
+    if (settings.panelAddresses == panel.addresses && settings.panelPort == panel.port)
+        co_return false;
+    settings.panelAddresses = panel.addresses;
+    settings.panelPort = panel.port;
+    m_engine.setLeakBlockSettings(std::move(settings));
+    co_return true;
+}
+
+void VpnService::setAllowLan(bool allow)
+{
+    LeakBlockSettings settings = m_engine.leakBlockSettings();
+    if (settings.allowLan == allow)
+        return;
+    settings.allowLan = allow;
+    m_engine.setLeakBlockSettings(std::move(settings));
+    // A block in place follows at once; started, not awaited.
+    if (m_engine.blockInstalled()) {
+        [[maybe_unused]] auto renew = m_engine.reblock();
+    }
 }

@@ -44,6 +44,15 @@
 /// taken over at start-up is also taken down when its first heartbeat finds the session gone (401); a
 /// 401 later is the sign-out's business (it takes the tunnel down first).
 ///
+/// Leak block: a configuration that carries all traffic runs behind it (the backend installs it before
+/// the link's first packet). A user's `disconnect` lifts it with the link; a location switch
+/// (`disconnect(KeepBlock)` then `connect`) keeps it throughout. When the link is lost without the user
+/// asking (gone from outside, or the panel ended the session), the block stays and the stage is
+/// `blocked` while `blockOnDrop` is set, and is lifted otherwise. A block found at start-up with no
+/// link (the client was killed) is `blocked` too. From `blocked`, `connect` reconnects and `disconnect`
+/// lifts the block. The panel's addresses are let through: looked up before each connect and again once
+/// it is up (the block is renewed when they changed).
+///
 /// `connect` waits for a running `disconnect` to finish first (a location switch sends both in a row),
 /// so the disconnect's release never hits the new tunnel. Nothing else is serialised: a second
 /// `connect`, or a `disconnect` during a `connect`, interleave their stages on the stream. The engine's
@@ -87,7 +96,18 @@ public:
     /// that the system refused or that failed leaves the tunnel up, the stage `connected`, the clocks
     /// running and the panel's tunnel in place, and answers why. The stages `disconnecting` and
     /// `disconnected` (or `connected` again) come from the engine.
-    QCoro::Task<VpnDisconnectResult> disconnect();
+    ///
+    /// `KeepBlock` keeps the leak block (a location switch stops with it); from `blocked` (no link) a
+    /// `LiftBlock` disconnect lifts the block and ends in `disconnected`.
+    QCoro::Task<VpnDisconnectResult> disconnect(TunnelStop how = TunnelStop::LiftBlock);
+
+    /// Whether the block outlives a link lost without the user asking (the "Block traffic if the VPN
+    /// drops" setting; on by default).
+    void setBlockOnDrop(bool keep) { m_blockOnDrop = keep; }
+    bool blockOnDrop() const { return m_blockOnDrop; }
+    /// Whether the block lets the local network through (from the next connect).
+    void setAllowLan(bool allow);
+    bool allowLan() const { return m_engine.leakBlockSettings().allowLan; }
 
     /// Whether the tunnel link exists; the engine's error reaches the caller.
     QCoro::Task<bool> isConnected();
@@ -111,6 +131,8 @@ public:
     /// The messages of a stop that left the tunnel up.
     static const QString StopRefused;
     static const QString StopFailed;
+    /// The message of a disconnect from `blocked` whose block stayed.
+    static const QString BlockNotLifted;
     /// The message of a session the panel ended (a heartbeat answered 404).
     static const QString SessionEndedByPanel;
 
@@ -138,6 +160,11 @@ private:
     QCoro::Task<> _checkLink();
     QCoro::Task<> _dropStaleTunnel();
     QCoro::Task<> _endSessionForPanel();
+    /// After a link lost without the user asking: `blocked` when a block is there and stays, else
+    /// `disconnected` (the block lifted).
+    QCoro::Task<> _settleDrop();
+    /// Looks the panel's addresses up for the block; answers whether they changed.
+    QCoro::Task<bool> _pinPanel();
     void _startSessionClocks(bool takenOver);
     void _stopSessionClocks();
     /// `takenOver`: the first heartbeat of a tunnel found at start-up, which checks it against the panel.
@@ -159,6 +186,9 @@ private:
     bool m_linkCheckRunning = false;
     /// `initialize` is taking over what the engine finds on the system.
     bool m_takingOver = false;
+    bool m_blockOnDrop = true;
+    /// A block was in place when the running (or last) `connect` began.
+    bool m_blockBeforeConnect = false;
 
     TrafficMeter m_meter;
     std::unique_ptr<VpnTimer> m_heartbeatTimer;

@@ -21,6 +21,9 @@ enum class VpnStage {
     exiting = 8,
     denied = 9,
     error = 10,
+    /// The link was lost without the user asking, and the leak block holds traffic until they
+    /// reconnect or disconnect.
+    blocked = 11,
 };
 Q_ENUM_NS(VpnStage)
 } // namespace VpnStageNs
@@ -35,6 +38,7 @@ constexpr bool isBusy(VpnStage stage)
     case VpnStage::connected:
     case VpnStage::denied:
     case VpnStage::error:
+    case VpnStage::blocked:
         return false;
     default:
         return true;
@@ -67,6 +71,8 @@ inline QString vpnStageLabel(VpnStage stage)
         return QStringLiteral("Permission denied");
     case VpnStage::error:
         return QStringLiteral("Connection failed");
+    case VpnStage::blocked:
+        return QStringLiteral("Blocked");
     }
     return QStringLiteral("Not Connected");
 }

@@ -59,12 +59,12 @@ QCoro::Task<> WireGuardEngine::connect(QString config, QString endpoint)
     co_await m_backend.startVpn(endpoint, config, bundleId);
 }
 
-QCoro::Task<TunnelStopOutcome> WireGuardEngine::disconnect()
+QCoro::Task<TunnelStopOutcome> WireGuardEngine::disconnect(TunnelStop how)
 {
     TunnelStopOutcome outcome;
     std::optional<QString> error;
     try {
-        co_await m_backend.stopVpn();
+        co_await m_backend.stopVpn(how);
     } catch (const TunnelAuthorisationRefused &e) {
         outcome.denied = true;
         error = e.message();
@@ -96,6 +96,38 @@ QCoro::Task<TunnelStopOutcome> WireGuardEngine::disconnect()
     }
     co_return outcome;
 }
+
+QCoro::Task<bool> WireGuardEngine::unblock()
+{
+    try {
+        co_await m_backend.unblock();
+    } catch (const ProcessError &e) {
+        qCWarning(lcVpn).noquote() << "VPN: could not lift the leak block" << e.message();
+    } catch (const std::exception &e) {
+        qCWarning(lcVpn).noquote() << "VPN: could not lift the leak block" << e.what();
+    }
+    co_return !m_backend.blockInstalled();
+}
+
+QCoro::Task<> WireGuardEngine::reblock()
+{
+    try {
+        co_await m_backend.reblock();
+    } catch (const ProcessError &e) {
+        qCWarning(lcVpn).noquote() << "VPN: could not renew the leak block" << e.message();
+    } catch (const std::exception &e) {
+        qCWarning(lcVpn).noquote() << "VPN: could not renew the leak block" << e.what();
+    }
+}
+
+bool WireGuardEngine::blockInstalled() const { return m_backend.blockInstalled(); }
+
+void WireGuardEngine::setLeakBlockSettings(LeakBlockSettings settings)
+{
+    m_backend.setLeakBlockSettings(std::move(settings));
+}
+
+const LeakBlockSettings &WireGuardEngine::leakBlockSettings() const { return m_backend.leakBlockSettings(); }
 
 VpnStage WireGuardEngine::stage() const { return mapStage(m_backend.stage()); }
 

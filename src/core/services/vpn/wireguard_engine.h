@@ -44,7 +44,17 @@ public:
     /// "VPN: stop failed (tunnel probably already down)" when the link is gone regardless, "VPN: stop
     /// failed, the tunnel is still up" when it is not. When the system cannot tell, the link counts as
     /// still up: releasing a live tunnel at the panel would strand its traffic.
-    QCoro::Task<TunnelStopOutcome> disconnect();
+    /// `how` says whether the leak block goes with the link (see `TunnelStop`).
+    QCoro::Task<TunnelStopOutcome> disconnect(TunnelStop how);
+    /// Lifts the leak block and answers whether it is gone; never fails (a failure is logged).
+    QCoro::Task<bool> unblock();
+    /// Installs the block again with the current settings, when one is installed; never fails.
+    QCoro::Task<> reblock();
+    /// Whether a leak block is installed on the system.
+    bool blockInstalled() const;
+    /// What the next start or `reblock` lets through besides the tunnel.
+    void setLeakBlockSettings(LeakBlockSettings settings);
+    const LeakBlockSettings &leakBlockSettings() const;
     /// The backend's stage, mapped.
     VpnStage stage() const;
     /// Whether the tunnel link exists; the backend's errors pass through.

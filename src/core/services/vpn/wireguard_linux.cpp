@@ -6,6 +6,7 @@
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QFileInfo>
 #include <QStringDecoder>
 
 #include <fcntl.h>
@@ -64,6 +65,27 @@ void writePrivateFile(const QString &path, const QByteArray &bytes)
         fail(error);
     }
     ::close(fd);
+}
+
+LeakRuleset::Scope scopeOf(const QString &config)
+{
+    const QByteArray bytes = config.toUtf8();
+    return LeakRuleset::scopeOf(std::string_view(bytes.constData(), size_t(bytes.size())));
+}
+
+/// What the marker file says; only its presence is read.
+const QByteArray MarkerText = QByteArrayLiteral("blocked\n");
+
+/// The message of a failed `sudo -n` run: the setup hint when sudo wanted a password.
+QString sudoFailure(const QString &standardError, const QString &fallback)
+{
+    if (standardError.contains(QStringLiteral("password is required"))
+        || standardError.contains(QStringLiteral("a terminal is required"))) {
+        return QStringLiteral("No tunnel helper is installed and passwordless sudo is not configured. Install "
+                              "the .deb, or add the developer sudoers rule from docs/PLATFORM_SETUP.md (sudo: ")
+               + standardError + QLatin1Char(')');
+    }
+    return standardError.isEmpty() ? fallback : standardError;
 }
 
 } // namespace
@@ -180,6 +202,14 @@ void WireGuardLinux::checkConfig(const QString &config, bool helper) const
     if (!verdict.valid) {
         throw WireGuardError("The tunnel configuration was refused: " + verdict.reason);
     }
+    // The block lets the endpoint through by its address; a name would have to be looked up outside
+    // the tunnel, by whoever answers.
+    const LeakRuleset::Scope scope = scopeOf(config);
+    if (!scope.valid) {
+        throw WireGuardError(scope.reason == LeakRuleset::EndpointNotAnAddress
+                                 ? scope.reason
+                                 : "The tunnel configuration was refused: " + scope.reason);
+    }
 }
 
 QCoro::Task<> WireGuardLinux::startVpn(QString serverAddress, QString config,
@@ -211,27 +241,36 @@ QCoro::Task<> WireGuardLinux::startVpn(QString serverAddress, QString config,
             co_await _takeDownWithSudo();
         }
         co_await _installConfigWithSudo(config);
+        m_installedConfig = config;
     }
     m_installed = true;
     report(WireGuardStage::connecting);
     m_linkConfigDigest.reset();
-    if (helperInstalled())
-        co_await _runHelper(QStringLiteral("up"));
-    else
+    if (helperInstalled()) {
+        const QStringList up = QStringList{QStringLiteral("up"), QStringLiteral("--block")} + _blockFlags();
+        co_await _runHelper(up);
+    } else {
+        // Before the link's first packet: nothing goes around it even while it comes up.
+        co_await _blockWithSudo(config);
         co_await _runWgQuickWithSudo(QStringLiteral("up"));
+    }
     m_linkConfigDigest = digest;
     report(WireGuardStage::connected);
 }
 
-QCoro::Task<> WireGuardLinux::stopVpn()
+QCoro::Task<> WireGuardLinux::stopVpn(TunnelStop how)
 {
     report(WireGuardStage::disconnecting);
     const bool helper = helperInstalled();
+    const bool lift = how == TunnelStop::LiftBlock;
     std::exception_ptr error;
     bool configRemoved = false;
+    // (Argument lists are built before co_await: g++ 12 miscompiles braced lists inside it.)
+    const QStringList down = lift ? QStringList{QStringLiteral("down"), QStringLiteral("--unblock")}
+                                  : QStringList{QStringLiteral("down")};
     try {
         if (helper)
-            co_await _runHelper(QStringLiteral("down"));
+            co_await _runHelper(down);
         else if (m_interfaceName)
             configRemoved = co_await _takeDownWithSudo();
         else
@@ -250,8 +289,108 @@ QCoro::Task<> WireGuardLinux::stopVpn()
     // The installed configuration holds the private key; the helper removes its own copy.
     if (!helper && m_interfaceName && up == false && !configRemoved)
         co_await _removeConfigWithSudo();
+    if (up == false)
+        m_installedConfig.reset();
+    // With no link left (also when there was none to stop, so the stop itself failed), a block that is
+    // still there goes as asked.
+    if (lift && up == false && blockInstalled()) {
+        try {
+            co_await unblock();
+        } catch (...) {
+            if (!error)
+                error = std::current_exception();
+        }
+    }
     if (error)
         std::rethrow_exception(error);
+}
+
+bool WireGuardLinux::blockInstalled() const { return QFileInfo::exists(m_paths.blockMarker); }
+
+QCoro::Task<> WireGuardLinux::unblock()
+{
+    const QStringList arguments{QStringLiteral("unblock")};
+    if (helperInstalled())
+        co_await _runHelper(arguments);
+    else
+        co_await _unblockWithSudo();
+}
+
+QCoro::Task<> WireGuardLinux::reblock()
+{
+    if (!blockInstalled())
+        co_return;
+    const QStringList arguments = QStringList{QStringLiteral("block")} + _blockFlags();
+    if (helperInstalled())
+        co_await _runHelper(arguments);
+    else if (m_installedConfig)
+        co_await _blockWithSudo(*m_installedConfig);
+}
+
+QStringList WireGuardLinux::_blockFlags() const
+{
+    const LeakBlockSettings &settings = leakBlockSettings();
+    QStringList flags;
+    if (settings.allowLan)
+        flags << QStringLiteral("--allow-lan");
+    QStringList addresses;
+    for (const QString &address : settings.panelAddresses) {
+        std::string canonical;
+        if (LeakRuleset::parseAddress(address.toStdString(), canonical))
+            addresses << QStringLiteral("--panel") << QString::fromStdString(canonical);
+    }
+    if (!addresses.isEmpty() && settings.panelPort != 0)
+        flags << addresses << QStringLiteral("--panel-port") << QString::number(settings.panelPort);
+    return flags;
+}
+
+QCoro::Task<> WireGuardLinux::_blockWithSudo(QString config)
+{
+    const LeakRuleset::Scope scope = scopeOf(config);
+    if (!scope.carriesAllTraffic()) {
+        if (blockInstalled())
+            co_await _unblockWithSudo();
+        co_return;
+    }
+    const LeakBlockSettings &settings = leakBlockSettings();
+    LeakRuleset::Options options;
+    options.interfaceName = m_interfaceName.value_or(QString()).toStdString();
+    options.endpoints = scope.endpoints;
+    options.allowLan = settings.allowLan;
+    for (const QString &address : settings.panelAddresses) {
+        std::string canonical;
+        if (LeakRuleset::parseAddress(address.toStdString(), canonical))
+            options.panelAddresses.push_back(canonical);
+    }
+    options.panelPort = options.panelAddresses.empty() ? 0 : settings.panelPort;
+    const std::string ruleset = LeakRuleset::install(options);
+    if (ruleset.empty())
+        throw WireGuardError("The leak block could not be built for this tunnel");
+    const QStringList nft{QStringLiteral("-n"), QStringLiteral("nft"), QStringLiteral("-f"), QStringLiteral("-")};
+    co_await _runSudo(nft, QByteArray::fromStdString(ruleset), QStringLiteral("Could not install the leak block"));
+    const QStringList mark{QStringLiteral("-n"),  QStringLiteral("install"),    QStringLiteral("-D"),
+                           QStringLiteral("-m"),  QStringLiteral("644"),        QStringLiteral("/dev/stdin"),
+                           m_paths.blockMarker};
+    co_await _runSudo(mark, MarkerText, QStringLiteral("Could not write ") + m_paths.blockMarker);
+}
+
+QCoro::Task<> WireGuardLinux::_unblockWithSudo()
+{
+    const QStringList nft{QStringLiteral("-n"), QStringLiteral("nft"), QStringLiteral("-f"), QStringLiteral("-")};
+    co_await _runSudo(nft, QByteArray::fromStdString(LeakRuleset::removal()),
+                      QStringLiteral("Could not lift the leak block"));
+    const QStringList remove{QStringLiteral("-n"), QStringLiteral("rm"), QStringLiteral("-f"), m_paths.blockMarker};
+    co_await _runSudo(remove, QByteArray(), QStringLiteral("Could not remove ") + m_paths.blockMarker);
+}
+
+QCoro::Task<> WireGuardLinux::_runSudo(QStringList arguments, QByteArray input, QString what)
+{
+    const ProcessOutput output = co_await m_runner->run(m_paths.sudoProgram, arguments, input);
+    if (output.exitStatus != 0) {
+        throw ProcessError(m_paths.sudoProgram, arguments,
+                           sudoFailure(QString::fromUtf8(output.standardError).trimmed(), what),
+                           output.exitStatus);
+    }
 }
 
 QCoro::Task<> WireGuardLinux::_runWgQuickWithSudo(QString action)
@@ -331,19 +470,8 @@ QCoro::Task<> WireGuardLinux::_installConfigWithSudo(QString config)
     if (output.exitStatus == 0)
         co_return;
 
-    QString message;
-    if (standardError.contains(QStringLiteral("password is required"))
-        || standardError.contains(QStringLiteral("a terminal is required"))) {
-        message =
-            QStringLiteral("No tunnel helper is installed and passwordless sudo is not configured. Install "
-                           "the .deb, or add the developer sudoers rule from docs/PLATFORM_SETUP.md (sudo: ")
-            + standardError + QLatin1Char(')');
-    } else if (standardError.isEmpty()) {
-        message = QStringLiteral("Could not write ") + configPath();
-    } else {
-        message = standardError;
-    }
-    throw ProcessError(sudo, arguments, message, output.exitStatus);
+    throw ProcessError(sudo, arguments, sudoFailure(standardError, QStringLiteral("Could not write ") + configPath()),
+                       output.exitStatus);
 }
 
 QCoro::Task<> WireGuardLinux::_removeConfigWithSudo()
@@ -376,10 +504,11 @@ QCoro::Task<> WireGuardLinux::_removeConfigWithSudo()
                                            why);
 }
 
-QCoro::Task<> WireGuardLinux::_runHelper(QString action)
+QCoro::Task<> WireGuardLinux::_runHelper(QStringList helperArguments)
 {
     const QString &pkexec = m_paths.pkexecProgram;
-    const QStringList arguments{m_paths.helperProgram, action};
+    const QString action = helperArguments.value(0);
+    const QStringList arguments = QStringList{m_paths.helperProgram} + helperArguments;
     std::exception_ptr error;
     try {
         const ProcessOutput output = co_await m_runner->run(pkexec, arguments);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/services/vpn/process_runner.h"
+#include "core/services/vpn/leak_ruleset.h"
 #include "core/services/vpn/tunnel_backend.h"
 #include "core/services/vpn/wireguard_config_validator.h"
 
@@ -33,6 +34,8 @@ struct WireGuardLinuxPaths
     QString userspaceSocketDirectory = QStringLiteral("/var/run/wireguard");
     /// Where root's tools (resolvconf, resolvectl) are looked for, as a PATH value.
     QString programPath = QString::fromLatin1(WireGuardConfigValidator::SystemProgramPath);
+    /// Present exactly while a leak block is installed (written by root).
+    QString blockMarker = QString::fromLatin1(LeakRuleset::MarkerPath);
 };
 
 /// The Linux tunnel backend: hands the provisioned wg-quick configuration to the system's WireGuard tools
@@ -48,6 +51,11 @@ struct WireGuardLinuxPaths
 ///   the link is down, the installed configuration (it holds the private key) is removed again.
 ///
 /// Every configuration is checked by `WireGuardConfigValidator` before it is written on either route.
+///
+/// The leak block (`LeakRuleset`) goes the same two ways: the helper's "up --block", "block", "unblock"
+/// and "down --unblock"; on the sudo route, the ruleset this backend builds through `sudo -n nft -f -`
+/// and the marker file through `sudo -n install` / `rm`. A full-tunnel configuration whose endpoint is a
+/// host name is refused before anything is written.
 ///
 /// A start while the link is up keeps it only when this backend brought it up from the very same
 /// configuration; any other link of that name (another location, an earlier run) is replaced: the
@@ -90,8 +98,11 @@ public:
     QCoro::Task<> startVpn(QString serverAddress, QString config, QString providerBundleIdentifier) override;
 
     /// Brings the tunnel down, then refreshes the stage from the system whether or not that worked;
-    /// throws the error of the step that failed.
-    QCoro::Task<> stopVpn() override;
+    /// throws the error of the step that failed. With `LiftBlock` the block goes too.
+    QCoro::Task<> stopVpn(TunnelStop how) override;
+    QCoro::Task<> unblock() override;
+    QCoro::Task<> reblock() override;
+    bool blockInstalled() const override;
 
     /// The last stage reported; no system call.
     WireGuardStage stage() const override { return m_stage; }
@@ -126,7 +137,14 @@ private:
     /// through a stand-in configuration, which is removed again. Answers whether that happened (the
     /// configuration path is then already clear).
     QCoro::Task<bool> _takeDownWithSudo();
-    QCoro::Task<> _runHelper(QString action);
+    /// Runs the helper with `arguments` (its verb first) through pkexec.
+    QCoro::Task<> _runHelper(QStringList arguments);
+    /// The helper's block flags for the current settings.
+    QStringList _blockFlags() const;
+    /// Sudo route: installs the block for `config` (or removes an earlier one when it is split).
+    QCoro::Task<> _blockWithSudo(QString config);
+    QCoro::Task<> _unblockWithSudo();
+    QCoro::Task<> _runSudo(QStringList arguments, QByteArray input, QString what);
     QCoro::Task<> _clearStagedConfig();
 
     std::shared_ptr<ProcessRunner> m_runner;
@@ -137,4 +155,6 @@ private:
     WireGuardStage m_stage = WireGuardStage::noConnection;
     /// SHA-256 of the configuration this backend brought the link up with, while that link is up.
     std::optional<QByteArray> m_linkConfigDigest;
+    /// The configuration last installed on the sudo route, for `reblock`.
+    std::optional<QString> m_installedConfig;
 };

@@ -59,8 +59,8 @@ bool ConnectFlow::switchTo(const VpnServerEntity &server)
     m_servers.add(SelectServer{server});
     m_servers.add(SaveConnectedServer{server});
     const VpnStage stage = m_home.stage();
-    const bool linkMayBeUp =
-        stage != VpnStage::disconnected && stage != VpnStage::error && stage != VpnStage::denied;
+    const bool linkMayBeUp = stage != VpnStage::disconnected && stage != VpnStage::error
+                             && stage != VpnStage::denied && stage != VpnStage::blocked;
     if (!linkMayBeUp && !m_switchConnect.isActive()) {
         m_home.add(ConnectVpn{server});
         return true;
@@ -68,7 +68,7 @@ bool ConnectFlow::switchTo(const VpnServerEntity &server)
     // Owned by this flow, which outlives every screen, so the connect survives the tapped page.
     m_switchTarget = server;
     if (linkMayBeUp)
-        m_home.add(DisconnectVpn{});
+        m_home.add(DisconnectVpn{TunnelStop::KeepBlock});
     m_switchConnect.start();
     return true;
 }

@@ -124,13 +124,14 @@ QCoro::Task<> HomeBloc::handle(HomeEvent event)
         co_await onTrackVpnStage(stage->stage);
     } else if (const auto *connect = std::get_if<ConnectVpn>(&event)) {
         co_await onConnectVpn(connect->server);
-    } else if (std::holds_alternative<DisconnectVpn>(event)) {
-        co_await onDisconnectVpn();
+    } else if (const auto *disconnect = std::get_if<DisconnectVpn>(&event)) {
+        co_await onDisconnectVpn(disconnect->how);
     } else if (const auto *ended = std::get_if<TrackVpnSessionEnded>(&event)) {
         emitState({.message = ended->message,
                    .status = Status::Error,
                    .vpnIsConnected = false,
-                   .vpnStage = VpnStage::disconnected});
+                   .vpnStage = m_vpn.currentStage() == VpnStage::blocked ? VpnStage::blocked
+                                                                         : VpnStage::disconnected});
     }
 }
 
@@ -166,7 +167,9 @@ QCoro::Task<> HomeBloc::onVpnConnectionStatus()
         qCWarning(lcHome) << "Home: connection check failed";
         co_return;
     }
-    const VpnStage stage = connected ? VpnStage::connected : VpnStage::disconnected;
+    const VpnStage stage = connected                                         ? VpnStage::connected
+                           : m_vpn.currentStage() == VpnStage::blocked ? VpnStage::blocked
+                                                                       : VpnStage::disconnected;
     emitState({.vpnIsConnected = connected, .vpnStage = stage});
 }
 
@@ -208,7 +211,11 @@ QCoro::Task<> HomeBloc::onConnectVpn(std::optional<VpnServerEntity> server)
             properties["code"] = refusal->code().toStdString();
         track(QStringLiteral("vpn.failed"), properties);
         // A refused authorisation ends in `denied`, which the service has published.
-        const VpnStage stage = m_vpn.currentStage() == VpnStage::denied ? VpnStage::denied : VpnStage::error;
+        // The service has published `denied` for a refused authorisation, `blocked` when the block it
+        // found stays.
+        const VpnStage current = m_vpn.currentStage();
+        const VpnStage stage =
+            current == VpnStage::denied || current == VpnStage::blocked ? current : VpnStage::error;
         HomeState::Changes changes{.message = refusal->message(),
                                    .status = Status::Error,
                                    .vpnIsConnected = false,
@@ -227,14 +234,19 @@ QCoro::Task<> HomeBloc::onConnectVpn(std::optional<VpnServerEntity> server)
     }
 }
 
-QCoro::Task<> HomeBloc::onDisconnectVpn()
+QCoro::Task<> HomeBloc::onDisconnectVpn(TunnelStop how)
 {
     if (m_state.vpnStage == VpnStage::connected)
         track(QStringLiteral("vpn.disconnected"), sessionServerProperties());
+    const bool fromBlocked = m_state.vpnStage == VpnStage::blocked;
     emitState({.vpnStage = VpnStage::disconnecting});
-    const VpnDisconnectResult result = co_await m_vpn.disconnect();
+    const VpnDisconnectResult result = co_await m_vpn.disconnect(how);
     if (result.down) {
-        emitState({.vpnIsConnected = false, .vpnStatus = VpnStatus(), .vpnStage = VpnStage::disconnected});
+        emitState({.vpnIsConnected = false, .vpnStatus = VpnStatus(), .vpnStage = m_vpn.currentStage() == VpnStage::blocked ? VpnStage::blocked : VpnStage::disconnected});
+        co_return;
+    }
+    if (fromBlocked) {
+        emitState({.message = result.message, .status = Status::Error, .vpnStage = VpnStage::blocked});
         co_return;
     }
     // The tunnel is still up: the screen says so, and why, instead of "Not Connected".

@@ -111,7 +111,7 @@ private:
     QCoro::Task<> onVpnConnectionStatus();
     QCoro::Task<> onTrackVpnStage(VpnStage stage);
     QCoro::Task<> onConnectVpn(std::optional<VpnServerEntity> server);
-    QCoro::Task<> onDisconnectVpn();
+    QCoro::Task<> onDisconnectVpn(TunnelStop how);
 
     VpnService &m_vpn;
     HomeState m_state;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/models/vpn_server_entity.h"
+#include "core/services/vpn/tunnel_backend.h"
 #include "core/services/vpn/vpn_stage.h"
 #include "core/services/vpn/vpn_status.h"
 
@@ -49,6 +50,9 @@ struct ConnectVpn
 /// Take the tunnel down.
 struct DisconnectVpn
 {
+    /// A location switch keeps the leak block between its stop and its connect; a user's disconnect
+    /// lifts it.
+    TunnelStop how = TunnelStop::LiftBlock;
     friend bool operator==(const DisconnectVpn &, const DisconnectVpn &) = default;
 };
 
