@@ -1,13 +1,26 @@
-// quorvel-tunnel: the root helper that brings the client's WireGuard tunnel up and down.
+// quorvel-tunnel: the root helper that brings the client's WireGuard tunnel up and down, and holds the
+// leak block (an nftables table of our own, `inet quorvel`) that keeps traffic inside a full tunnel.
 //
-// Run as root through pkexec, which names the invoking user in PKEXEC_UID:
-//   quorvel-tunnel up     install that user's staged configuration, then `wg-quick up quorvel`; a link
-//                         of that name that is already up (another location, an earlier run) is taken
-//                         down first, so the new configuration is the one that runs
-//   quorvel-tunnel down   `wg-quick down quorvel`, then remove the installed configuration
+// Run as root through pkexec, which names the invoking user in PKEXEC_UID (read by "up" only):
+//   quorvel-tunnel up [--block [--allow-lan] [--panel ADDRESS]... [--panel-port PORT]]
+//       install that user's staged configuration, then `wg-quick up quorvel`; a link of that name that
+//       is already up (another location, an earlier run) is taken down first, so the new configuration
+//       is the one that runs. With --block, a configuration that carries all traffic gets the block
+//       before the link comes up (and is refused, before anything changes, when an endpoint is not an
+//       address); a split one gets none and a block from before is lifted. Without --block a block that
+//       is installed stays, so a change of location leaks nothing.
+//   quorvel-tunnel down [--unblock]
+//       `wg-quick down quorvel`, then remove the installed configuration; with --unblock also lift the
+//       block once the link is gone. Without it the block stays.
+//   quorvel-tunnel block [--allow-lan] [--panel ADDRESS]... [--panel-port PORT]
+//       (re)install the block for the installed configuration, e.g. with the panel's current addresses
+//   quorvel-tunnel unblock
+//       remove the block; succeeds when there is none (the administrator's way out)
+// While the block is installed, /run/quorvel/blocked exists (root, 0644) for the client to see.
 // A link whose configuration is gone (removed by hand, or purged while the link ran) is taken down all
 // the same, through a stand-in configuration, both by "down" and before an "up".
-// Exit status 0 on success; otherwise non-zero and one line of reason on standard error.
+// Exit status 0 on success, 2 for a command line it does not accept; otherwise 1. Either way one line
+// of reason on standard error.
 //
 // DNS: wg-quick applies a configuration's `DNS =` through `resolvconf`. Stock desktops run
 // systemd-resolved, usually without a `resolvconf` program; there the helper hands wg-quick the
@@ -19,15 +32,18 @@
 // runtime directory, and its contents must pass the same strict check as the client's (no command hooks,
 // only WireGuard's known sections and keys). No Qt: only the C++ and POSIX libraries.
 
+#include "core/services/vpn/leak_ruleset.h"
 #include "core/services/vpn/wireguard_config_validator.h"
 
 #include <fcntl.h>
 #include <grp.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -182,11 +198,15 @@ struct RunResult
     std::string lastLine;
 };
 
-/// Runs `argv` (found on the fixed search path) with standard input from /dev/null, to its end.
-RunResult runProgram(const std::vector<std::string> &argv)
+/// Runs `argv` (found on the fixed search path) to its end, with `input` on its standard input (from
+/// /dev/null when there is none).
+RunResult runProgram(const std::vector<std::string> &argv, const std::string *input = nullptr)
 {
     int pipeFds[2];
     if (pipe2(pipeFds, O_CLOEXEC) != 0)
+        fail("cannot run " + argv.front() + ": " + errorText(errno));
+    int inputFds[2] = {-1, -1};
+    if (input && pipe2(inputFds, O_CLOEXEC) != 0)
         fail("cannot run " + argv.front() + ": " + errorText(errno));
     std::vector<char *> args;
     args.reserve(argv.size() + 1);
@@ -197,9 +217,9 @@ RunResult runProgram(const std::vector<std::string> &argv)
     if (pid < 0)
         fail("cannot run " + argv.front() + ": " + errorText(errno));
     if (pid == 0) {
-        const int devNull = open("/dev/null", O_RDONLY);
-        if (devNull >= 0)
-            dup2(devNull, STDIN_FILENO);
+        const int in = input ? inputFds[0] : open("/dev/null", O_RDONLY);
+        if (in >= 0)
+            dup2(in, STDIN_FILENO);
         dup2(pipeFds[1], STDOUT_FILENO);
         dup2(pipeFds[1], STDERR_FILENO);
         execvp(args.front(), args.data());
@@ -207,6 +227,22 @@ RunResult runProgram(const std::vector<std::string> &argv)
         _exit(127);
     }
     close(pipeFds[1]);
+    if (input) {
+        // The inputs are a few KiB, within a pipe's buffer, and the programs read all of it before they
+        // write much: writing it whole before reading their output cannot stall. A program that ends
+        // early closes the pipe; SIGPIPE is ignored, so that shows as EPIPE and its status says why.
+        close(inputFds[0]);
+        std::size_t written = 0;
+        while (written < input->size()) {
+            const ssize_t n = write(inputFds[1], input->data() + written, input->size() - written);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            written += static_cast<std::size_t>(n);
+        }
+        close(inputFds[1]);
+    }
     std::string output;
     char buffer[4096];
     for (;;) {
@@ -286,7 +322,129 @@ RunResult setResolvedDns(const WireGuardConfigValidator::DnsSettings &dns)
     return runProgram(domains);
 }
 
-void up(uid_t uid)
+// ---- The leak block -------------------------------------------------------------------------------
+
+/// What the caller asked of a block: the local network, and the panel's addresses pinned on its port.
+struct BlockRequest
+{
+    bool allowLan = false;
+    std::vector<std::string> panelAddresses;
+    std::uint16_t panelPort = 0;
+};
+
+/// Writes the marker that tells an unprivileged client a block is installed: /run/quorvel (root, 0755)
+/// holds `blocked` (root, 0644), replaced in one step.
+void writeMarker()
+{
+    if (mkdir(LeakRuleset::MarkerDirectory, 0755) != 0 && errno != EEXIST)
+        fail(std::string("cannot create ") + LeakRuleset::MarkerDirectory + ": " + errorText(errno));
+    const int dirFd = open(LeakRuleset::MarkerDirectory, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat dirInfo
+    {};
+    if (dirFd < 0 || fstat(dirFd, &dirInfo) != 0 || dirInfo.st_uid != 0)
+        fail(std::string(LeakRuleset::MarkerDirectory) + " is not a directory of root's");
+    // The helper's umask keeps everything private; the marker is for everyone to see.
+    if (fchmod(dirFd, 0755) != 0)
+        fail(std::string("cannot set the mode of ") + LeakRuleset::MarkerDirectory + ": " + errorText(errno));
+    close(dirFd);
+
+    std::string temporary = std::string(LeakRuleset::MarkerDirectory) + "/.blocked.XXXXXX";
+    const int fd = mkstemp(temporary.data());
+    if (fd < 0)
+        fail(std::string("cannot write in ") + LeakRuleset::MarkerDirectory + ": " + errorText(errno));
+    constexpr std::string_view Text = "blocked\n";
+    const bool written =
+        fchmod(fd, 0644) == 0 && write(fd, Text.data(), Text.size()) == static_cast<ssize_t>(Text.size());
+    const int error = errno;
+    close(fd);
+    if (!written || rename(temporary.c_str(), LeakRuleset::MarkerPath) != 0) {
+        const int renameError = written ? errno : error;
+        unlink(temporary.c_str());
+        fail(std::string("cannot write ") + LeakRuleset::MarkerPath + ": " + errorText(renameError));
+    }
+}
+
+void removeMarker()
+{
+    if (unlink(LeakRuleset::MarkerPath) != 0 && errno != ENOENT)
+        fail(std::string("cannot remove ") + LeakRuleset::MarkerPath + ": " + errorText(errno));
+}
+
+RunResult runNft(const std::string &script) { return runProgram({"nft", "-f", "-"}, &script); }
+
+/// Installs (or replaces, in one transaction) the block for a configuration that carries all traffic.
+void installBlock(const LeakRuleset::Scope &scope, const BlockRequest &request)
+{
+    LeakRuleset::Options options;
+    options.interfaceName = InterfaceName;
+    options.endpoints = scope.endpoints;
+    options.allowLan = request.allowLan;
+    options.panelAddresses = request.panelAddresses;
+    options.panelPort = request.panelPort;
+    const std::string script = LeakRuleset::install(options);
+    if (script.empty())
+        fail("the block's rules could not be made from the configuration's endpoints");
+    const RunResult installed = runNft(script);
+    if (!installed.succeeded)
+        fail(reasonOf("installing the block: nft", installed));
+    writeMarker();
+}
+
+/// Removes the block and its marker; nothing to remove is success.
+void liftBlock()
+{
+    const RunResult removed = runNft(LeakRuleset::removal());
+    if (!removed.succeeded)
+        fail(reasonOf("lifting the block: nft", removed));
+    removeMarker();
+}
+
+/// The installed configuration, which the helper wrote itself (root, a regular file, at most 64 KiB).
+std::string readInstalledConfig()
+{
+    const int fd = open(ConfigPath, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT)
+        fail(std::string("no tunnel configuration is installed (") + ConfigPath
+             + "): bring the tunnel up first");
+    if (fd < 0)
+        fail(std::string("cannot open ") + ConfigPath + ": " + errorText(errno));
+    struct stat info
+    {};
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != 0
+        || info.st_size > static_cast<off_t>(WireGuardConfigValidator::MaxConfigBytes))
+        fail(std::string(ConfigPath) + " is not a configuration this helper installed");
+    std::string text;
+    char buffer[8192];
+    while (text.size() <= WireGuardConfigValidator::MaxConfigBytes) {
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            fail(std::string("cannot read ") + ConfigPath + ": " + errorText(errno));
+        if (n == 0)
+            break;
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+    close(fd);
+    if (text.size() > WireGuardConfigValidator::MaxConfigBytes)
+        fail(std::string(ConfigPath) + " is larger than 64 KiB");
+    return text;
+}
+
+// ---- The verbs ------------------------------------------------------------------------------------
+
+/// `block`: re-pins the block to the installed configuration, with the panel's current addresses.
+void block(const BlockRequest &request)
+{
+    const LeakRuleset::Scope scope = LeakRuleset::scopeOf(readInstalledConfig());
+    if (!scope.valid)
+        fail(scope.reason);
+    if (!scope.carriesAllTraffic())
+        fail("the installed configuration does not carry all traffic: no block applies to it");
+    installBlock(scope, request);
+}
+
+void up(uid_t uid, const BlockRequest *blockRequest)
 {
     const std::string text = readStagedConfig(uid);
     const bool resolvconf = WireGuardConfigValidator::resolvconfInstalled();
@@ -294,16 +452,27 @@ void up(uid_t uid)
     const auto verdict = WireGuardConfigValidator::validate(text, resolvconf || resolvectl);
     if (!verdict.valid)
         fail("refusing the configuration: " + verdict.reason);
+    const LeakRuleset::Scope scope = LeakRuleset::scopeOf(text);
+    // Before anything changes: a host name's address could not be pinned in the block.
+    if (blockRequest && !scope.valid)
+        fail(scope.reason);
     const bool dnsThroughResolved = verdict.usesDns && !resolvconf;
     const auto dns = dnsThroughResolved ? WireGuardConfigValidator::takeDns(text)
                                         : WireGuardConfigValidator::DnsSettings{};
 
-    // A link already up goes down first, with the configuration it was brought up with.
+    // A link already up goes down first, with the configuration it was brought up with. A block stays
+    // throughout, so a change of location leaks nothing.
     if (linkExists()) {
         const RunResult down = takeDown();
         if (!down.succeeded && linkExists())
             fail(reasonOf("taking down the running tunnel: wg-quick down", down));
     }
+    // The block is in place before the tunnel's routes are, so nothing leaves between the two. A split
+    // tunnel leaves other traffic outside by design: a block from before would only break it.
+    if (blockRequest && scope.carriesAllTraffic())
+        installBlock(scope, *blockRequest);
+    else if (blockRequest)
+        liftBlock();
     installConfig(dnsThroughResolved ? dns.configWithoutDns : text);
     const RunResult started = wgQuick("up");
     if (!started.succeeded) {
@@ -323,13 +492,95 @@ void up(uid_t uid)
     }
 }
 
-void down()
+void down(bool unblock)
 {
     const RunResult stopped = takeDown();
-    if (!linkExists())
+    if (!linkExists()) {
         removeConfig();
+        // Only once the link is gone: until then its traffic must not find a way around it.
+        if (unblock)
+            liftBlock();
+    }
     if (!stopped.succeeded)
         fail(reasonOf("wg-quick down", stopped));
+}
+
+// ---- The command line -----------------------------------------------------------------------------
+
+/// A command line it does not accept: one line, as every other reason.
+[[noreturn]] void usage(const std::string &reason)
+{
+    fail(reason
+             + " (usage: quorvel-tunnel up [--block ...] | down [--unblock] | block ... | unblock; see "
+               "quorvel-tunnel(8))",
+         ExitUsage);
+}
+
+struct Command
+{
+    std::string verb;
+    bool block = false;
+    bool unblock = false;
+    BlockRequest request;
+};
+
+/// More than a handful of panel addresses is not a panel; the limit keeps the ruleset small.
+constexpr std::size_t MaxPanelAddresses = 16;
+
+Command parseCommand(int argc, char **argv)
+{
+    if (argc < 2)
+        usage("no verb given");
+    Command command;
+    command.verb = argv[1];
+    const bool takesBlockFlags = command.verb == "up" || command.verb == "block";
+    if (!takesBlockFlags && command.verb != "down" && command.verb != "unblock")
+        usage("unknown verb: " + command.verb);
+    bool seenAllowLan = false;
+    bool seenPort = false;
+    for (int i = 2; i < argc; ++i) {
+        const std::string_view flag = argv[i];
+        const auto value = [&]() -> std::string_view {
+            if (i + 1 >= argc)
+                usage(std::string(flag) + " needs a value");
+            return argv[++i];
+        };
+        if (command.verb == "up" && flag == "--block" && !command.block) {
+            command.block = true;
+        } else if (command.verb == "down" && flag == "--unblock" && !command.unblock) {
+            command.unblock = true;
+        } else if (takesBlockFlags && flag == "--allow-lan" && !seenAllowLan) {
+            seenAllowLan = true;
+            command.request.allowLan = true;
+        } else if (takesBlockFlags && flag == "--panel") {
+            std::string address;
+            const std::string_view text = value();
+            if (!LeakRuleset::parseAddress(text, address))
+                usage("--panel needs an IPv4 or IPv6 address, not \"" + lastLine(std::string(text)) + "\"");
+            if (command.request.panelAddresses.size() == MaxPanelAddresses)
+                usage("at most 16 panel addresses");
+            command.request.panelAddresses.push_back(address);
+        } else if (takesBlockFlags && flag == "--panel-port" && !seenPort) {
+            seenPort = true;
+            const std::string_view text = value();
+            unsigned port = 0;
+            const bool digits = !text.empty() && text.size() <= 5
+                                && text.find_first_not_of("0123456789") == std::string_view::npos;
+            if (digits)
+                port = static_cast<unsigned>(std::stoul(std::string(text)));
+            if (!digits || port == 0 || port > 65535)
+                usage("--panel-port needs a port from 1 to 65535");
+            command.request.panelPort = static_cast<std::uint16_t>(port);
+        } else {
+            usage("unexpected argument for " + command.verb + ": " + lastLine(std::string(flag)));
+        }
+    }
+    if (command.verb == "up" && !command.block
+        && (seenAllowLan || seenPort || !command.request.panelAddresses.empty()))
+        usage("--allow-lan, --panel and --panel-port go with --block");
+    if (!command.request.panelAddresses.empty() && !seenPort)
+        usage("--panel needs --panel-port");
+    return command;
 }
 
 } // namespace
@@ -337,11 +588,9 @@ void down()
 int main(int argc, char **argv)
 {
     umask(077);
-    if (argc != 2 || (std::strcmp(argv[1], "up") != 0 && std::strcmp(argv[1], "down") != 0))
-        fail("usage: quorvel-tunnel up|down", ExitUsage);
+    const Command command = parseCommand(argc, argv);
     if (geteuid() != 0)
         fail("must run as root (through pkexec)");
-    const std::string action = argv[1];
 
     // Nothing from the caller's environment reaches wg-quick but a fixed search path.
     const char *pkexecUid = std::getenv("PKEXEC_UID");
@@ -351,10 +600,17 @@ int main(int argc, char **argv)
     setenv("LC_ALL", "C", 1);
     if (setgroups(0, nullptr) != 0 || setgid(0) != 0 || setuid(0) != 0)
         fail("cannot take full root rights");
+    // A program that ends before reading its input must not end the helper halfway.
+    signal(SIGPIPE, SIG_IGN);
 
-    if (action == "up")
-        up(invokingUser(uidText.empty() ? nullptr : uidText.c_str()));
+    if (command.verb == "up")
+        up(invokingUser(uidText.empty() ? nullptr : uidText.c_str()),
+           command.block ? &command.request : nullptr);
+    else if (command.verb == "down")
+        down(command.unblock);
+    else if (command.verb == "block")
+        block(command.request);
     else
-        down();
+        liftBlock();
     return 0;
 }

@@ -14,9 +14,10 @@
 /// Let through: loopback; the tunnel's link; UDP to each peer's endpoint (address and port); DHCP and
 /// IPv6 neighbour discovery / router solicitation; TCP to the panel's pinned addresses on its port; and,
 /// only when allowed, the local network (RFC 1918, link-local, ULA, LAN multicast). DNS (port 53 and
-/// 853, UDP and TCP) leaving on any link other than loopback and the tunnel is dropped first, also to a
-/// LAN resolver. IPv6 needs no rule of its own: a configuration that does not route `::/0` sends IPv6
-/// out of another link, where it is dropped.
+/// 853, UDP and TCP) leaving on any link other than loopback and the tunnel is dropped before anything
+/// else is let through, also to a LAN resolver; only the endpoints' exact address and UDP port come
+/// first, since a peer may listen on port 53. IPv6 needs no rule of its own: a configuration that does not
+/// route `::/0` sends IPv6 out of another link, where it is dropped.
 ///
 /// Only this machine's own traffic (the output hook) is covered; forwarded traffic is not.
 class LeakRuleset
@@ -50,7 +51,8 @@ public:
         /// `0.0.0.0/1, 128.0.0.0/1`) / all of IPv6.
         bool allIpv4 = false;
         bool allIpv6 = false;
-        /// Every peer's endpoint, in order.
+        /// Every peer's endpoint that is an address, in order: all of them when the configuration carries
+        /// all traffic (a split configuration may name a peer by host name; it is left out).
         std::vector<Endpoint> endpoints;
 
         /// Whether the configuration carries all traffic, so that a block applies.
