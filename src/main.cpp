@@ -18,6 +18,7 @@
 #include "core/services/device/device_info_service.h"
 #include "core/services/device/device_service.h"
 #include "core/services/security/secret_service_store.h"
+#include "core/services/vpn/connection_settings.h"
 #include "core/services/vpn/linux_device_stats.h"
 #include "core/services/vpn/vpn_service.h"
 #include "core/services/vpn/vpn_tunnel_control.h"
@@ -161,7 +162,9 @@ int main(int argc, char *argv[])
             SessionStore::instance().useSecretStore(std::make_shared<SecretServiceStore>(storeDirectory))))
         return 0;
 
-    // 12. The VPN service takes over a tunnel left up by an earlier run; it logs its own failures.
+    // 12. The VPN service takes over a tunnel left up by an earlier run (or a leak block without one);
+    // it logs its own failures. Whether a block outlives a drop is the user's stored choice, known first.
+    ConnectionSettings::instance();
     if (!quit.awaitStep(VpnService::instance().initialize()))
         return 0;
 

@@ -759,7 +759,7 @@ private Q_SLOTS:
             QCOMPARE(backend->stage(), WireGuardStage::connected);
             QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"is gone; taking the link down"_s));
             try {
-                waitForTask(backend->stopVpn());
+                waitForTask(backend->stopVpn(TunnelStop::LiftBlock));
             } catch (const std::exception &e) {
                 QFAIL(e.what());
             }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/services/vpn/leak_ruleset.h"
 #include "core/services/vpn/tunnel_backend.h"
 
 #include <QCoro/QCoroTimer>
@@ -36,6 +37,14 @@ public:
     bool linkUp = false;
     bool isConnectedFails = false;
     bool sameTurn = false;
+    /// The leak block on the "system": installed by a start of a full-tunnel configuration, kept by a
+    /// `KeepBlock` stop, lifted by `LiftBlock` and `unblock`. Set it to stand for a block an earlier
+    /// run left.
+    bool block = false;
+    bool unblockFails = false;
+    int unblockCalls = 0;
+    int reblockCalls = 0;
+    QList<TunnelStop> stops;
 
     int initializeCalls = 0;
     int connectCalls = 0;
@@ -70,6 +79,12 @@ public:
             report(WireGuardStage::denied);
             co_return;
         }
+        {
+            const QByteArray bytes = config.toUtf8();
+            const auto scope =
+                LeakRuleset::scopeOf(std::string_view(bytes.constData(), size_t(bytes.size())));
+            block = scope.carriesAllTraffic();
+        }
         report(WireGuardStage::connecting);
         co_await nextTurn();
         if (start == Start::FailsInHelper)
@@ -81,9 +96,10 @@ public:
         report(WireGuardStage::connected);
     }
 
-    QCoro::Task<> stopVpn() override
+    QCoro::Task<> stopVpn(TunnelStop how) override
     {
         ++disconnectCalls;
+        stops.append(how);
         report(WireGuardStage::disconnecting);
         if (stopDelayMs > 0)
             co_await QCoro::sleepFor(std::chrono::milliseconds(stopDelayMs));
@@ -91,6 +107,8 @@ public:
             co_await nextTurn();
         if (stop == Stop::Succeeds) {
             linkUp = false;
+            if (how == TunnelStop::LiftBlock)
+                block = false;
             report(WireGuardStage::disconnected);
             co_return;
         }
@@ -100,6 +118,24 @@ public:
                                              QStringLiteral("Authorisation was declined."), 126);
         throw std::runtime_error("wg-quick down failed");
     }
+
+    QCoro::Task<> unblock() override
+    {
+        ++unblockCalls;
+        co_await nextTurn();
+        if (unblockFails)
+            throw TunnelAuthorisationRefused(QStringLiteral("pkexec"), {},
+                                             QStringLiteral("Authorisation was declined."), 126);
+        block = false;
+    }
+
+    QCoro::Task<> reblock() override
+    {
+        ++reblockCalls;
+        co_await nextTurn();
+    }
+
+    bool blockInstalled() const override { return block; }
 
     WireGuardStage stage() const override { return m_stage; }
 

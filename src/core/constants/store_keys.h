@@ -18,4 +18,6 @@ inline constexpr const char *FreeConnectCount = "freeConnectCount";
 inline constexpr const char *VpnDisclosureAccepted = "vpnDisclosureAccepted";
 inline constexpr const char *PendingWebOrder = "pendingWebOrder";
 inline constexpr const char *TelemetryQueue = "telemetryQueue";
+inline constexpr const char *AllowLocalNetwork = "allowLocalNetwork";
+inline constexpr const char *BlockOnDrop = "blockOnDrop";
 } // namespace StoreKeys

@@ -1,6 +1,7 @@
 #include "core/services/vpn/vpn_service.h"
 
 #include "core/network/host_addresses.h"
+#include "core/services/vpn/leak_ruleset.h"
 #include "core/services/vpn/vpn_log.h"
 #include "core/services/vpn/wireguard_linux.h"
 
@@ -406,6 +407,15 @@ QCoro::Task<VpnDisconnectResult> VpnService::disconnect(TunnelStop how)
     // publishes its first stage.
     QMetaObject::invokeMethod(this, &VpnService::disconnectFinished, Qt::QueuedConnection);
     co_return result;
+}
+
+bool VpnService::carriesAllTraffic() const
+{
+    if (!m_session)
+        return false;
+    const QByteArray config = m_session->config().toUtf8();
+    return LeakRuleset::scopeOf(std::string_view(config.constData(), size_t(config.size())))
+        .carriesAllTraffic();
 }
 
 QCoro::Task<> VpnService::heartbeatNow()

@@ -118,6 +118,9 @@ public:
 
     /// The tunnel provisioned by the last successful attempt, until it is released.
     const std::optional<TunnelSession> &currentSession() const { return m_session; }
+    /// Whether the current session's configuration carries all traffic (so the leak block guards it);
+    /// false without a session. A split configuration carries only its own ranges, by design.
+    bool carriesAllTraffic() const;
     /// The last stage published.
     VpnStage currentStage() const { return m_stage; }
     bool engineReady() const { return m_engineReady; }

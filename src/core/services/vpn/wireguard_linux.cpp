@@ -81,8 +81,9 @@ QString sudoFailure(const QString &standardError, const QString &fallback)
 {
     if (standardError.contains(QStringLiteral("password is required"))
         || standardError.contains(QStringLiteral("a terminal is required"))) {
-        return QStringLiteral("No tunnel helper is installed and passwordless sudo is not configured. Install "
-                              "the .deb, or add the developer sudoers rule from docs/PLATFORM_SETUP.md (sudo: ")
+        return QStringLiteral(
+                   "No tunnel helper is installed and passwordless sudo is not configured. Install "
+                   "the .deb, or add the developer sudoers rule from docs/PLATFORM_SETUP.md (sudo: ")
                + standardError + QLatin1Char(')');
     }
     return standardError.isEmpty() ? fallback : standardError;
@@ -366,20 +367,24 @@ QCoro::Task<> WireGuardLinux::_blockWithSudo(QString config)
     const std::string ruleset = LeakRuleset::install(options);
     if (ruleset.empty())
         throw WireGuardError("The leak block could not be built for this tunnel");
-    const QStringList nft{QStringLiteral("-n"), QStringLiteral("nft"), QStringLiteral("-f"), QStringLiteral("-")};
-    co_await _runSudo(nft, QByteArray::fromStdString(ruleset), QStringLiteral("Could not install the leak block"));
-    const QStringList mark{QStringLiteral("-n"),  QStringLiteral("install"),    QStringLiteral("-D"),
-                           QStringLiteral("-m"),  QStringLiteral("644"),        QStringLiteral("/dev/stdin"),
+    const QStringList nft{QStringLiteral("-n"), QStringLiteral("nft"), QStringLiteral("-f"),
+                          QStringLiteral("-")};
+    co_await _runSudo(nft, QByteArray::fromStdString(ruleset),
+                      QStringLiteral("Could not install the leak block"));
+    const QStringList mark{QStringLiteral("-n"), QStringLiteral("install"), QStringLiteral("-D"),
+                           QStringLiteral("-m"), QStringLiteral("644"),     QStringLiteral("/dev/stdin"),
                            m_paths.blockMarker};
     co_await _runSudo(mark, MarkerText, QStringLiteral("Could not write ") + m_paths.blockMarker);
 }
 
 QCoro::Task<> WireGuardLinux::_unblockWithSudo()
 {
-    const QStringList nft{QStringLiteral("-n"), QStringLiteral("nft"), QStringLiteral("-f"), QStringLiteral("-")};
+    const QStringList nft{QStringLiteral("-n"), QStringLiteral("nft"), QStringLiteral("-f"),
+                          QStringLiteral("-")};
     co_await _runSudo(nft, QByteArray::fromStdString(LeakRuleset::removal()),
                       QStringLiteral("Could not lift the leak block"));
-    const QStringList remove{QStringLiteral("-n"), QStringLiteral("rm"), QStringLiteral("-f"), m_paths.blockMarker};
+    const QStringList remove{QStringLiteral("-n"), QStringLiteral("rm"), QStringLiteral("-f"),
+                             m_paths.blockMarker};
     co_await _runSudo(remove, QByteArray(), QStringLiteral("Could not remove ") + m_paths.blockMarker);
 }
 
@@ -470,7 +475,8 @@ QCoro::Task<> WireGuardLinux::_installConfigWithSudo(QString config)
     if (output.exitStatus == 0)
         co_return;
 
-    throw ProcessError(sudo, arguments, sudoFailure(standardError, QStringLiteral("Could not write ") + configPath()),
+    throw ProcessError(sudo, arguments,
+                       sudoFailure(standardError, QStringLiteral("Could not write ") + configPath()),
                        output.exitStatus);
 }
 

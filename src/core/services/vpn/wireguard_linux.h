@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/services/vpn/process_runner.h"
 #include "core/services/vpn/leak_ruleset.h"
+#include "core/services/vpn/process_runner.h"
 #include "core/services/vpn/tunnel_backend.h"
 #include "core/services/vpn/wireguard_config_validator.h"
 

@@ -3,7 +3,7 @@ import Quorvel.Core
 import Quorvel.Widgets
 import Quorvel.Features
 
-// The connected time and the stage chip.
+// The connected time and the stage chip; while the leak block holds traffic, what that means.
 Column {
     spacing: 10
 
@@ -19,5 +19,25 @@ Column {
         dot: true
         label: HomeBloc.stageLabel
         tone: HomeBloc.stageTone
+    }
+    BrandText {
+        objectName: "blockedMessage"
+        visible: HomeBloc.blocked
+        width: 300
+        anchors.horizontalCenter: parent.horizontalCenter
+        horizontalAlignment: Text.AlignHCenter
+        wrapMode: Text.WordWrap
+        textStyle: AppTextStyles.bodySmall.withColor(AppTheme.colors.danger)
+        text: HomeBloc.blockedMessage
+    }
+    BrandText {
+        objectName: "splitTunnelNote"
+        visible: text !== ""
+        width: 300
+        anchors.horizontalCenter: parent.horizontalCenter
+        horizontalAlignment: Text.AlignHCenter
+        wrapMode: Text.WordWrap
+        textStyle: AppTextStyles.bodySmall.withColor(AppTheme.colors.inkMuted)
+        text: HomeBloc.splitTunnelNote
     }
 }

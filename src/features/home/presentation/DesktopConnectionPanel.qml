@@ -1,4 +1,5 @@
 import QtQuick
+import Quorvel.Core
 import Quorvel.Widgets
 import Quorvel.Features
 
@@ -35,6 +36,14 @@ Item {
                 objectName: "vpnConnector"
                 anchors.horizontalCenter: parent.horizontalCenter
                 size: 320
+            }
+            // The way out of the leak block other than reconnecting, which the button offers.
+            TextLink {
+                objectName: "liftBlockLink"
+                visible: HomeBloc.blocked
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: "Disconnect"
+                action: function() { HomeBloc.disconnectVpn() }
             }
             SelectedLocationPill {
                 objectName: "selectedLocation"

@@ -25,11 +25,11 @@ class ServersBloc;
 /// - `switchTo`, a tap on a location: a locked one opens the premium gate and answers false. Otherwise
 ///   `SelectServer` and `SaveConnectedServer` go to the servers controller; then, when a link may be up
 ///   (any stage but `disconnected`, `error`, `denied` and `blocked`), `DisconnectVpn` keeping the leak
-///   block goes to the home controller at once and `ConnectVpn` with the location `SwitchDelay` later whatever happens meanwhile (the
-///   screen that was tapped may be gone by then); with no link up, `ConnectVpn` goes at once, so no
-///   privileged stop is asked for a tunnel that is not there. Answers true. It never shows the
-///   disclosure. A tap while an earlier tap's connect is still waiting replaces that connect: the last
-///   location tapped is the one connected to.
+///   block goes to the home controller at once and `ConnectVpn` with the location `SwitchDelay` later
+///   whatever happens meanwhile (the screen that was tapped may be gone by then); with no link up,
+///   `ConnectVpn` goes at once, so no privileged stop is asked for a tunnel that is not there. Answers true.
+///   It never shows the disclosure. A tap while an earlier tap's connect is still waiting replaces that
+///   connect: the last location tapped is the one connected to.
 class ConnectFlow : public QObject, public LocationSwitch
 {
     Q_OBJECT

@@ -33,6 +33,10 @@ QString rateText(const std::optional<VpnStatus> &status,
 
 const QString HomeBloc::UnexpectedConnectFailure =
     QStringLiteral("The VPN could not be connected. Please try again.");
+const QString HomeBloc::SplitTunnelNote =
+    QStringLiteral("This location carries only its own networks; other traffic goes outside the tunnel.");
+const QString HomeBloc::BlockedMessage =
+    QStringLiteral("Connection lost. Internet traffic is blocked until you reconnect or disconnect.");
 
 HomeBloc &HomeBloc::instance()
 {
@@ -61,7 +65,7 @@ int HomeBloc::toneOf(VpnStage stage)
         return ChipTone::Accent;
     if (isBusy(stage))
         return ChipTone::Warn;
-    if (stage == VpnStage::error || stage == VpnStage::denied)
+    if (stage == VpnStage::error || stage == VpnStage::denied || stage == VpnStage::blocked)
         return ChipTone::Danger;
     return ChipTone::Neutral;
 }
@@ -167,7 +171,7 @@ QCoro::Task<> HomeBloc::onVpnConnectionStatus()
         qCWarning(lcHome) << "Home: connection check failed";
         co_return;
     }
-    const VpnStage stage = connected                                         ? VpnStage::connected
+    const VpnStage stage = connected                                   ? VpnStage::connected
                            : m_vpn.currentStage() == VpnStage::blocked ? VpnStage::blocked
                                                                        : VpnStage::disconnected;
     emitState({.vpnIsConnected = connected, .vpnStage = stage});
@@ -242,7 +246,10 @@ QCoro::Task<> HomeBloc::onDisconnectVpn(TunnelStop how)
     emitState({.vpnStage = VpnStage::disconnecting});
     const VpnDisconnectResult result = co_await m_vpn.disconnect(how);
     if (result.down) {
-        emitState({.vpnIsConnected = false, .vpnStatus = VpnStatus(), .vpnStage = m_vpn.currentStage() == VpnStage::blocked ? VpnStage::blocked : VpnStage::disconnected});
+        emitState({.vpnIsConnected = false,
+                   .vpnStatus = VpnStatus(),
+                   .vpnStage = m_vpn.currentStage() == VpnStage::blocked ? VpnStage::blocked
+                                                                         : VpnStage::disconnected});
         co_return;
     }
     if (fromBlocked) {
@@ -254,6 +261,20 @@ QCoro::Task<> HomeBloc::onDisconnectVpn(TunnelStop how)
                .status = Status::Error,
                .vpnIsConnected = true,
                .vpnStage = VpnStage::connected});
+}
+
+QString HomeBloc::blockedMessage() const
+{
+    if (!blocked())
+        return {};
+    return message() == VpnService::SessionEndedByPanel ? message() : BlockedMessage;
+}
+
+QString HomeBloc::splitTunnelNote() const
+{
+    return stage() == VpnStage::connected && m_vpn.currentSession() && !m_vpn.carriesAllTraffic()
+               ? SplitTunnelNote
+               : QString();
 }
 
 QString HomeBloc::duration() const

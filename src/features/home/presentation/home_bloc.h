@@ -44,6 +44,13 @@ class HomeBloc : public QObject
     /// otherwise neutral.
     Q_PROPERTY(int stageTone READ stageTone NOTIFY stateChanged)
     Q_PROPERTY(bool busy READ busy NOTIFY stateChanged)
+    /// The leak block holds traffic after a lost link: the screen offers reconnecting and disconnecting.
+    Q_PROPERTY(bool blocked READ blocked NOTIFY stateChanged)
+    /// What the screen says under the chip while blocked; empty otherwise.
+    Q_PROPERTY(QString blockedMessage READ blockedMessage NOTIFY stateChanged)
+    /// While connected through a configuration that carries only its own networks: says that the rest
+    /// goes outside the tunnel, unblocked. Empty otherwise.
+    Q_PROPERTY(QString splitTunnelNote READ splitTunnelNote NOTIFY stateChanged)
     Q_PROPERTY(QString duration READ duration NOTIFY stateChanged)
     Q_PROPERTY(QVariant rxBytes READ rxBytes NOTIFY stateChanged)
     Q_PROPERTY(QVariant txBytes READ txBytes NOTIFY stateChanged)
@@ -56,6 +63,9 @@ class HomeBloc : public QObject
 public:
     /// The message of a connect that failed with an error other than a `VpnConnectionException`.
     static const QString UnexpectedConnectFailure;
+    /// What a blocked screen says, unless the panel ended the session (then its own message).
+    static const QString BlockedMessage;
+    static const QString SplitTunnelNote;
 
     /// The application's controller, over `VpnService::instance()`; created on first use.
     static HomeBloc &instance();
@@ -89,6 +99,9 @@ public:
     /// The chip tone of a stage.
     static int toneOf(VpnStage stage);
     bool busy() const { return isBusy(stage()); }
+    bool blocked() const { return stage() == VpnStage::blocked; }
+    QString blockedMessage() const;
+    QString splitTunnelNote() const;
     QString duration() const;
     QVariant rxBytes() const;
     QVariant txBytes() const;

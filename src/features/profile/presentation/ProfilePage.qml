@@ -3,8 +3,8 @@ import Quorvel.Core
 import Quorvel.Widgets
 import Quorvel.Features
 
-// The profile: the header, the verification banner, and the Account, Plan, Legal, Session and Danger
-// zone sections. Everything shown and done comes from ProfileScreen.
+// The profile: the header, the verification banner, and the Account, Plan, Connection, Legal, Session and
+// Danger zone sections. Everything shown and done comes from ProfileScreen.
 AccountScaffold {
     id: page
     pageTitle: "Profile"
@@ -88,6 +88,24 @@ AccountScaffold {
         PlanCard {
             objectName: "planCard"
             screen: profile
+        }
+    }
+
+    ProfileSection {
+        title: "Connection"
+        ProfileSwitchTile {
+            objectName: "allowLanTile"
+            title: "Allow local network"
+            subtitle: "Reach printers and shares on this network while connected. Its DNS stays blocked."
+            checked: ConnectionSettings.allowLan
+            onToggled: (on) => ConnectionSettings.allowLan = on
+        }
+        ProfileSwitchTile {
+            objectName: "blockOnDropTile"
+            title: "Block traffic if the VPN drops"
+            subtitle: "Nothing leaves outside the tunnel until you reconnect or disconnect. Locations that carry only their own networks are never blocked."
+            checked: ConnectionSettings.blockOnDrop
+            onToggled: (on) => ConnectionSettings.blockOnDrop = on
         }
     }
 

@@ -9,6 +9,7 @@
 #include "support/json_compare.h"
 #include "support/panel_fixture.h"
 #include "support/vpn_service_rig.h"
+#include "widgets/brand_style.h"
 
 #include <QTest>
 
@@ -349,6 +350,45 @@ private Q_SLOTS:
         run(VpnConnectionStatus{});
         QCOMPARE(m_bloc->state().vpnStage ? int(*m_bloc->state().vpnStage) : -1, stage);
         QCOMPARE(m_bloc->state().vpnIsConnected, linkUp && !checkFails);
+    }
+
+    // A lost link behind the leak block: the screen says what holds traffic and offers the way out; a
+    // session the panel ended says so instead; "Disconnect" lifts the block.
+    void blockedOffersAWayOut()
+    {
+        Json full = sessionJson();
+        full["config"] = "[Interface]\nPrivateKey = x\n[Peer]\nPublicKey = y\nAllowedIPs = 0.0.0.0/0, ::/0\n"
+                         "Endpoint = 198.51.100.7:51820\n";
+        panel().on(u"POST"_s, Tunnel, FakeReply::json(201, Json{{"data", full}}));
+        startTracking();
+        run(ConnectVpn{server("de-1", "DE")});
+        QVERIFY(m_bloc->splitTunnelNote().isEmpty());
+
+        QTest::ignoreMessage(QtWarningMsg, "VPN: the tunnel link is gone");
+        m_rig->backend.linkUp = false;
+        m_rig->clock.advance(1s);
+        QTRY_VERIFY(m_bloc->blocked());
+        QCOMPARE(m_bloc->stageLabel(), u"Blocked"_s);
+        QCOMPARE(m_bloc->stageTone(), int(ChipTone::Danger));
+        QVERIFY(!m_bloc->busy());
+        QCOMPARE(m_bloc->blockedMessage(),
+                 u"Connection lost. Internet traffic is blocked until you reconnect or disconnect."_s);
+        run(TrackVpnSessionEnded{VpnService::SessionEndedByPanel});
+        QCOMPARE(m_bloc->blockedMessage(), VpnService::SessionEndedByPanel);
+
+        run(DisconnectVpn{});
+        QCOMPARE(m_bloc->state().vpnStage, VpnStage::disconnected);
+        QVERIFY(!m_rig->backend.block);
+        QVERIFY(m_bloc->blockedMessage().isEmpty());
+    }
+
+    // A split configuration carries only its own networks: connected, the screen says the rest is not.
+    void splitTunnelIsSaidSo()
+    {
+        startTracking();
+        run(ConnectVpn{server("de-1", "DE")});
+        QCOMPARE(m_bloc->splitTunnelNote(), HomeBloc::SplitTunnelNote);
+        QVERIFY(!m_rig->backend.block);
     }
 };
 

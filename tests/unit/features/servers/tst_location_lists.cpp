@@ -247,23 +247,28 @@ private Q_SLOTS:
 
     void tapOnALocation_data()
     {
-        QTest::addColumn<bool>("page");   // the servers page rather than the home panel
-        QTest::addColumn<bool>("linkUp"); // a tunnel is up when the location is tapped
-        QTest::newRow("home panel, no link") << false << false;
-        QTest::newRow("servers page, no link") << true << false;
-        QTest::newRow("home panel, connected") << false << true;
-        QTest::newRow("servers page, connected") << true << true;
+        QTest::addColumn<bool>("page");    // the servers page rather than the home panel
+        QTest::addColumn<bool>("linkUp");  // a tunnel is up when the location is tapped
+        QTest::addColumn<bool>("blocked"); // the link was lost and the leak block holds traffic
+        QTest::newRow("home panel, no link") << false << false << false;
+        QTest::newRow("servers page, no link") << true << false << false;
+        QTest::newRow("home panel, blocked") << false << false << true;
+        QTest::newRow("home panel, connected") << false << true << false;
+        QTest::newRow("servers page, connected") << true << true << false;
     }
 
     void tapOnALocation()
     {
         QFETCH(bool, page);
         QFETCH(bool, linkUp);
+        QFETCH(bool, blocked);
         catalogue(
             Json::array({location("de-1", 10), location("jp-1", 5, nullptr, true), location("fr-1", 20)}));
         load();
         if (linkUp)
             waitForTask(m_home->handle(TrackVpnStage{VpnStage::connected}));
+        if (blocked)
+            waitForTask(m_home->handle(TrackVpnStage{VpnStage::blocked}));
         std::unique_ptr<LocationsPanel> panelController;
         std::unique_ptr<ServersScreen> screen;
         if (page)
@@ -300,6 +305,8 @@ private Q_SLOTS:
             sinceTap.start();
             tap(u"fr-1"_s);
             QTRY_COMPARE(m_rig->vpn().backend.disconnectCalls, 1);
+            // A switch keeps the leak block between its stop and its connect.
+            QCOMPARE(m_rig->vpn().backend.stops, QList{TunnelStop::KeepBlock});
             tap(u"de-1"_s);
             screen.reset(); // the delayed connect outlives the page
             panelController.reset();

@@ -8,6 +8,7 @@
 #include "support/panel_fixture.h"
 #include "support/vpn_service_rig.h"
 
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -730,6 +731,117 @@ private Q_SLOTS:
         QVERIFY(m_rig->service.currentSession());
         settle();
         QCOMPARE(panel().count(u"DELETE"_s, Tunnel), 0);
+    }
+
+    // What lifts the leak block and what keeps it, for a configuration that carries all traffic.
+    void leakBlockFollowsWhatEndedTheLink_data()
+    {
+        QTest::addColumn<QString>("event");
+        QTest::addColumn<bool>("blockOnDrop");
+        QTest::addColumn<VpnStage>("stage");
+        QTest::addColumn<bool>("blocked");
+
+        QTest::newRow("user's disconnect") << u"disconnect"_s << true << VpnStage::disconnected << false;
+        QTest::newRow("location switch") << u"switch"_s << true << VpnStage::connected << true;
+        QTest::newRow("link gone, kept") << u"link gone"_s << true << VpnStage::blocked << true;
+        QTest::newRow("link gone, lifted") << u"link gone"_s << false << VpnStage::disconnected << false;
+        QTest::newRow("panel ended, kept") << u"panel ended"_s << true << VpnStage::blocked << true;
+        QTest::newRow("panel ended, lifted") << u"panel ended"_s << false << VpnStage::disconnected << false;
+        QTest::newRow("disconnect when blocked")
+            << u"disconnect blocked"_s << true << VpnStage::disconnected << false;
+        QTest::newRow("reconnect when blocked")
+            << u"reconnect blocked"_s << true << VpnStage::connected << true;
+        QTest::newRow("failed reconnect when blocked")
+            << u"failed reconnect blocked"_s << true << VpnStage::blocked << true;
+    }
+    void leakBlockFollowsWhatEndedTheLink()
+    {
+        QFETCH(QString, event);
+        QFETCH(bool, blockOnDrop);
+        QFETCH(VpnStage, stage);
+        QFETCH(bool, blocked);
+        Json full = sessionJson();
+        full["config"] = "[Interface]\nPrivateKey = x\n[Peer]\nPublicKey = y\nAllowedIPs = 0.0.0.0/0\n"
+                         "Endpoint = 198.51.100.7:51820\n";
+        panel().on(u"POST"_s, Tunnel, FakeReply::json(201, Json{{"data", full}}));
+        m_rig->service.setBlockOnDrop(blockOnDrop);
+        connectOk();
+        QVERIFY(m_rig->backend.block);
+        QVERIFY(panel().waitForRequests(2));
+        settle();
+
+        const auto loseTheLink = [this] {
+            QTest::ignoreMessage(QtWarningMsg, "VPN: the tunnel link is gone");
+            m_rig->backend.linkUp = false;
+            m_rig->clock.advance(1s);
+            QTRY_COMPARE(m_rig->service.currentStage(), VpnStage::blocked);
+        };
+        if (event == u"disconnect") {
+            QVERIFY(waitForTask(m_rig->service.disconnect()).down);
+            QCOMPARE(m_rig->backend.stops, QList{TunnelStop::LiftBlock});
+        } else if (event == u"switch") {
+            QVERIFY(waitForTask(m_rig->service.disconnect(TunnelStop::KeepBlock)).down);
+            QVERIFY(m_rig->backend.block);
+            connectOk();
+        } else if (event == u"link gone") {
+            QTest::ignoreMessage(QtWarningMsg, "VPN: the tunnel link is gone");
+            m_rig->backend.linkUp = false;
+            m_rig->clock.advance(1s);
+            QTRY_COMPARE(m_rig->service.currentStage(), stage);
+            QTRY_COMPARE(panel().count(u"DELETE"_s, Tunnel), 1);
+        } else if (event == u"panel ended") {
+            panel().on(u"POST"_s, Heartbeat, FakeReply::json(404, Json{{"message", "no tunnel"}}));
+            QTest::ignoreMessage(QtWarningMsg, "VPN: heartbeat failed no tunnel");
+            QTest::ignoreMessage(QtWarningMsg, "VPN: the panel ended this session; taking the link down");
+            QSignalSpy endings(&m_rig->service, &VpnService::sessionEnded);
+            m_rig->clock.advance(60s);
+            QTRY_COMPARE(endings.size(), 1);
+            QCOMPARE(m_rig->backend.stops, QList{TunnelStop::KeepBlock});
+        } else {
+            loseTheLink();
+            QVERIFY(!m_rig->service.clocksRunning());
+            if (event == u"disconnect blocked") {
+                QVERIFY(waitForTask(m_rig->service.disconnect()).down);
+                // No link to stop: only the block goes.
+                QCOMPARE(m_rig->backend.stops, QList<TunnelStop>{});
+                QCOMPARE(m_rig->backend.unblockCalls, 1);
+            } else if (event == u"reconnect blocked") {
+                connectOk();
+            } else {
+                m_rig->backend.start = FakeTunnelBackend::Start::FailsInHelper;
+                QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"VPN: engine refused to start"_s));
+                QVERIFY(refusalOf(server("de-1")));
+            }
+        }
+        settle();
+        QCOMPARE(m_rig->service.currentStage(), stage);
+        QCOMPARE(m_rig->backend.block, blocked);
+    }
+
+    // A block a killed client left behind, with no link: the next start shows it and offers the way out.
+    void blockLeftByAnEarlierRunShowsAtStart()
+    {
+        m_rig.reset();
+        makeService(false);
+        m_rig->backend.block = true;
+        waitForTask(m_rig->service.initialize());
+        QCOMPARE(m_rig->service.currentStage(), VpnStage::blocked);
+        QVERIFY(!m_rig->service.clocksRunning());
+        QVERIFY(waitForTask(m_rig->service.disconnect()).down);
+        QCOMPARE(m_rig->service.currentStage(), VpnStage::disconnected);
+        QVERIFY(!m_rig->backend.block);
+
+        // A block that cannot be lifted stays, and says so.
+        m_rig.reset();
+        makeService(false);
+        m_rig->backend.block = true;
+        m_rig->backend.unblockFails = true;
+        waitForTask(m_rig->service.initialize());
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"could not lift the leak block"_s));
+        const VpnDisconnectResult kept = waitForTask(m_rig->service.disconnect());
+        QVERIFY(!kept.down);
+        QCOMPARE(kept.message, VpnService::BlockNotLifted);
+        QCOMPARE(m_rig->service.currentStage(), VpnStage::blocked);
     }
 };
 

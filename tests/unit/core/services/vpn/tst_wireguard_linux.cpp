@@ -78,6 +78,7 @@ class TestWireGuardLinux : public QObject
         paths.runtimeRoot = m_dir->filePath(u"run"_s);
         paths.userspaceSocketDirectory = socketDir();
         paths.programPath = programDir();
+        paths.blockMarker = m_dir->filePath(u"run/quorvel/blocked"_s);
         m_backend = std::make_unique<WireGuardLinux>(m_runner, paths);
     }
     QString programDir() const { return m_dir->filePath(u"bin"_s); }
@@ -206,7 +207,7 @@ private Q_SLOTS:
             installHelper();
         const QString down = Sudo + u" -n wg-quick down quorvel"_s;
         const QString up =
-            helper ? Pkexec + u' ' + helperPath() + u" up"_s : Sudo + u" -n wg-quick up quorvel"_s;
+            helper ? Pkexec + u' ' + helperPath() + u" up --block"_s : Sudo + u" -n wg-quick up quorvel"_s;
         m_runner->script(ListWireGuard, 0, "quorvel UNKNOWN\n"); // left up by an earlier run
         waitForTask(m_backend->initialize(u"quorvel"_s));
         QCOMPARE(m_backend->stage(), WireGuardStage::connected);
@@ -329,7 +330,7 @@ private Q_SLOTS:
             stagedSeen = staged.open(QIODevice::ReadOnly) && staged.readAll() == Config.toUtf8()
                          && ::stat(QFile::encodeName(stagedPath()).constData(), &info) == 0
                          && (info.st_mode & 0777) == 0600
-                         && call.arguments == QStringList{helperPath(), u"up"_s};
+                         && call.arguments == QStringList{helperPath(), u"up"_s, u"--block"_s};
             return ProcessOutput{status, {}, standardError};
         });
         waitForTask(m_backend->initialize(u"quorvel"_s));
@@ -441,7 +442,7 @@ private Q_SLOTS:
         if (!removeAllowed)
             QTest::ignoreMessage(QtWarningMsg,
                                  QRegularExpression(u"^VPN: could not remove .* \\(emptied it instead\\)"_s));
-        waitForTask(m_backend->stopVpn());
+        waitForTask(m_backend->stopVpn(TunnelStop::LiftBlock));
         QCOMPARE(stagesOf(spy),
                  (QList<WireGuardStage>{WireGuardStage::disconnecting, WireGuardStage::disconnected}));
         const QList<ScriptedProcessRunner::Call> calls = m_runner->calls().mid(before);
@@ -519,7 +520,7 @@ private Q_SLOTS:
         if (start)
             failure = processErrorOf(m_backend->startVpn({}, Config, {}));
         else
-            failure = processErrorOf(m_backend->stopVpn());
+            failure = processErrorOf(m_backend->stopVpn(TunnelStop::LiftBlock));
         QCOMPARE(failure, error);
 
         const QList<ScriptedProcessRunner::Call> calls = m_runner->calls().mid(before);
@@ -557,7 +558,8 @@ private Q_SLOTS:
                          "wg-quick: `quorvel' is not a WireGuard interface\n");
         waitForTask(m_backend->initialize(u"quorvel"_s));
         QSignalSpy spy(m_backend.get(), &WireGuardLinux::vpnStageSnapshot);
-        QCOMPARE(processErrorOf(m_backend->stopVpn()), u"wg-quick: `quorvel' is not a WireGuard interface"_s);
+        QCOMPARE(processErrorOf(m_backend->stopVpn(TunnelStop::LiftBlock)),
+                 u"wg-quick: `quorvel' is not a WireGuard interface"_s);
         QCOMPARE(stagesOf(spy),
                  (QList<WireGuardStage>{WireGuardStage::disconnecting, WireGuardStage::noConnection}));
         // No link, so no key left behind either.
@@ -571,10 +573,11 @@ private Q_SLOTS:
         m_runner->script(Pkexec, 126);
         waitForTask(m_backend->initialize(u"quorvel"_s));
         bool refused = false;
-        QCOMPARE(processErrorOf(m_backend->stopVpn(), nullptr, &refused), u"Authorisation was declined."_s);
+        QCOMPARE(processErrorOf(m_backend->stopVpn(TunnelStop::LiftBlock), nullptr, &refused),
+                 u"Authorisation was declined."_s);
         QVERIFY(refused);
         QCOMPARE(m_runner->lines().filter(u"pkexec"_s),
-                 QStringList{Pkexec + u' ' + helperPath() + u" down"_s});
+                 QStringList{Pkexec + u' ' + helperPath() + u" down --unblock"_s});
         QCOMPARE(m_backend->stage(), WireGuardStage::connected);
     }
 

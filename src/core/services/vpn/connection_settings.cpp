@@ -1,0 +1,82 @@
+#include "core/services/vpn/connection_settings.h"
+
+#include "core/constants/store_keys.h"
+#include "core/services/vpn/vpn_log.h"
+#include "core/services/vpn/vpn_service.h"
+#include "core/store/store.h"
+
+#include <QCoro/QCoroTask>
+#include <QQmlEngine>
+
+namespace {
+
+QCoro::Task<> persist(const char *key, bool value)
+{
+    try {
+        co_await Store::box().put(QString::fromLatin1(key), value);
+    } catch (const std::exception &error) {
+        qCWarning(lcVpn) << "VPN: saving a connection setting failed:" << error.what();
+    }
+}
+
+void read(const char *key, bool &value)
+{
+    const StoreValue *stored = Store::box().get(QString::fromLatin1(key));
+    if (const bool *flag = stored ? stored->boolean() : nullptr)
+        value = *flag;
+}
+
+} // namespace
+
+ConnectionSettings &ConnectionSettings::instance()
+{
+    static ConnectionSettings settings(VpnService::instance(), nullptr);
+    return settings;
+}
+
+ConnectionSettings *ConnectionSettings::create(QQmlEngine *, QJSEngine *)
+{
+    QQmlEngine::setObjectOwnership(&instance(), QQmlEngine::CppOwnership);
+    return &instance();
+}
+
+ConnectionSettings::ConnectionSettings(VpnService &vpn, QObject *parent)
+    : QObject(parent)
+    , m_vpn(vpn)
+{
+    if (Store::isOpen()) {
+        read(StoreKeys::AllowLocalNetwork, m_allowLan);
+        read(StoreKeys::BlockOnDrop, m_blockOnDrop);
+    }
+    apply();
+}
+
+void ConnectionSettings::setAllowLan(bool allow)
+{
+    if (allow == m_allowLan)
+        return;
+    m_allowLan = allow;
+    apply();
+    Q_EMIT changed();
+    if (Store::isOpen()) {
+        [[maybe_unused]] auto save = persist(StoreKeys::AllowLocalNetwork, allow);
+    }
+}
+
+void ConnectionSettings::setBlockOnDrop(bool keep)
+{
+    if (keep == m_blockOnDrop)
+        return;
+    m_blockOnDrop = keep;
+    apply();
+    Q_EMIT changed();
+    if (Store::isOpen()) {
+        [[maybe_unused]] auto save = persist(StoreKeys::BlockOnDrop, keep);
+    }
+}
+
+void ConnectionSettings::apply()
+{
+    m_vpn.setAllowLan(m_allowLan);
+    m_vpn.setBlockOnDrop(m_blockOnDrop);
+}
