@@ -477,7 +477,7 @@ private Q_SLOTS:
         QString why;
         QVERIFY2(tunnelCarriesTraffic(&why), qPrintable(why));
 
-        waitForTask(engine.disconnect());
+        waitForTask(engine.disconnect(TunnelStop::LiftBlock));
         QVERIFY(!waitForTask(engine.isConnected()));
         QCOMPARE(engine.stage(), VpnStage::disconnected);
         QVERIFY(!linkUp());
@@ -709,6 +709,73 @@ private Q_SLOTS:
         QVERIFY(!linkUp());
         // The installed copy held the private key.
         QVERIFY(!QFileInfo::exists(installedConfigPath()));
+    }
+
+    // A full tunnel runs behind the leak block, through the client's own sudo route: outside the tunnel
+    // nothing leaves the client's namespace (a ping held to the outside link), through it everything
+    // does. A link lost from outside keeps the block and says `blocked`; the user's disconnect lifts it.
+    void fullTunnelRunsBehindTheLeakBlock()
+    {
+        if (QStandardPaths::findExecutable(u"nft"_s, {u"/usr/sbin"_s, u"/sbin"_s}).isEmpty())
+            QSKIP("The leak block needs nft; skipped.");
+        const QString marker = m_dir->filePath(u"run-quorvel/blocked"_s);
+        WireGuardLinux::Paths paths;
+        paths.helperProgram = m_dir->filePath(u"no-helper-installed"_s);
+        paths.blockMarker = marker;
+        LabService lab(std::make_unique<WireGuardLinux>(std::make_shared<NamespacedRunner>(ClientNs), paths));
+        Json answer = labSession();
+        answer["data"]["config"] = clientConfig()
+                                       .replace(u"AllowedIPs = 10.214.0.0/24"_s, u"AllowedIPs = 0.0.0.0/0"_s)
+                                       .toStdString();
+        panelForTheService();
+        m_panel->on(u"POST"_s, u"/api/v1/vpn/tunnel"_s, FakeReply::json(201, answer));
+
+        const auto outside = [] {
+            return inNs(ClientNs, {u"ping"_s, u"-c"_s, u"1"_s, u"-W"_s, u"1"_s, u"-I"_s, ClientVeth,
+                                   ServerLabAddress.section(u'/', 0, 0)})
+                       .exitStatus
+                   == 0;
+        };
+        const auto blockTable = [] {
+            return QString::fromUtf8(inNs(ClientNs, {u"nft"_s, u"list"_s, u"tables"_s}).standardOutput)
+                .contains(u"table inet quorvel"_s);
+        };
+        const auto cleanUp = qScopeGuard([&] {
+            inNs(ClientNs, {u"nft"_s, u"delete"_s, u"table"_s, u"inet"_s, u"quorvel"_s});
+            inNs(ClientNs, {u"nft"_s, u"delete"_s, u"table"_s, u"ip"_s, u"wg-quick-quorvel"_s});
+            inNs(ClientNs, {u"ip"_s, u"link"_s, u"del"_s, u"quorvel"_s});
+            // What wg-quick set up for a full tunnel outlives a link deleted under it.
+            for (int i = 0; i < 4; ++i) {
+                inNs(ClientNs, {u"ip"_s, u"-4"_s, u"rule"_s, u"del"_s, u"table"_s, u"51820"_s});
+                inNs(ClientNs, {u"ip"_s, u"-4"_s, u"rule"_s, u"del"_s, u"table"_s, u"main"_s,
+                                u"suppress_prefixlength"_s, u"0"_s});
+            }
+            QFile::remove(installedConfigPath());
+            QFile::remove(marker);
+        });
+        QVERIFY(outside());
+
+        waitForTask(lab.service.initialize());
+        waitForTask(lab.service.connect(VpnServerEntity::fromJson(Json{{"id", "lab-1"}})));
+        QTRY_COMPARE(lab.service.currentStage(), VpnStage::connected);
+        QVERIFY(blockTable());
+        QVERIFY(QFileInfo::exists(marker));
+        QString why;
+        QVERIFY2(tunnelCarriesTraffic(&why), qPrintable(why));
+        QVERIFY(!outside());
+
+        QTest::ignoreMessage(QtWarningMsg, "VPN: the tunnel link is gone");
+        QCOMPARE(inNs(ClientNs, {u"ip"_s, u"link"_s, u"del"_s, u"quorvel"_s}).exitStatus, 0);
+        QTRY_COMPARE_WITH_TIMEOUT(lab.service.currentStage(), VpnStage::blocked, 5000);
+        QVERIFY(blockTable());
+        QVERIFY(!outside());
+
+        const VpnDisconnectResult lifted = waitForTask(lab.service.disconnect());
+        QVERIFY2(lifted.down, qPrintable(lifted.message));
+        QCOMPARE(lab.service.currentStage(), VpnStage::disconnected);
+        QVERIFY(!blockTable());
+        QVERIFY(!QFileInfo::exists(marker));
+        QVERIFY(outside());
     }
 
     // A full tunnel left up by an earlier run whose configuration was removed since (by hand, or by a

@@ -57,6 +57,8 @@ public:
     }
 
     const QList<Call> &calls() const { return m_calls; }
+    /// Forgets the calls made so far (the scripts stay).
+    void clearCalls() { m_calls.clear(); }
     QStringList lines() const
     {
         QStringList out;

@@ -417,7 +417,8 @@ private Q_SLOTS:
         }
         QCOMPARE(refusal.isEmpty(), accepted);
         // Brought up (through the helper or wg-quick) exactly when accepted.
-        QCOMPARE(!m_runner->lines().filter(QRegularExpression(u" up( quorvel)?$"_s)).isEmpty(), accepted);
+        QCOMPARE(!m_runner->lines().filter(QRegularExpression(u" up( quorvel| --block)?$"_s)).isEmpty(),
+                 accepted);
         if (!accepted)
             QVERIFY2(refusal.contains(u"no resolvconf"_s), qPrintable(refusal));
     }
@@ -566,6 +567,92 @@ private Q_SLOTS:
         QVERIFY(m_runner->lines().contains(Sudo + u" -n rm -f "_s + m_dir->filePath(u"etc/quorvel.conf"_s)));
     }
 
+    // A full tunnel goes up behind the leak block: the sudo route installs the ruleset it builds and the
+    // marker before wg-quick's first packet; the helper is asked for both in its one "up". A user's stop
+    // lifts the block once the link is gone; a stop that keeps it leaves it.
+    void leakBlockGoesUpBeforeTheLink_data() { bothRoutes(); }
+    void leakBlockGoesUpBeforeTheLink()
+    {
+        QFETCH(bool, helper);
+        if (helper)
+            installHelper();
+        const QString full =
+            QString(Config).replace(u"AllowedIPs = 10.66.0.0/24"_s, u"AllowedIPs = 0.0.0.0/0"_s);
+        const QString marker = m_dir->filePath(u"run/quorvel/blocked"_s);
+        waitForTask(m_backend->initialize(u"quorvel"_s));
+        m_backend->setLeakBlockSettings({true, {u"127.0.0.1"_s, u"not an address"_s}, 8077});
+        waitForTask(m_backend->startVpn({}, full, {}));
+
+        if (helper) {
+            QCOMPARE(m_runner->lines().filter(u"pkexec"_s),
+                     QStringList{Pkexec + u' ' + helperPath()
+                                 + u" up --block --allow-lan --panel 127.0.0.1 --panel-port 8077"_s});
+        } else {
+            const QStringList lines = m_runner->linesStartingWith(Sudo);
+            const qsizetype nft = lines.indexOf(Sudo + u" -n nft -f -"_s);
+            const qsizetype mark = lines.indexOf(Sudo + u" -n install -D -m 644 /dev/stdin "_s + marker);
+            const qsizetype up = lines.indexOf(Sudo + u" -n wg-quick up quorvel"_s);
+            QVERIFY2(nft >= 0 && mark > nft && up > mark, qPrintable(lines.join(u'\n')));
+            QByteArray ruleset;
+            for (const auto &call : m_runner->calls()) {
+                if (call.arguments.contains(u"nft"_s))
+                    ruleset = call.input;
+            }
+            QVERIFY2(ruleset.contains("table inet quorvel") && ruleset.contains("10.99.0.1")
+                         && ruleset.contains("127.0.0.1") && !ruleset.contains("not an address"),
+                     ruleset.constData());
+        }
+
+        // The link is up and the block in place (the marker stands for it).
+        QVERIFY(QDir().mkpath(QFileInfo(marker).path()));
+        QVERIFY(QFile(marker).open(QIODevice::WriteOnly));
+        m_runner->clearCalls();
+        waitForTask(m_backend->stopVpn(TunnelStop::KeepBlock));
+        QVERIFY(m_runner->lines().filter(u"nft"_s).isEmpty());
+        QVERIFY(m_runner->lines().filter(u"unblock"_s).isEmpty());
+
+        m_runner->clearCalls();
+        waitForTask(m_backend->stopVpn(TunnelStop::LiftBlock));
+        if (helper) {
+            // The helper lifts it within its "down"; a marker still there afterwards (this stand-in helper
+            // leaves it) is lifted on its own.
+            QCOMPARE(m_runner->lines().filter(u"pkexec"_s),
+                     (QStringList{Pkexec + u' ' + helperPath() + u" down --unblock"_s,
+                                  Pkexec + u' ' + helperPath() + u" unblock"_s}));
+        } else {
+            QVERIFY(m_runner->lines().contains(Sudo + u" -n nft -f -"_s));
+            QVERIFY(m_runner->lines().contains(Sudo + u" -n rm -f "_s + marker));
+        }
+    }
+
+    // A full tunnel names its endpoint by address: a host name would be looked up outside the tunnel.
+    // Nothing is written or run for it. A split configuration may name it.
+    void fullTunnelEndpointMustBeAnAddress_data() { bothRoutes(); }
+    void fullTunnelEndpointMustBeAnAddress()
+    {
+        QFETCH(bool, helper);
+        if (helper)
+            installHelper();
+        waitForTask(m_backend->initialize(u"quorvel"_s));
+        const QString named = QString(Config)
+                                  .replace(u"AllowedIPs = 10.66.0.0/24"_s, u"AllowedIPs = 0.0.0.0/0, ::/0"_s)
+                                  .replace(u"10.99.0.1:51820"_s, u"exit.example.org:51820"_s);
+        m_runner->clearCalls();
+        QString refusal;
+        try {
+            waitForTask(m_backend->startVpn({}, named, {}));
+        } catch (const std::exception &e) {
+            refusal = QString::fromUtf8(e.what());
+        }
+        QCOMPARE(refusal, u"The tunnel configuration was refused: its endpoint must be an address."_s);
+        QVERIFY(m_runner->lines().filter(u"pkexec"_s).isEmpty());
+        QVERIFY(m_runner->linesStartingWith(Sudo).isEmpty());
+
+        const QString split = QString(Config).replace(u"10.99.0.1:51820"_s, u"exit.example.org:51820"_s);
+        waitForTask(m_backend->startVpn({}, split, {}));
+        QVERIFY(m_runner->lines().filter(u"nft"_s).isEmpty());
+    }
+
     void declinedStopLeavesTheTunnelUp()
     {
         installHelper();
@@ -623,14 +710,14 @@ private Q_SLOTS:
         // A failed stop is logged, never raised; its outcome says whether the link is gone.
         m_runner->script(Sudo + u" -n wg-quick down"_s, 1, {}, "not up\n");
         QTest::ignoreMessage(QtWarningMsg, "VPN: stop failed (tunnel probably already down) not up");
-        const TunnelStopOutcome gone = waitForTask(engine.disconnect());
+        const TunnelStopOutcome gone = waitForTask(engine.disconnect(TunnelStop::LiftBlock));
         QCOMPARE(engine.stage(), VpnStage::disconnected);
         QVERIFY(gone.linkGone && !gone.denied);
         QCOMPARE(gone.error, u"not up"_s);
 
         m_runner->script(ListWireGuard, 0, "quorvel UNKNOWN\n");
         QTest::ignoreMessage(QtWarningMsg, "VPN: stop failed, the tunnel is still up not up");
-        const TunnelStopOutcome stays = waitForTask(engine.disconnect());
+        const TunnelStopOutcome stays = waitForTask(engine.disconnect(TunnelStop::LiftBlock));
         QCOMPARE(engine.stage(), VpnStage::connected);
         QVERIFY(!stays.linkGone);
     }
