@@ -12,7 +12,8 @@ class TunnelControl
 {
 public:
     virtual ~TunnelControl() = default;
-    /// Whether a tunnel is connected right now. May throw; the caller treats that as "no".
+    /// Whether a tunnel is connected right now, or a leak block held for a lost one: either is taken
+    /// down before a session ends or the client quits. May throw; the caller treats that as "no".
     virtual QCoro::Task<bool> isConnected() = 0;
     /// Takes the tunnel down. May throw or never finish; the caller bounds the wait.
     virtual QCoro::Task<> disconnect() = 0;

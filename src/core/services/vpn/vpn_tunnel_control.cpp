@@ -12,7 +12,8 @@ VpnService &VpnTunnelControl::service() { return m_service ? *m_service : VpnSer
 QCoro::Task<bool> VpnTunnelControl::isConnected()
 {
     const bool connected = co_await service().isConnected();
-    co_return connected;
+    // A block without its link still holds the machine's traffic: someone leaving must lift it.
+    co_return connected || service().currentStage() == VpnStage::blocked;
 }
 
 QCoro::Task<> VpnTunnelControl::disconnect() { co_await service().disconnect(); }

@@ -831,6 +831,17 @@ private Q_SLOTS:
         QCOMPARE(m_rig->service.currentStage(), VpnStage::disconnected);
         QVERIFY(!m_rig->backend.block);
 
+        // Leaving (a sign-out, quitting) from `blocked` lifts the block too.
+        makeService(false);
+        m_rig->backend.block = true;
+        waitForTask(m_rig->service.initialize());
+        QCOMPARE(m_rig->service.currentStage(), VpnStage::blocked);
+        VpnTunnelControl control(&m_rig->service);
+        QVERIFY(waitForTask(control.isConnected()));
+        waitForTask(control.disconnect());
+        QCOMPARE(m_rig->service.currentStage(), VpnStage::disconnected);
+        QVERIFY(!m_rig->backend.block);
+
         // A block that cannot be lifted stays, and says so.
         m_rig.reset();
         makeService(false);
