@@ -39,7 +39,7 @@ constexpr int PanelPort = 8443;
 
 // Echoes every UDP datagram and answers every TCP connection, on the ports the probes use, on all of
 // the namespace's addresses; it ends by itself after five minutes at most.
-const QString Responder = uR"(import select, socket, time
+const QString Responder = uR"py(import select, socket, time
 socks = []
 for kind, port in ((socket.SOCK_DGRAM, 51820), (socket.SOCK_DGRAM, 51821), (socket.SOCK_DGRAM, 53),
                    (socket.SOCK_STREAM, 8443), (socket.SOCK_STREAM, 8444), (socket.SOCK_STREAM, 53)):
@@ -66,10 +66,10 @@ while time.monotonic() < end:
             except OSError:
                 pass
             conn.close()
-)"_s;
+)py"_s;
 
 // One probe: exit 0 when the far side answered within a second.
-const QString Probe = uR"(import socket, sys
+const QString Probe = uR"py(import socket, sys
 kind, host, port = sys.argv[1], sys.argv[2], int(sys.argv[3])
 family = socket.AF_INET6 if ":" in host else socket.AF_INET
 try:
@@ -86,7 +86,7 @@ try:
 except OSError as error:
     print(error)
     sys.exit(1)
-)"_s;
+)py"_s;
 
 /// Runs a program to the end, at most `timeoutMs`.
 ProcessOutput runSync(const QString &program, const QStringList &arguments, const QByteArray &input = {},
@@ -179,8 +179,9 @@ class TestLeakBlockE2E : public QObject
             outside + u" link set "_s + OutsideVeth + u" up"_s,
             client + u" route add default via "_s + LanHost,
             client + u" -6 route add default via "_s + LanHost6,
-            // The tunnel's link: a dummy, named as the helper names the real one.
-            client + u" link add quorvel type dummy"_s,
+            // The tunnel's link, named as the helper names the real one: one end of a veth pair kept
+            // inside the namespace (not every kernel has the dummy link type).
+            client + u" link add quorvel type veth peer name qvlb-t"_s,
             client + u" link set quorvel up"_s,
         };
         for (const QString &step : steps) {
@@ -326,7 +327,7 @@ private Q_SLOTS:
     void replacingLeavesOtherTablesAlone()
     {
         // Someone else's table, with a rule of its own, before and after our block comes and goes.
-        QCOMPARE(nft("table inet someone { chain c { counter } }\n"), QString());
+        QCOMPARE(nft("table inet someone { chain c { counter; } }\n"), QString());
         QCOMPARE(nft(LeakRuleset::install(labOptions(false))), QString());
         QCOMPARE(nft(LeakRuleset::install(labOptions(true))), QString());
         QCOMPARE(nft(LeakRuleset::removal()), QString());
@@ -341,30 +342,26 @@ private Q_SLOTS:
         if (!QFileInfo(u"/etc/wireguard"_s).isDir())
             QSKIP("/etc/wireguard does not exist here to be covered by a scratch directory");
         // One shell in a private mount namespace: its /run and /etc/wireguard are scratch and go with it.
-        const QString script =
-            uR"(set -u
+        const QString script = uR"sh(set -u
 helper=$1
 mount -t tmpfs -o mode=755 tmpfs /run && mount -t tmpfs -o mode=700 tmpfs /etc/wireguard || exit 90
 "$helper" block >/dev/null 2>&1; echo "unconfigured $?"
 printf '%s' "$2" >/etc/wireguard/quorvel.conf
-"$helper" block 2>/run/reason; echo "by name $? $(cat /run/reason)" printf '%s' "$3"
-            > / etc / wireguard / quorvel.conf "$helper" block-- panel 203.0.113.5 --panel - port 8443;
-        echo "block $?" echo
-             "marker $(stat -c '%a %U' /run/quorvel/blocked) in $(stat -c '%a %U' /run/quorvel)" ping
-                - c1 - W1 192.0.2.50
-            > / dev / null 2 > &1;
-        echo "ping $?"
-             "$helper" unblock;
-        echo "unblock $?" test - e / run / quorvel / blocked;
-        echo "marker left $?" ping - c1 - W1 192.0.2.50 > / dev / null 2 > &1;
-        echo "ping $?"
-             "$helper" unblock; echo "unblock again $?"
-)"_s;
-        const ProcessOutput out = inNs(ClientNs, {u"unshare"_s, u"--mount"_s, u"--propagation"_s, u"private"_s,
-                                                  u"sh"_s, u"-c"_s, script, u"sh"_s,
-                                                  QStringLiteral(QUORVEL_TUNNEL_HELPER),
-                                                  QString::fromLatin1(fullTunnelConfig("vpn.example.net:51820")),
-                                                  QString::fromLatin1(fullTunnelConfig("198.51.100.7:51820"))});
+"$helper" block 2>/run/reason; echo "by name $? $(cat /run/reason)"
+printf '%s' "$3" >/etc/wireguard/quorvel.conf
+"$helper" block --panel 203.0.113.5 --panel-port 8443; echo "block $?"
+echo "marker $(stat -c '%a %U' /run/quorvel/blocked) in $(stat -c '%a %U' /run/quorvel)"
+ping -c1 -W1 192.0.2.50 >/dev/null 2>&1; echo "ping $?"
+"$helper" unblock; echo "unblock $?"
+test -e /run/quorvel/blocked; echo "marker left $?"
+ping -c1 -W1 192.0.2.50 >/dev/null 2>&1; echo "ping $?"
+"$helper" unblock; echo "unblock again $?"
+)sh"_s;
+        const ProcessOutput out =
+            inNs(ClientNs, {u"unshare"_s, u"--mount"_s, u"--propagation"_s, u"private"_s, u"sh"_s, u"-c"_s,
+                            script, u"sh"_s, QStringLiteral(QUORVEL_TUNNEL_HELPER),
+                            QString::fromLatin1(fullTunnelConfig("vpn.example.net:51820")),
+                            QString::fromLatin1(fullTunnelConfig("198.51.100.7:51820"))});
         const QStringList lines = QString::fromUtf8(out.standardOutput).split(u'\n', Qt::SkipEmptyParts);
         QCOMPARE(lines, (QStringList{u"unconfigured 1"_s,
                                      u"by name 1 quorvel-tunnel: "_s
