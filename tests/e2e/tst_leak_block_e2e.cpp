@@ -327,7 +327,7 @@ private Q_SLOTS:
     void replacingLeavesOtherTablesAlone()
     {
         // Someone else's table, with a rule of its own, before and after our block comes and goes.
-        QCOMPARE(nft("table inet someone { chain c { counter; } }\n"), QString());
+        QCOMPARE(nft("table inet someone {\n\tchain c {\n\t\tcounter\n\t}\n}\n"), QString());
         QCOMPARE(nft(LeakRuleset::install(labOptions(false))), QString());
         QCOMPARE(nft(LeakRuleset::install(labOptions(true))), QString());
         QCOMPARE(nft(LeakRuleset::removal()), QString());
