@@ -342,12 +342,19 @@ private Q_SLOTS:
         if (!QFileInfo(u"/etc/wireguard"_s).isDir())
             QSKIP("/etc/wireguard does not exist here to be covered by a scratch directory");
         // One shell in a private mount namespace: its /run and /etc/wireguard are scratch and go with it.
+        // "up" acts for a user's staged configuration; nobody (65534) stands in for that user.
         const QString script = uR"sh(set -u
 helper=$1
 mount -t tmpfs -o mode=755 tmpfs /run && mount -t tmpfs -o mode=700 tmpfs /etc/wireguard || exit 90
 "$helper" block >/dev/null 2>&1; echo "unconfigured $?"
 printf '%s' "$2" >/etc/wireguard/quorvel.conf
 "$helper" block 2>/run/reason; echo "by name $? $(cat /run/reason)"
+rm /etc/wireguard/quorvel.conf
+mkdir -m 700 /run/user /run/user/65534 && chown 65534 /run/user/65534
+printf '%s' "$2" >/run/user/65534/quorvel-staged.conf
+chown 65534 /run/user/65534/quorvel-staged.conf && chmod 600 /run/user/65534/quorvel-staged.conf
+PKEXEC_UID=65534 "$helper" up --block 2>/run/reason
+echo "up by name $? $(cat /run/reason) / installed: $(ls /etc/wireguard) / tables: $(nft list tables)"
 printf '%s' "$3" >/etc/wireguard/quorvel.conf
 "$helper" block --panel 203.0.113.5 --panel-port 8443; echo "block $?"
 echo "marker $(stat -c '%a %U' /run/quorvel/blocked) in $(stat -c '%a %U' /run/quorvel)"
@@ -366,6 +373,9 @@ ping -c1 -W1 192.0.2.50 >/dev/null 2>&1; echo "ping $?"
         QCOMPARE(lines, (QStringList{u"unconfigured 1"_s,
                                      u"by name 1 quorvel-tunnel: "_s
                                          + QString::fromLatin1(LeakRuleset::EndpointNotAnAddress),
+                                     u"up by name 1 quorvel-tunnel: "_s
+                                         + QString::fromLatin1(LeakRuleset::EndpointNotAnAddress)
+                                         + u" / installed:  / tables: "_s,
                                      u"block 0"_s, u"marker 644 root in 755 root"_s, u"ping 1"_s,
                                      u"unblock 0"_s, u"marker left 1"_s, u"ping 0"_s, u"unblock again 0"_s}));
         QVERIFY(inNs(ClientNs, {u"nft"_s, u"list"_s, u"tables"_s}).standardOutput.trimmed().isEmpty());
