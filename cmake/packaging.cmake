@@ -90,6 +90,9 @@ foreach(page quorvel.1 quorvel-store.1)
     _quorvel_gzip("${_pkg_src}/man/${page}" "${_pkg_out}/man/${page}.gz")
     install(FILES "${_pkg_out}/man/${page}.gz" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
 endforeach()
+# The root helper is for the administrator, not for users' shells: section 8.
+_quorvel_gzip("${_pkg_src}/man/quorvel-tunnel.8" "${_pkg_out}/man/quorvel-tunnel.8.gz")
+install(FILES "${_pkg_out}/man/quorvel-tunnel.8.gz" DESTINATION "${CMAKE_INSTALL_MANDIR}/man8")
 
 # The Debian changelog names this build; the release notes live in the metainfo. Its date honours
 # SOURCE_DATE_EPOCH (scripts/package sets it to the last commit's time).
@@ -141,16 +144,17 @@ The package also contains quorvel-store, which inspects and edits the client's
 local store from a terminal.")
 
 # Libraries come from dpkg-shlibdeps. The rest are run or loaded at run time: the WireGuard tools and
-# pkexec (the tunnel), ip (is the tunnel up?), xdg-user-dir (where the store lives) and the QML modules
-# the window is built from.
+# pkexec (the tunnel), nft (the leak block), ip (is the tunnel up?), xdg-user-dir (where the store lives)
+# and the QML modules the window is built from.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "wireguard-tools, pkexec | policykit-1, iproute2, xdg-user-dirs, qml6-module-qtquick, qml6-module-qtquick-controls, qml6-module-qtquick-templates, qml6-module-qtquick-window, qml6-module-qtquick-layouts, qml6-module-qtqml-workerscript")
+    "wireguard-tools, pkexec | policykit-1, nftables, iproute2, xdg-user-dirs, qml6-module-qtquick, qml6-module-qtquick-controls, qml6-module-qtquick-templates, qml6-module-qtquick-window, qml6-module-qtquick-layouts, qml6-module-qtqml-workerscript")
 # wireguard-go only where the kernel lacks WireGuard; resolvconf only for configurations that set DNS.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "wireguard-go")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "openresolv | resolvconf")
 
-# Removing brings down a tunnel left up; purging deletes the configuration the helper wrote.
+# Removing brings down a tunnel left up and lifts a leak block; purging deletes the configuration the
+# helper wrote.
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA "${_pkg_src}/debian/prerm;${_pkg_src}/debian/postrm")
 
 include(CPack)

@@ -31,6 +31,9 @@ QUORVEL_SUDO_COMMANDS=(
     "/usr/bin/wg-quick up quorvel"
     "/usr/bin/wg-quick down quorvel"
     "/usr/bin/rm -f /etc/wireguard/quorvel.conf"
+    "/usr/sbin/nft -f -"
+    "/usr/bin/install -D -m 644 /dev/stdin /run/quorvel/blocked"
+    "/usr/bin/rm -f /run/quorvel/blocked"
 )
 
 # url_is_loopback URL: whether URL is a plain http:// address of this machine, judged by its host

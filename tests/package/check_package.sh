@@ -122,7 +122,7 @@ check_contents() {
     field="$(dpkg-deb -f "$deb" Architecture)"
     [ "$field" = "$(dpkg --print-architecture)" ] || fail "architecture is $field"
     field="$(dpkg-deb -f "$deb" Depends)"
-    for dep in 'libqt6core6' 'libc6' 'wireguard-tools' 'pkexec | policykit-1' 'iproute2' 'xdg-user-dirs' \
+    for dep in 'libqt6core6' 'libc6' 'wireguard-tools' 'pkexec | policykit-1' 'nftables' 'iproute2' 'xdg-user-dirs' \
         'qml6-module-qtquick-controls'; do
         [[ ", $field," == *", $dep"[\ ,]* ]] || fail "Depends lacks '$dep': $field"
     done
@@ -148,6 +148,7 @@ check_contents() {
     [ -e "$root/usr/bin/quorvel-panel" ] && fail "the development panel is in the package"
     for path in "$PolicyPath" "/usr/share/applications/$AppId.desktop" "/usr/share/metainfo/$AppId.metainfo.xml" \
         /usr/share/man/man1/quorvel.1.gz /usr/share/man/man1/quorvel-store.1.gz \
+        /usr/share/man/man8/quorvel-tunnel.8.gz \
         /usr/share/doc/quorvel/copyright /usr/share/doc/quorvel/changelog.Debian.gz \
         /usr/share/doc/quorvel/fonts/DMSans-OFL.txt /usr/share/doc/quorvel/fonts/MaterialIcons-copyright.txt; do
         [ -s "$root$path" ] || fail "$path is missing or empty"
@@ -353,6 +354,13 @@ check_install() {
 
     # The configuration the helper writes when a tunnel comes up, which only the purge removes.
     install -D -m 600 /dev/null "$TunnelConfig"
+    # A leak block's table and marker, which removing lifts. The table here has no chain, so it drops
+    # nothing on this machine meanwhile; a block that was already here is left alone and not checked.
+    local block_ours=0
+    if command -v nft >/dev/null 2>&1 && ! nft list table inet quorvel >/dev/null 2>&1 \
+        && [ ! -e /run/quorvel/blocked ]; then
+        nft add table inet quorvel && install -D -m 644 /dev/null /run/quorvel/blocked && block_ours=1
+    fi
 
     # Purge, and nothing of the package stays: its files are gone, and so are its directories unless
     # another package owns them or they still hold other files.
@@ -375,6 +383,10 @@ check_install() {
     done <"$work/files"
     [ ! -e /usr/libexec/quorvel ] || fail "/usr/libexec/quorvel left behind"
     [ ! -e "$TunnelConfig" ] || fail "$TunnelConfig left behind"
+    if [ "$block_ours" = 1 ]; then
+        nft list table inet quorvel >/dev/null 2>&1 && fail "the leak block's table inet quorvel left behind"
+        [ ! -e /run/quorvel/blocked ] || fail "/run/quorvel/blocked left behind"
+    fi
     [ ! -e /usr/share/doc/quorvel ] || fail "/usr/share/doc/quorvel left behind"
     finish
 }

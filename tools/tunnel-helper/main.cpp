@@ -37,12 +37,12 @@
 
 #include <fcntl.h>
 #include <grp.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -601,7 +601,7 @@ int main(int argc, char **argv)
     if (setgroups(0, nullptr) != 0 || setgid(0) != 0 || setuid(0) != 0)
         fail("cannot take full root rights");
     // A program that ends before reading its input must not end the helper halfway.
-    signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGPIPE, SIG_IGN);
 
     if (command.verb == "up")
         up(invokingUser(uidText.empty() ? nullptr : uidText.c_str()),

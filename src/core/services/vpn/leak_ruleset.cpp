@@ -255,40 +255,42 @@ std::string LeakRuleset::install(const Options &options)
     if (!validInterfaceName(options.interfaceName))
         return {};
     std::vector<std::string> rules;
-    rules.push_back("oifname \"lo\" accept");
-    rules.push_back("oifname \"" + options.interfaceName + "\" accept");
+    rules.emplace_back("oifname \"lo\" accept");
+    rules.emplace_back("oifname \"" + options.interfaceName + "\" accept");
     // The endpoints come before the DNS drop: a peer may listen on port 53, and its exact address and
     // port carry only the tunnel's own packets.
     for (const Endpoint &endpoint : options.endpoints) {
         std::string address;
         if (endpoint.port == 0 || !parseAddress(endpoint.address, address))
             return {};
-        rules.push_back(std::string(isIpv6(address) ? "ip6" : "ip") + " daddr " + address + " udp dport "
-                        + std::to_string(endpoint.port) + " accept");
+        rules.emplace_back(std::string(isIpv6(address) ? "ip6" : "ip") + " daddr " + address + " udp dport "
+                           + std::to_string(endpoint.port) + " accept");
     }
     // Before anything of the local network is let through: a LAN resolver would see every lookup.
-    rules.push_back("meta l4proto { udp, tcp } th dport { 53, 853 } drop");
+    rules.emplace_back("meta l4proto { udp, tcp } th dport { 53, 853 } drop");
     if (!options.panelAddresses.empty() && options.panelPort == 0)
         return {};
     for (const std::string &text : options.panelAddresses) {
         std::string address;
         if (!parseAddress(text, address))
             return {};
-        rules.push_back(std::string(isIpv6(address) ? "ip6" : "ip") + " daddr " + address + " tcp dport "
-                        + std::to_string(options.panelPort) + " accept");
+        rules.emplace_back(std::string(isIpv6(address) ? "ip6" : "ip") + " daddr " + address + " tcp dport "
+                           + std::to_string(options.panelPort) + " accept");
     }
-    rules.push_back("meta nfproto ipv4 udp sport 68 udp dport 67 accept");
-    rules.push_back("meta nfproto ipv6 udp sport 546 udp dport 547 accept");
+    rules.emplace_back("meta nfproto ipv4 udp sport 68 udp dport 67 accept");
+    rules.emplace_back("meta nfproto ipv6 udp sport 546 udp dport 547 accept");
     // Neighbour discovery never leaves the link: its packets carry hop limit 255 (RFC 4861), and MLD
     // reports, which keep the solicited-node groups alive on snooping switches, go to ff02::/16.
-    rules.push_back(
+    rules.emplace_back(
         "icmpv6 type { nd-neighbor-solicit, nd-neighbor-advert, nd-router-solicit } ip6 hoplimit 255 "
         "accept");
-    rules.push_back("ip6 daddr ff02::/16 icmpv6 type { mld-listener-report, mld2-listener-report } accept");
+    rules.emplace_back(
+        "ip6 daddr ff02::/16 icmpv6 type { mld-listener-report, mld2-listener-report } accept");
     if (options.allowLan) {
-        rules.push_back("ip daddr { 10.0.0.0/8, 172.16.0.0/12, 192.168.0.0/16, 169.254.0.0/16, 224.0.0.0/4, "
-                        "255.255.255.255 } accept");
-        rules.push_back("ip6 daddr { fe80::/10, fc00::/7, ff02::/16 } accept");
+        rules.emplace_back(
+            "ip daddr { 10.0.0.0/8, 172.16.0.0/12, 192.168.0.0/16, 169.254.0.0/16, 224.0.0.0/4, "
+            "255.255.255.255 } accept");
+        rules.emplace_back("ip6 daddr { fe80::/10, fc00::/7, ff02::/16 } accept");
     }
 
     // Declaring the table before deleting it makes the delete succeed when there was none; all three
