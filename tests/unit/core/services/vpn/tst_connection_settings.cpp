@@ -4,7 +4,6 @@
 #include "core/services/vpn/connection_settings.h"
 #include "core/utils/wait_for.h"
 #include "support/panel_fixture.h"
-#include "support/scratch_store.h"
 #include "support/vpn_service_rig.h"
 
 #include <QTest>
@@ -18,7 +17,6 @@ class TestConnectionSettings : public QObject
 private Q_SLOTS:
     void init()
     {
-        m_store = std::make_unique<ScratchStore>();
         m_fixture = std::make_unique<PanelFixture>();
         m_rig = std::make_unique<VpnServiceRig<>>(u"test/connection_settings_stats"_s);
     }
@@ -27,7 +25,6 @@ private Q_SLOTS:
     {
         m_rig.reset();
         m_fixture.reset();
-        m_store.reset();
     }
 
     void storedChoicesReachTheServiceAndSurviveARestart_data()
@@ -49,11 +46,11 @@ private Q_SLOTS:
         QFETCH(bool, expectedBlockOnDrop);
         const auto store = [this](const char *key, const QVariant &value) {
             if (value.typeId() == QMetaType::Bool)
-                waitForTask(m_store->box().put(QString::fromLatin1(key), value.toBool()));
+                waitForTask(m_fixture->store().box().put(QString::fromLatin1(key), value.toBool()));
             else if (value.typeId() == QMetaType::QString)
-                waitForTask(m_store->box().put(QString::fromLatin1(key), value.toString()));
+                waitForTask(m_fixture->store().box().put(QString::fromLatin1(key), value.toString()));
             else if (value.isValid())
-                waitForTask(m_store->box().put(QString::fromLatin1(key), value.toInt()));
+                waitForTask(m_fixture->store().box().put(QString::fromLatin1(key), value.toInt()));
         };
         store(StoreKeys::AllowLocalNetwork, allowLan);
         store(StoreKeys::BlockOnDrop, blockOnDrop);
@@ -68,15 +65,14 @@ private Q_SLOTS:
         settings.setBlockOnDrop(!expectedBlockOnDrop);
         QCOMPARE(m_rig->service.allowLan(), !expectedAllowLan);
         QCOMPARE(m_rig->service.blockOnDrop(), !expectedBlockOnDrop);
-        QTest::qWait(30); // the writes are not awaited
-        m_store->reopen();
+        waitForTask(m_fixture->store().box().flush()); // the writes are not awaited
+        m_fixture->store().reopen();
         ConnectionSettings restarted(m_rig->service, nullptr);
         QCOMPARE(restarted.allowLan(), !expectedAllowLan);
         QCOMPARE(restarted.blockOnDrop(), !expectedBlockOnDrop);
     }
 
 private:
-    std::unique_ptr<ScratchStore> m_store;
     std::unique_ptr<PanelFixture> m_fixture;
     std::unique_ptr<VpnServiceRig<>> m_rig;
 };
