@@ -169,6 +169,7 @@ private Q_SLOTS:
         row("home-disconnected", "HomePage", shell, "home-disconnected", open);
         row("home-connecting", "HomePage", shell, "home-connecting", open);
         row("home-connected", "HomePage", shell, "home-connected", open);
+        row("home-blocked", "HomePage", shell, "home-blocked", open);
         row("locations-loading", "HomePage", shell, "locations-loading", open);
         row("locations-error", "HomePage", shell, "locations-error", open);
         row("locations-search", "HomePage", shell, "locations-search", open);
@@ -449,6 +450,8 @@ private:
         }
         if (state == u"home-connecting"_s)
             waitForTask(home.handle(TrackVpnStage{VpnStage::connecting}));
+        if (state == u"home-blocked"_s)
+            waitForTask(home.handle(TrackVpnStage{VpnStage::blocked}));
         if (state == u"home-connected"_s || state == u"post-connect-sheet"_s) {
             waitForTask(home.handle(TrackVpnStage{VpnStage::connected}));
             const QDateTime start = QDateTime::fromSecsSinceEpoch(1700000000);
@@ -481,6 +484,8 @@ private:
             return servers.status == Status::Error;
         if (state == u"home-connected"_s)
             return home.stage() == VpnStage::connected;
+        if (state == u"home-blocked"_s)
+            return home.blocked();
         return true;
     }
 
