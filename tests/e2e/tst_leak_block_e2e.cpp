@@ -10,6 +10,7 @@
 
 #include "core/services/vpn/leak_ruleset.h"
 #include "core/services/vpn/process_runner.h"
+#include "support/run_sync.h"
 
 #include <QFileInfo>
 #include <QProcess>
@@ -87,29 +88,6 @@ except OSError as error:
     print(error)
     sys.exit(1)
 )py"_s;
-
-/// Runs a program to the end, at most `timeoutMs`.
-ProcessOutput runSync(const QString &program, const QStringList &arguments, const QByteArray &input = {},
-                      int timeoutMs = 20000)
-{
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForStarted(timeoutMs))
-        return {-1, {}, process.errorString().toUtf8()};
-    process.write(input);
-    process.closeWriteChannel();
-    if (!process.waitForFinished(timeoutMs)) {
-        process.kill();
-        process.waitForFinished(2000);
-        return {-1, process.readAllStandardOutput(), "timed out: " + process.readAllStandardError()};
-    }
-    return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
-}
-
-ProcessOutput inNs(const QString &ns, const QStringList &command, const QByteArray &input = {})
-{
-    return runSync(u"ip"_s, QStringList{u"netns"_s, u"exec"_s, ns} + command, input);
-}
 
 LeakRuleset::Options labOptions(bool allowLan, const QString &interfaceName = u"quorvel"_s)
 {

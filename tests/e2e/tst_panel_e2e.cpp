@@ -33,6 +33,7 @@
 #include "features/servers/presentation/servers_bloc.h"
 #include "features/speed_test/data/datasources/speed_test_remote_datasource.h"
 #include "features/speed_test/presentation/speed_test_bloc.h"
+#include "support/run_sync.h"
 #include "support/scratch_store.h"
 
 #include <QCoreApplication>
@@ -67,31 +68,11 @@ const QString PanelUrl = u"http://127.0.0.1:8077"_s;
 const QString ServiceUrl = u"http://10.77.0.1:8078"_s;
 constexpr int InnerBudgetMs = 160000;
 
-ProcessOutput runSync(const QString &program, const QStringList &arguments, int timeoutMs = 20000)
-{
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForStarted(timeoutMs))
-        return {-1, {}, process.errorString().toUtf8()};
-    process.closeWriteChannel();
-    if (!process.waitForFinished(timeoutMs)) {
-        process.kill();
-        process.waitForFinished(2000);
-        return {-1, process.readAllStandardOutput(), "timed out"};
-    }
-    return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
-}
-
-ProcessOutput inNamespace(const QString &ns, const QStringList &command)
-{
-    return runSync(u"ip"_s, QStringList{u"netns"_s, u"exec"_s, ns} + command);
-}
-
 /// Stops what runs in `ns`, then deletes it and its /etc/netns directory.
 void removeNamespace(const QString &ns)
 {
     const auto pids = [&ns] {
-        return QString::fromLatin1(runSync(u"ip"_s, {u"netns"_s, u"pids"_s, ns}, 5000).standardOutput)
+        return QString::fromLatin1(runSync(u"ip"_s, {u"netns"_s, u"pids"_s, ns}, {}, 5000).standardOutput)
             .split(u'\n', Qt::SkipEmptyParts);
     };
     QStringList running = pids();
@@ -103,7 +84,7 @@ void removeNamespace(const QString &ns)
     }
     for (const QString &pid : running)
         ::kill(pid.toInt(), SIGKILL);
-    runSync(u"ip"_s, {u"netns"_s, u"del"_s, ns}, 5000);
+    runSync(u"ip"_s, {u"netns"_s, u"del"_s, ns}, {}, 5000);
     QDir(u"/etc/netns/"_s + ns).removeRecursively();
     QDir().rmdir(u"/etc/netns"_s); // only when empty
 }
@@ -270,10 +251,9 @@ class TestPanelE2E : public QObject
     {
         const Json &exit = exitOf(id);
         return QString::fromUtf8(
-                   inNamespace(QString::fromStdString(exit.value("namespace", std::string())),
-                               {u"wg"_s, u"show"_s,
-                                QString::fromStdString(exit.value("wireGuardLink", std::string())),
-                                u"peers"_s})
+                   inNs(QString::fromStdString(exit.value("namespace", std::string())),
+                        {u"wg"_s, u"show"_s,
+                         QString::fromStdString(exit.value("wireGuardLink", std::string())), u"peers"_s})
                        .standardOutput)
             .split(u'\n', Qt::SkipEmptyParts);
     }

@@ -25,6 +25,7 @@
 #include "core/services/vpn/wireguard_linux.h"
 #include "core/utils/wait_for.h"
 #include "support/fake_panel.h"
+#include "support/run_sync.h"
 #include "support/scratch_store.h"
 #include "support/test_api_client.h"
 
@@ -60,29 +61,6 @@ const QString ServerEndpoint = u"10.213.0.2:51820"_s;
 const QString ServerTunnelAddress = u"10.214.0.1"_s;
 const QString SocketDirectory = u"/var/run/wireguard"_s;
 const QString ClientEtcDirectory = u"/etc/netns/"_s + ClientNs;
-
-/// Runs a program to the end, at most `timeoutMs`.
-ProcessOutput runSync(const QString &program, const QStringList &arguments, const QByteArray &input = {},
-                      int timeoutMs = 20000)
-{
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForStarted(timeoutMs))
-        return {-1, {}, process.errorString().toUtf8()};
-    process.write(input);
-    process.closeWriteChannel();
-    if (!process.waitForFinished(timeoutMs)) {
-        process.kill();
-        process.waitForFinished(2000);
-        return {-1, process.readAllStandardOutput(), "timed out: " + process.readAllStandardError()};
-    }
-    return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
-}
-
-ProcessOutput inNs(const QString &ns, const QStringList &command, const QByteArray &input = {})
-{
-    return runSync(u"ip"_s, QStringList{u"netns"_s, u"exec"_s, ns} + command, input);
-}
 
 /// The backend's programs, run inside one namespace.
 class NamespacedRunner : public ProcessRunner

@@ -84,6 +84,28 @@ uid_t invokingUser(const char *value)
     return static_cast<uid_t>(uid);
 }
 
+/// Reads a configuration from `fd` (then closed) to its end; `what` names it in the reasons. One byte past
+/// the limit is read: the file may have grown since it was inspected.
+std::string readConfigText(int fd, const std::string &what)
+{
+    std::string text;
+    char buffer[8192];
+    while (text.size() <= WireGuardConfigValidator::MaxConfigBytes) {
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            fail("cannot read " + what + ": " + errorText(errno));
+        if (n == 0)
+            break;
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+    close(fd);
+    if (text.size() > WireGuardConfigValidator::MaxConfigBytes)
+        fail(what + " is larger than 64 KiB");
+    return text;
+}
+
 /// Reads /run/user/<uid>/quorvel-staged.conf under the checks above.
 std::string readStagedConfig(uid_t uid)
 {
@@ -118,23 +140,7 @@ std::string readStagedConfig(uid_t uid)
     if (info.st_size > static_cast<off_t>(WireGuardConfigValidator::MaxConfigBytes))
         fail("the staged configuration is larger than 64 KiB");
 
-    // Read one byte past the limit: the file may have grown since fstat.
-    std::string text;
-    char buffer[8192];
-    while (text.size() <= WireGuardConfigValidator::MaxConfigBytes) {
-        const ssize_t n = read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            fail("cannot read the staged configuration: " + errorText(errno));
-        if (n == 0)
-            break;
-        text.append(buffer, static_cast<std::size_t>(n));
-    }
-    close(fd);
-    if (text.size() > WireGuardConfigValidator::MaxConfigBytes)
-        fail("the staged configuration is larger than 64 KiB");
-    return text;
+    return readConfigText(fd, "the staged configuration");
 }
 
 /// Writes the configuration as /etc/wireguard/quorvel.conf (root, 0600), replacing any earlier one in
@@ -413,22 +419,7 @@ std::string readInstalledConfig()
     if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != 0
         || info.st_size > static_cast<off_t>(WireGuardConfigValidator::MaxConfigBytes))
         fail(std::string(ConfigPath) + " is not a configuration this helper installed");
-    std::string text;
-    char buffer[8192];
-    while (text.size() <= WireGuardConfigValidator::MaxConfigBytes) {
-        const ssize_t n = read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            fail(std::string("cannot read ") + ConfigPath + ": " + errorText(errno));
-        if (n == 0)
-            break;
-        text.append(buffer, static_cast<std::size_t>(n));
-    }
-    close(fd);
-    if (text.size() > WireGuardConfigValidator::MaxConfigBytes)
-        fail(std::string(ConfigPath) + " is larger than 64 KiB");
-    return text;
+    return readConfigText(fd, ConfigPath);
 }
 
 // ---- The verbs ------------------------------------------------------------------------------------
