@@ -51,27 +51,19 @@ ConnectionSettings::ConnectionSettings(VpnService &vpn, QObject *parent)
     apply();
 }
 
-void ConnectionSettings::setAllowLan(bool allow)
-{
-    if (allow == m_allowLan)
-        return;
-    m_allowLan = allow;
-    apply();
-    Q_EMIT changed();
-    if (Store::isOpen()) {
-        [[maybe_unused]] auto save = persist(StoreKeys::AllowLocalNetwork, allow);
-    }
-}
+void ConnectionSettings::setAllowLan(bool allow) { update(m_allowLan, allow, StoreKeys::AllowLocalNetwork); }
 
-void ConnectionSettings::setBlockOnDrop(bool keep)
+void ConnectionSettings::setBlockOnDrop(bool keep) { update(m_blockOnDrop, keep, StoreKeys::BlockOnDrop); }
+
+void ConnectionSettings::update(bool &setting, bool value, const char *key)
 {
-    if (keep == m_blockOnDrop)
+    if (value == setting)
         return;
-    m_blockOnDrop = keep;
+    setting = value;
     apply();
     Q_EMIT changed();
     if (Store::isOpen()) {
-        [[maybe_unused]] auto save = persist(StoreKeys::BlockOnDrop, keep);
+        [[maybe_unused]] auto save = persist(key, value);
     }
 }
 

@@ -40,6 +40,8 @@ Q_SIGNALS:
 
 private:
     void apply();
+    /// Sets one switch, applies it and stores it under `key`.
+    void update(bool &setting, bool value, const char *key);
 
     VpnService &m_vpn;
     bool m_allowLan = false;

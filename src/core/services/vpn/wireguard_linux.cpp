@@ -73,6 +73,18 @@ LeakRuleset::Scope scopeOf(const QString &config)
     return LeakRuleset::scopeOf(std::string_view(bytes.constData(), size_t(bytes.size())));
 }
 
+/// The panel's addresses that are addresses, in canonical form: only those reach the helper or the ruleset.
+std::vector<std::string> panelAddresses(const LeakBlockSettings &settings)
+{
+    std::vector<std::string> addresses;
+    for (const QString &address : settings.panelAddresses) {
+        std::string canonical;
+        if (LeakRuleset::parseAddress(address.toStdString(), canonical))
+            addresses.push_back(std::move(canonical));
+    }
+    return addresses;
+}
+
 /// What the marker file says; only its presence is read.
 const QByteArray MarkerText = QByteArrayLiteral("blocked\n");
 
@@ -334,14 +346,12 @@ QStringList WireGuardLinux::_blockFlags() const
     QStringList flags;
     if (settings.allowLan)
         flags << QStringLiteral("--allow-lan");
-    QStringList addresses;
-    for (const QString &address : settings.panelAddresses) {
-        std::string canonical;
-        if (LeakRuleset::parseAddress(address.toStdString(), canonical))
-            addresses << QStringLiteral("--panel") << QString::fromStdString(canonical);
+    const std::vector<std::string> addresses = panelAddresses(settings);
+    if (!addresses.empty() && settings.panelPort != 0) {
+        for (const std::string &address : addresses)
+            flags << QStringLiteral("--panel") << QString::fromStdString(address);
+        flags << QStringLiteral("--panel-port") << QString::number(settings.panelPort);
     }
-    if (!addresses.isEmpty() && settings.panelPort != 0)
-        flags << addresses << QStringLiteral("--panel-port") << QString::number(settings.panelPort);
     return flags;
 }
 
@@ -358,11 +368,7 @@ QCoro::Task<> WireGuardLinux::_blockWithSudo(QString config)
     options.interfaceName = m_interfaceName.value_or(QString()).toStdString();
     options.endpoints = scope.endpoints;
     options.allowLan = settings.allowLan;
-    for (const QString &address : settings.panelAddresses) {
-        std::string canonical;
-        if (LeakRuleset::parseAddress(address.toStdString(), canonical))
-            options.panelAddresses.push_back(canonical);
-    }
+    options.panelAddresses = panelAddresses(settings);
     options.panelPort = options.panelAddresses.empty() ? 0 : settings.panelPort;
     const std::string ruleset = LeakRuleset::install(options);
     if (ruleset.empty())
