@@ -5,7 +5,7 @@
 #   check_package.sh contents    control fields, file list, owners and modes, icon sizes, release version
 #   check_package.sh desktop     desktop-file-validate, and the entry's command and icon are in the package
 #   check_package.sh metainfo    appstreamcli validate, and the metainfo launches the packaged entry
-#   check_package.sh polkit      the action is valid XML, asks for authorisation, and runs the packaged helper
+#   check_package.sh polkit      the action is valid XML, asks an administrator outside the active session, and runs the packaged helper
 #   check_package.sh lintian     lintian finds no errors (its warnings are printed)
 #   check_package.sh install     as root: apt-get install, start the client to its first frame, purge
 #
@@ -244,12 +244,14 @@ check_polkit() {
     [ "$exec_path" = "$HelperPath" ] || fail "exec.path is '$exec_path', the client runs $HelperPath"
     [ -f "$work/root$exec_path" ] && [ -x "$work/root$exec_path" ] \
         || fail "exec.path $exec_path is not an executable in the package"
-    # The helper runs as root: no session may use it without an administrator's authorisation.
-    for kind in allow_any allow_inactive allow_active; do
-        local value
+    # The helper runs as root: only the active local session may use it without a prompt (as it may
+    # change the desktop's network connections); inactive and remote sessions need an administrator.
+    local kind expected value
+    for kind in allow_any:auth_admin allow_inactive:auth_admin allow_active:yes; do
+        expected="${kind#*:}"
+        kind="${kind%%:*}"
         value="$(xmllint --nonet --xpath "string($action/defaults/$kind)" "$policy")"
-        [[ "$value" == auth_admin || "$value" == auth_admin_keep ]] \
-            || fail "$kind is '$value'; the root helper needs an administrator's authorisation"
+        [ "$value" = "$expected" ] || fail "$kind is '$value', expected '$expected'"
     done
     finish
 }

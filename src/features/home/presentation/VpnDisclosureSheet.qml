@@ -70,7 +70,7 @@ BottomSheet {
                 width: parent.width
                 textStyle: AppTextStyles.bodyMedium
                 wrapMode: Text.WordWrap
-                text: "Quorvel uses the system VPN service to create an encrypted tunnel from this device to the server you pick. The system will ask you to allow that on the next screen."
+                text: "Quorvel uses the system VPN service to create an encrypted tunnel from this device to the server you pick. Your system may ask you to allow that."
             }
 
             Column {
