@@ -1,5 +1,6 @@
 // Quorvel's entry point: the start-up sequence, in order. Each step relies on the ones above it.
 
+#include "app/cli/command_line.h"
 #include "app/init_service_locator.h"
 #include "app/qml_plugins.h"
 #include "core/services/analytics/telemetry_service.h"
@@ -9,17 +10,20 @@
 #include "core/services/billing/purchase_observer.h"
 #include "core/services/billing/web_checkout_service.h"
 #include "core/services/bootstrap/bootstrap_service.h"
+#include "core/services/desktop/control_bus.h"
 #include "core/services/desktop/desktop_settings.h"
 #include "core/services/desktop/desktop_window_service.h"
 #include "core/services/desktop/qt_system_tray.h"
 #include "core/services/desktop/quick_window_manager.h"
 #include "core/services/desktop/quit_request.h"
 #include "core/services/desktop/render_backend.h"
+#include "core/services/desktop/sleep_signal.h"
 #include "core/services/device/device_info_service.h"
 #include "core/services/device/device_service.h"
 #include "core/services/security/secret_service_store.h"
 #include "core/services/vpn/connection_settings.h"
 #include "core/services/vpn/linux_device_stats.h"
+#include "core/services/vpn/resume_check.h"
 #include "core/services/vpn/vpn_service.h"
 #include "core/services/vpn/vpn_tunnel_control.h"
 #include "core/store/session_end.h"
@@ -29,6 +33,7 @@
 #include "core/theme/theme_cubit.h"
 #include "core/utils/log_rules.h"
 #include "core/utils/start_up.h"
+#include "features/home/presentation/desktop_control.h"
 #include "quorvel/settings.h"
 
 #include <QApplication>
@@ -66,6 +71,10 @@ int main(int argc, char *argv[])
     // Release builds write only warnings and errors; development builds show every area's log lines.
     applyLogRules(QUORVEL_DEV_LOGGING != 0);
 
+    // A command (`quorvel status`, …) talks to the running client and shows nothing of its own.
+    if (CommandLine::isCommand(argc, argv))
+        return CommandLine::run(argc, argv);
+
     // 1. The UI binding, and the native sides of the platform channels.
     QApplication app(argc, argv);
     // The renderer is fixed before the first window exists: Qt Quick's software renderer where OpenGL
@@ -84,22 +93,46 @@ int main(int argc, char *argv[])
     AppTheme::loadFonts();
     DesktopSettings::instance().start();
 
+    // One client per session: a second start shows the first one's window and ends. (The store's lock
+    // stays the last guard where there is no session bus.)
+    const bool background = app.arguments().contains(QStringLiteral("--background"));
+    ControlBus controlBus;
+    if (controlBus.claim() == ControlBus::Claim::Taken) {
+        if (!background)
+            ControlBus::activateRunning(QDBusConnection::sessionBus());
+        return 0;
+    }
+
     // 2. The window manager, over the one window that will hold the root view.
     QQuickView view;
     view.setResizeMode(QQuickView::SizeRootObjectToView);
     view.setColor(QColor(0x0A, 0x0B, 0x0A));
     QuickWindowManager windowManager(&view, QuitRequest::instance());
 
-    // 3. Window options now; the window shows itself once the root view has loaded (after step 11).
-    windowManager.waitUntilReadyToShow(mainWindowOptions(), [&windowManager] {
+    // 3. Window options now; the window shows itself once the root view has loaded (after step 11). Started
+    // in the background (at login), only the tray icon shows, until the tray or `Activate` asks for the
+    // window; where there is no tray the window starts minimised instead, so it is never out of reach.
+    QtSystemTray tray;
+    bool windowReady = false;
+    bool showWhenReady = !background;
+    windowManager.waitUntilReadyToShow(mainWindowOptions(), [&] {
+        windowReady = true;
         windowManager.setResizable(false);
         windowManager.setMaximizable(false);
-        windowManager.show();
-        windowManager.focus();
+        if (showWhenReady) {
+            windowManager.show();
+            windowManager.focus();
+        } else if (!tray.isAvailable()) {
+            windowManager.minimize();
+        }
+    });
+    controlBus.setActivate([&] {
+        showWhenReady = true;
+        if (windowReady)
+            DesktopWindowService::instance().showWindow();
     });
 
     // 4. The window service: close to the tray, the tray icon and its menu.
-    QtSystemTray tray;
     DesktopWindowService::instance().attach(&windowManager, &tray);
     DesktopWindowService::instance().setTunnelControl(std::make_shared<VpnTunnelControl>());
     // No tunnel outlives its session: a sign-out takes it down first, waiting at most as long as a quit.
@@ -188,5 +221,15 @@ int main(int argc, char *argv[])
 
     // The splash leads to the first screen now.
     StartUp::instance().finish();
+
+    // The desktop's habits: other programs may control the tunnel from now on; a resume checks the
+    // tunnel at once; the connection notifications follow the stored switch (ConnectionSettings above).
+    controlBus.attach(&DesktopControl::instance());
+    LogindSleepSignal sleepSignal;
+    checkTunnelOnResume(sleepSignal, VpnService::instance());
+    if (ConnectionSettings::instance().connectOnLaunch()) {
+        // Started, not awaited: a refusal shows as a toast, a failure on the home screen; never retried.
+        [[maybe_unused]] auto launchConnect = DesktopControl::instance().connectAtStart();
+    }
     return quit.exec();
 }

@@ -20,4 +20,6 @@ inline constexpr const char *PendingWebOrder = "pendingWebOrder";
 inline constexpr const char *TelemetryQueue = "telemetryQueue";
 inline constexpr const char *AllowLocalNetwork = "allowLocalNetwork";
 inline constexpr const char *BlockOnDrop = "blockOnDrop";
+inline constexpr const char *ConnectOnLaunch = "connectOnLaunch";
+inline constexpr const char *ConnectionNotifications = "connectionNotifications";
 } // namespace StoreKeys

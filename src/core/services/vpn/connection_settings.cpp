@@ -1,6 +1,9 @@
 #include "core/services/vpn/connection_settings.h"
 
 #include "core/constants/store_keys.h"
+#include "core/helpers/toast_notifications.h"
+#include "core/services/desktop/autostart.h"
+#include "core/services/vpn/connection_notices.h"
 #include "core/services/vpn/vpn_log.h"
 #include "core/services/vpn/vpn_service.h"
 #include "core/store/store.h"
@@ -30,7 +33,7 @@ void read(const char *key, bool &value)
 
 ConnectionSettings &ConnectionSettings::instance()
 {
-    static ConnectionSettings settings(VpnService::instance(), nullptr);
+    static ConnectionSettings settings(VpnService::instance(), ConnectionNotices::instance(), nullptr);
     return settings;
 }
 
@@ -40,15 +43,43 @@ ConnectionSettings *ConnectionSettings::create(QQmlEngine *, QJSEngine *)
     return &instance();
 }
 
-ConnectionSettings::ConnectionSettings(VpnService &vpn, QObject *parent)
+ConnectionSettings::ConnectionSettings(VpnService &vpn, ConnectionNotices &notices, QObject *parent)
     : QObject(parent)
     , m_vpn(vpn)
+    , m_notices(notices)
 {
     if (Store::isOpen()) {
         read(StoreKeys::AllowLocalNetwork, m_allowLan);
         read(StoreKeys::BlockOnDrop, m_blockOnDrop);
+        read(StoreKeys::ConnectOnLaunch, m_connectOnLaunch);
+        read(StoreKeys::ConnectionNotifications, m_notifications);
     }
     apply();
+}
+
+bool ConnectionSettings::launchAtLogin() const { return Autostart::enabled(); }
+
+void ConnectionSettings::setLaunchAtLogin(bool launch)
+{
+    if (launch == launchAtLogin())
+        return;
+    const QString failure = Autostart::setEnabled(launch);
+    if (!failure.isEmpty()) {
+        qCWarning(lcVpn).noquote() << "VPN: launch at login:" << failure;
+        ToastNotifications::showErrorToast(failure, QStringLiteral("Launch at login"));
+    }
+    // Also after a failure: the switch the user moved goes back to what the file says.
+    Q_EMIT changed();
+}
+
+void ConnectionSettings::setConnectOnLaunch(bool connect)
+{
+    update(m_connectOnLaunch, connect, StoreKeys::ConnectOnLaunch);
+}
+
+void ConnectionSettings::setNotifications(bool show)
+{
+    update(m_notifications, show, StoreKeys::ConnectionNotifications);
 }
 
 void ConnectionSettings::setAllowLan(bool allow) { update(m_allowLan, allow, StoreKeys::AllowLocalNetwork); }
@@ -71,4 +102,5 @@ void ConnectionSettings::apply()
 {
     m_vpn.setAllowLan(m_allowLan);
     m_vpn.setBlockOnDrop(m_blockOnDrop);
+    m_notices.setEnabled(m_notifications);
 }

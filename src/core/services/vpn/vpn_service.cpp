@@ -137,10 +137,16 @@ template<class T> QCoro::Task<> awaitLogged(QCoro::Task<T> work, const char *wha
 
 } // namespace
 
+namespace {
+TunnelBackend *instanceBackend = nullptr;
+}
+
+void VpnService::useBackendForInstance(TunnelBackend *backend) { instanceBackend = backend; }
+
 VpnService &VpnService::instance()
 {
     static SystemVpnClock clock;
-    static WireGuardEngine engine(WireGuardLinux::instance());
+    static WireGuardEngine engine(instanceBackend ? *instanceBackend : WireGuardLinux::instance());
     static VpnService service(engine, TunnelApi::instance(), DeviceStats::instance(), clock);
     return service;
 }
@@ -422,6 +428,14 @@ QCoro::Task<> VpnService::heartbeatNow()
 {
     if (clocksRunning())
         co_await _sendHeartbeat(false);
+}
+
+QCoro::Task<> VpnService::afterResume()
+{
+    const QPointer<VpnService> self(this);
+    co_await _checkLink();
+    if (self)
+        co_await heartbeatNow();
 }
 
 QCoro::Task<bool> VpnService::isConnected()

@@ -69,6 +69,9 @@ public:
     /// The process's service over the real engine, the panel, the platform's counters and the system
     /// clock; created on first use.
     static VpnService &instance();
+    /// For programs that run the real start-up over a stand-in tunnel (test probes): the backend
+    /// `instance()` uses instead of the system's. Set before its first use; not owned.
+    static void useBackendForInstance(TunnelBackend *backend);
 
     /// A service over the given collaborators (none owned; each must outlive the service).
     VpnService(WireGuardEngine &engine, TunnelApi &api, DeviceStats &stats, VpnClock &clock,
@@ -115,6 +118,9 @@ public:
     /// Sends the session's heartbeat now rather than at the next minute (after a resume, say), with the
     /// same consequences as a timed one: a 404 ends the session. Does nothing while the clocks are stopped.
     QCoro::Task<> heartbeatNow();
+    /// The system woke from a suspend: re-reads whether the link exists and sends the heartbeat now, so
+    /// a link lost or a session the panel ended meanwhile shows within seconds, not at the next minute.
+    QCoro::Task<> afterResume();
 
     /// The tunnel provisioned by the last successful attempt, until it is released.
     const std::optional<TunnelSession> &currentSession() const { return m_session; }

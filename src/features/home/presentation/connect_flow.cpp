@@ -1,5 +1,6 @@
 #include "features/home/presentation/connect_flow.h"
 
+#include "core/services/vpn/connection_notices.h"
 #include "features/home/presentation/home_bloc.h"
 #include "features/paywall/presentation/premium_gate.h"
 #include "features/servers/presentation/servers_bloc.h"
@@ -22,8 +23,10 @@ ConnectFlow::ConnectFlow(HomeBloc &home, ServersBloc &servers, QObject *parent)
     m_switchConnect.setSingleShot(true);
     m_switchConnect.setInterval(SwitchDelay);
     connect(&m_switchConnect, &QTimer::timeout, this, [this] {
-        if (m_switchTarget)
+        if (m_switchTarget) {
+            ConnectionNotices::markWindowControl();
             m_home.add(ConnectVpn{*std::exchange(m_switchTarget, std::nullopt)});
+        }
     });
 }
 
@@ -47,6 +50,7 @@ QCoro::Task<> ConnectFlow::connectSelected(Disclosure disclosure)
         if (!self || !agreed)
             co_return;
     }
+    ConnectionNotices::markWindowControl();
     m_home.add(ConnectVpn{server});
     if (server)
         m_servers.add(SaveConnectedServer{*server});
@@ -58,6 +62,7 @@ bool ConnectFlow::switchTo(const VpnServerEntity &server)
         return false;
     m_servers.add(SelectServer{server});
     m_servers.add(SaveConnectedServer{server});
+    ConnectionNotices::markWindowControl();
     const VpnStage stage = m_home.stage();
     const bool linkMayBeUp = stage != VpnStage::disconnected && stage != VpnStage::error
                              && stage != VpnStage::denied && stage != VpnStage::blocked;

@@ -2,6 +2,7 @@
 
 #include "core/helpers/bytes.h"
 #include "core/services/analytics/telemetry_service.h"
+#include "core/services/vpn/connection_notices.h"
 #include "core/services/vpn/vpn_service.h"
 #include "features/home/presentation/home_log.h"
 #include "widgets/brand_style.h"
@@ -49,6 +50,12 @@ HomeBloc *HomeBloc::create(QQmlEngine *, QJSEngine *)
     HomeBloc &bloc = instance();
     QJSEngine::setObjectOwnership(&bloc, QJSEngine::CppOwnership);
     return &bloc;
+}
+
+void HomeBloc::disconnectVpn()
+{
+    ConnectionNotices::markWindowControl();
+    add(DisconnectVpn{});
 }
 
 void HomeBloc::connectVpn(const QVariant &server)

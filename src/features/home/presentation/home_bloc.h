@@ -85,7 +85,8 @@ public:
     /// `ConnectVpn` with a location as the servers controller and the list models hand it out (a
     /// `VpnServerEntity` in a QVariant), or with none (the panel's choice) for anything else.
     Q_INVOKABLE void connectVpn(const QVariant &server = QVariant());
-    Q_INVOKABLE void disconnectVpn() { add(DisconnectVpn{}); }
+    /// `DisconnectVpn` from a control of the window.
+    Q_INVOKABLE void disconnectVpn();
 
     /// Telemetry properties of a location: {"serverId", "country"}, or {} without one.
     static Json _serverProperties(const std::optional<VpnServerEntity> &server);

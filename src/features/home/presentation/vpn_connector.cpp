@@ -3,6 +3,7 @@
 #include "core/helpers/toast_notifications.h"
 #include "core/services/auth/auth_service.h"
 #include "core/services/billing/upsell_policy.h"
+#include "core/services/vpn/connection_notices.h"
 #include "core/services/vpn/vpn_disclosure.h"
 #include "core/utils/pending_answer.h"
 #include "features/home/presentation/connect_flow.h"
@@ -53,6 +54,7 @@ void VpnConnector::press()
     if (busy())
         return;
     if (connected()) {
+        ConnectionNotices::markWindowControl();
         m_home.add(DisconnectVpn{});
         return;
     }

@@ -107,6 +107,27 @@ AccountScaffold {
             checked: ConnectionSettings.blockOnDrop
             onToggled: (on) => ConnectionSettings.blockOnDrop = on
         }
+        ProfileSwitchTile {
+            objectName: "launchAtLoginTile"
+            title: "Launch at login"
+            subtitle: "Start Quorvel in the tray when you log in."
+            checked: ConnectionSettings.launchAtLogin
+            onToggled: (on) => ConnectionSettings.launchAtLogin = on
+        }
+        ProfileSwitchTile {
+            objectName: "connectOnLaunchTile"
+            title: "Connect when Quorvel starts"
+            subtitle: "Connect to your last location, or the recommended one, as soon as Quorvel starts."
+            checked: ConnectionSettings.connectOnLaunch
+            onToggled: (on) => ConnectionSettings.connectOnLaunch = on
+        }
+        ProfileSwitchTile {
+            objectName: "notificationsTile"
+            title: "Notifications"
+            subtitle: "Tell me when the VPN connects, disconnects or drops while I am elsewhere."
+            checked: ConnectionSettings.notifications
+            onToggled: (on) => ConnectionSettings.notifications = on
+        }
     }
 
     ProfileSection {
