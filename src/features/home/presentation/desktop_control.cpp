@@ -20,6 +20,22 @@ ControlRefusal controlRefusal(const char *reason, const QString &message)
     return ControlRefusal{QString::fromLatin1(reason), message};
 }
 
+/// The window shows the location connected to, and the next start remembers it.
+void remember(ServersBloc &servers, const VpnServerEntity &server)
+{
+    servers.add(SelectServer{server});
+    servers.add(SaveConnectedServer{server});
+}
+
+std::optional<VpnServerEntity> byId(const QList<VpnServerEntity> &servers, const QString &id)
+{
+    for (const VpnServerEntity &server : servers) {
+        if (server.id() == id)
+            return server;
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 DesktopControl &DesktopControl::instance()
@@ -91,35 +107,42 @@ std::optional<ControlRefusal> DesktopControl::refusalBeforeAnything() const
 
 QCoro::Task<std::pair<QList<VpnServerEntity>, std::optional<ControlRefusal>>> DesktopControl::catalogue()
 {
+    // No declarations inside conditions here: g++ 12 miscompiles them in coroutines.
+    using Answer = std::pair<QList<VpnServerEntity>, std::optional<ControlRefusal>>;
     const QPointer<DesktopControl> self(this);
-    if (!m_servers.state().vpnServers)
+    if (!m_servers.state().vpnServers.has_value())
         co_await m_servers.handle(GetVpnServers{});
+    Answer answer;
     if (!self)
-        co_return std::pair{QList<VpnServerEntity>(), std::optional<ControlRefusal>()};
-    if (const auto &servers = m_servers.state().vpnServers)
-        co_return std::pair{*servers, std::optional<ControlRefusal>()};
-    const QString why =
-        m_servers.state().message.value_or(QStringLiteral("The locations could not be loaded."));
-    co_return std::pair{QList<VpnServerEntity>(),
-                        std::optional<ControlRefusal>(controlRefusal("Unavailable", why))};
+        co_return answer;
+    if (m_servers.state().vpnServers.has_value()) {
+        answer.first = *m_servers.state().vpnServers;
+    } else {
+        answer.second = controlRefusal("Unavailable", m_servers.state().message.value_or(QStringLiteral(
+                                                          "The locations could not be loaded.")));
+    }
+    co_return answer;
 }
 
 QCoro::Task<std::pair<QList<ControlLocation>, std::optional<ControlRefusal>>> DesktopControl::locations()
 {
-    if (std::optional<ControlRefusal> refused = refusalBeforeAnything())
-        co_return std::pair{QList<ControlLocation>(), refused};
+    std::pair<QList<ControlLocation>, std::optional<ControlRefusal>> answer;
+    answer.second = refusalBeforeAnything();
+    if (answer.second)
+        co_return answer;
     const auto loaded = co_await catalogue();
-    QList<ControlLocation> out;
     for (const VpnServerEntity &server : loaded.first)
-        out.append(toControl(server));
-    co_return std::pair{out, loaded.second};
+        answer.first.append(toControl(server));
+    answer.second = loaded.second;
+    co_return answer;
 }
 
 QCoro::Task<std::optional<ControlRefusal>> DesktopControl::connectTo(QString location)
 {
     const QPointer<DesktopControl> self(this);
-    if (std::optional<ControlRefusal> refused = refusalBeforeAnything())
-        co_return refused;
+    const std::optional<ControlRefusal> signedOut = refusalBeforeAnything();
+    if (signedOut)
+        co_return signedOut;
     if (!VpnDisclosure::accepted()) {
         co_return controlRefusal(
             "DisclosureRequired",
@@ -138,13 +161,6 @@ QCoro::Task<std::optional<ControlRefusal>> DesktopControl::connectTo(QString loc
     const QList<VpnServerEntity> &servers = loaded.first;
 
     std::optional<VpnServerEntity> target;
-    const auto byId = [&servers](const QString &id) -> std::optional<VpnServerEntity> {
-        for (const VpnServerEntity &server : servers) {
-            if (server.id() == id)
-                return server;
-        }
-        return std::nullopt;
-    };
     if (location.trimmed().isEmpty()) {
         // The remembered location, as the panel describes it now; without one, the panel's choice.
         const Result<std::optional<VpnServerEntity>> remembered =
@@ -152,7 +168,7 @@ QCoro::Task<std::optional<ControlRefusal>> DesktopControl::connectTo(QString loc
         if (!self)
             co_return std::nullopt;
         if (!remembered.isFailure() && remembered.value())
-            target = byId(remembered.value()->id());
+            target = byId(servers, remembered.value()->id());
     } else {
         QList<ControlLocation> all;
         for (const VpnServerEntity &server : servers)
@@ -169,7 +185,7 @@ QCoro::Task<std::optional<ControlRefusal>> DesktopControl::connectTo(QString loc
                                      QStringLiteral("\"%1\" could be any of: %2.")
                                          .arg(location, names.join(QStringLiteral(", "))));
         }
-        target = byId(matches.first().id);
+        target = byId(servers, matches.first().id);
     }
     if (target && target->locked()) {
         co_return controlRefusal("Locked",
@@ -191,12 +207,12 @@ QCoro::Task<std::optional<ControlRefusal>> DesktopControl::connectTo(QString loc
                                      m_home.state().message.value_or(VpnService::StopFailed));
         }
     }
-    if (target) {
-        m_servers.add(SelectServer{*target});
-        m_servers.add(SaveConnectedServer{*target});
-    }
+    if (target)
+        remember(m_servers, *target);
     m_target = target;
-    co_await m_home.handle(ConnectVpn{target});
+    // Built before the co_await: g++ 12 destroys a temporary made inside one twice.
+    HomeEvent connectEvent = ConnectVpn{target};
+    co_await m_home.handle(std::move(connectEvent));
     if (!self)
         co_return std::nullopt;
     m_target.reset();
