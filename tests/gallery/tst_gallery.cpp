@@ -199,6 +199,8 @@ private Q_SLOTS:
         const QString unchanged = u"GET /api/v1/me 200 0 {\"data\":{}}"_s;
         signedInRow("profile-free", "ProfilePage", none, "idle", selling, freeUser, {unchanged});
         signedInRow("profile-premium", "ProfilePage", none, "idle", selling, premiumUser, {unchanged});
+        signedInRow("profile-connection", "ProfilePage", none, "connection-card", selling, freeUser,
+                    {unchanged});
         signedInRow("profile-unverified", "ProfilePage", none, "idle", selling, unverifiedUser, {unchanged});
         signedInRow("edit-profile-field-error", "EditProfilePage", none, "field-error", open, freeUser,
                     {QStringLiteral("PATCH /api/v1/me 422 0 {\"message\":\"Invalid "
@@ -328,7 +330,7 @@ private Q_SLOTS:
 
         if (homeScreens)
             QVERIFY(afterLoad(view.rootObject(), state));
-        else if (state != u"idle"_s)
+        else if (state != u"idle"_s && state != u"connection-card"_s)
             QVERIFY(enterState(view.rootObject(), state));
         // States whose point lies at the foot of a long page are shown scrolled to the end.
         if (state == u"coupon"_s || state == u"waiting"_s || state == u"armed"_s) {
@@ -337,6 +339,18 @@ private Q_SLOTS:
                 flickable->setProperty("contentY",
                                        std::max(0.0, flickable->property("contentHeight").toDouble()
                                                          - flickable->property("height").toDouble()));
+        }
+        // The profile's "Connection" card, scrolled to the top of the view.
+        if (state == u"connection-card"_s) {
+            QTest::qWait(100);
+            auto *flickable = view.rootObject()->findChild<QQuickItem *>(u"pullFlickable"_s);
+            auto *tile = view.rootObject()->findChild<QQuickItem *>(u"allowLanTile"_s);
+            QVERIFY(flickable && tile);
+            auto *content = flickable->property("contentItem").value<QQuickItem *>();
+            QVERIFY(content);
+            const double top = tile->mapToItem(content, QPointF(0, 0)).y() - 60;
+            const double end = flickable->property("contentHeight").toDouble() - flickable->height();
+            flickable->setProperty("contentY", std::clamp(top, 0.0, std::max(0.0, end)));
         }
         QTest::qWait(350);
 
