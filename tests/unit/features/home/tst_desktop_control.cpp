@@ -2,6 +2,7 @@
 // servers controllers, a VPN service on a scripted engine and a fake panel: the window's rules as refusals,
 // a connect by name and to the remembered location, a switch, a disconnect, and the status it reports.
 
+#include "core/helpers/toast_model.h"
 #include "core/services/vpn/vpn_disclosure.h"
 #include "core/store/session_store.h"
 #include "core/utils/wait_for.h"
@@ -185,6 +186,42 @@ private Q_SLOTS:
         QVERIFY(refusal.has_value());
         QCOMPARE(refusal->reason, u"ConnectFailed"_s);
         QCOMPARE(refusal->message, *m_rig->home().state().message);
+    }
+
+    void connectAtStartTakesTheRememberedLocationOrSaysWhyNot_data()
+    {
+        QTest::addColumn<bool>("signedIn");
+        QTest::addColumn<QString>("remembered");
+        QTest::addColumn<QString>("connectsTo");
+        QTest::addColumn<QString>("toast");
+        QTest::newRow("signed out: nothing at all") << false << u"de-ber"_s << QString() << QString();
+        QTest::newRow("the remembered location") << true << u"de-ber"_s << u"de-ber"_s << QString();
+        QTest::newRow("a remembered premium location is refused")
+            << true << u"jp-tyo"_s << QString() << u"Tokyo, Japan is a premium location"_s;
+    }
+    void connectAtStartTakesTheRememberedLocationOrSaysWhyNot()
+    {
+        QFETCH(bool, signedIn);
+        QFETCH(QString, remembered);
+        QFETCH(QString, connectsTo);
+        QFETCH(QString, toast);
+        if (signedIn)
+            signIn();
+        waitForTask(VpnDisclosure::accept());
+        for (const Json &server : Catalogue) {
+            if (QString::fromStdString(server["id"].get<std::string>()) == remembered)
+                waitForTask(m_rig->servers().handle(SaveConnectedServer{VpnServerEntity::fromJson(server)}));
+        }
+        ToastModel::instance().clear();
+
+        waitForTask(m_control->connectAtStart());
+        QCOMPARE(requestedServer(panel()).has_value(), !connectsTo.isEmpty());
+        if (!connectsTo.isEmpty())
+            QCOMPARE(QString::fromStdString(*requestedServer(panel())), connectsTo);
+        const QList<Toast> &toasts = ToastModel::instance().toasts();
+        QCOMPARE(toasts.isEmpty(), toast.isEmpty());
+        if (!toast.isEmpty())
+            QVERIFY2(toasts.first().message.contains(toast), qPrintable(toasts.first().message));
     }
 
     void locationsListTheCatalogueWithLocks()
