@@ -105,7 +105,7 @@ public:
         const QDBusMessage reply = call(QStringLiteral("Status"), {}, deadline);
         if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
             return failure(reply, "status");
-        const QVariantMap status = qdbus_cast<QVariantMap>(reply.arguments().constFirst());
+        const auto status = qdbus_cast<QVariantMap>(reply.arguments().constFirst());
         if (m_json) {
             out(QString::fromUtf8(
                 QJsonDocument(QJsonObject::fromVariantMap(status)).toJson(QJsonDocument::Compact)));
@@ -142,7 +142,7 @@ public:
         const auto answer = locations(deadline);
         if (const int *status = std::get_if<int>(&answer))
             return *status;
-        const QList<ControlLocation> &all = std::get<QList<ControlLocation>>(answer);
+        const auto &all = std::get<QList<ControlLocation>>(answer);
         if (m_json) {
             QJsonArray rows;
             for (const ControlLocation &location : all) {
@@ -187,7 +187,7 @@ public:
             const auto answer = locations(deadline);
             if (const int *status = std::get_if<int>(&answer))
                 return *status;
-            const QList<ControlLocation> &all = std::get<QList<ControlLocation>>(answer);
+            const auto &all = std::get<QList<ControlLocation>>(answer);
             const QList<ControlLocation> matches = matchLocations(all, name);
             if (matches.size() != 1) {
                 err(matches.isEmpty()

@@ -49,7 +49,7 @@ bool enabled()
     if (!file.open(QIODevice::ReadOnly))
         return false;
     // A few hundred bytes of ours; a larger file is someone else's and read only as far as this.
-    for (const QByteArray &line : file.read(64 * 1024).split('\n')) {
+    for (const QByteArray &line : file.read(qint64(64) * 1024).split('\n')) {
         if (line.trimmed() == "Hidden=true")
             return false;
     }
