@@ -9,6 +9,7 @@
 #include "core/services/vpn/vpn_service.h"
 #include "support/fake_panel.h"
 #include "support/fake_tunnel_backend.h"
+#include "support/test_catalogue.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -19,39 +20,17 @@
 
 namespace {
 
-Json location(const char *id, const char *city, const char *code, const char *country, bool locked)
-{
-    return Json{{"id", id},          {"name", std::string(city) + " 1"},
-                {"city", city},      {"country", {{"code", code}, {"name", country}}},
-                {"loadPercent", 20}, {"locked", locked}};
-}
-
 void startOverFakes()
 {
     auto *panel = new FakePanel;
     panel->setParent(qApp);
-    const Json catalogue = Json::array({location("de-fra", "Frankfurt", "DE", "Germany", false),
-                                        location("de-ber", "Berlin", "DE", "Germany", false),
-                                        location("jp-tyo", "Tokyo", "JP", "Japan", true)});
     const Json ok{{"data", Json::object()}};
     panel->on(QStringLiteral("GET"), QStringLiteral("/api/v1/bootstrap"), FakeReply::json(200, ok));
     panel->on(QStringLiteral("GET"), QStringLiteral("/api/v1/servers"),
-              FakeReply::json(200, Json{{"data", catalogue}}));
+              FakeReply::json(200, Json{{"data", TestCatalogue::locations()}}));
     panel->on(QStringLiteral("GET"), QStringLiteral("/api/v1/servers/recommended"), FakeReply::json(200, ok));
     panel->on(QStringLiteral("POST"), QStringLiteral("/api/v1/vpn/tunnel"),
-              [catalogue](const FakeRequest &request) {
-                  const std::string id = request.json().value("serverId", std::string("de-fra"));
-                  Json server = catalogue[0];
-                  for (const Json &entry : catalogue) {
-                      if (entry["id"] == id)
-                          server = entry;
-                  }
-                  return FakeReply::json(201, Json{{"data",
-                                                    {{"sessionId", "s-" + id},
-                                                     {"server", server},
-                                                     {"config", "[Interface]\nPrivateKey = x\n"},
-                                                     {"peer", {{"endpoint", "198.51.100.7:51820"}}}}}});
-              });
+              FakePanel::Handler(TestCatalogue::tunnelFor));
     panel->on(QStringLiteral("POST"), QStringLiteral("/api/v1/vpn/tunnel/heartbeat"),
               FakeReply::json(200, ok));
     panel->on(QStringLiteral("DELETE"), QStringLiteral("/api/v1/vpn/tunnel"), FakeReply::json(200, ok));

@@ -111,7 +111,7 @@ void ControlBus::Connect(const QString &location, const QDBusMessage &message)
     if (!ready(message))
         return;
     message.setDelayedReply(true);
-    [[maybe_unused]] auto answer = answerConnect(location, message);
+    [[maybe_unused]] auto replying = answer(m_control->connectTo(location), message);
 }
 
 void ControlBus::Disconnect(const QDBusMessage &message)
@@ -119,7 +119,7 @@ void ControlBus::Disconnect(const QDBusMessage &message)
     if (!ready(message))
         return;
     message.setDelayedReply(true);
-    [[maybe_unused]] auto answer = answerDisconnect(message);
+    [[maybe_unused]] auto replying = answer(m_control->disconnect(), message);
 }
 
 QVariantMap ControlBus::Status(const QDBusMessage &message)
@@ -134,7 +134,7 @@ QList<ControlLocation> ControlBus::Locations(const QDBusMessage &message)
     if (!ready(message))
         return {};
     message.setDelayedReply(true);
-    [[maybe_unused]] auto answer = answerLocations(message);
+    [[maybe_unused]] auto replying = answerLocations(message);
     return {};
 }
 
@@ -144,24 +144,10 @@ void ControlBus::Activate()
         m_activate();
 }
 
-QCoro::Task<> ControlBus::answerConnect(QString location, QDBusMessage message)
+QCoro::Task<> ControlBus::answer(QCoro::Task<std::optional<ControlRefusal>> request, QDBusMessage message)
 {
     const QPointer<ControlBus> self(this);
-    const QPointer<VpnControl> control = m_control;
-    const std::optional<ControlRefusal> refusal = co_await control->connectTo(location);
-    if (!self)
-        co_return;
-    if (refusal)
-        refuse(message, *refusal);
-    else
-        m_bus.send(message.createReply());
-}
-
-QCoro::Task<> ControlBus::answerDisconnect(QDBusMessage message)
-{
-    const QPointer<ControlBus> self(this);
-    const QPointer<VpnControl> control = m_control;
-    const std::optional<ControlRefusal> refusal = co_await control->disconnect();
+    const std::optional<ControlRefusal> refusal = co_await std::move(request);
     if (!self)
         co_return;
     if (refusal)
@@ -174,11 +160,11 @@ QCoro::Task<> ControlBus::answerLocations(QDBusMessage message)
 {
     const QPointer<ControlBus> self(this);
     const QPointer<VpnControl> control = m_control;
-    const auto answer = co_await control->locations();
+    const auto reply = co_await control->locations();
     if (!self)
         co_return;
-    if (answer.second)
-        refuse(message, *answer.second);
+    if (reply.second)
+        refuse(message, *reply.second);
     else
-        m_bus.send(message.createReply(QVariant::fromValue(answer.first)));
+        m_bus.send(message.createReply(QVariant::fromValue(reply.first)));
 }

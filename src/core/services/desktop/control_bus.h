@@ -77,8 +77,8 @@ private:
     /// Refuses `message` with `Starting` unless a control is attached; answers whether one is.
     bool ready(const QDBusMessage &message);
     void refuse(const QDBusMessage &message, const ControlRefusal &refusal);
-    QCoro::Task<> answerConnect(QString location, QDBusMessage message);
-    QCoro::Task<> answerDisconnect(QDBusMessage message);
+    /// Replies to `message` once `request` has ended: empty, or the refusal as a D-Bus error.
+    QCoro::Task<> answer(QCoro::Task<std::optional<ControlRefusal>> request, QDBusMessage message);
     QCoro::Task<> answerLocations(QDBusMessage message);
 
     QDBusConnection m_bus;

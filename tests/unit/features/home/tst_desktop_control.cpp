@@ -8,6 +8,7 @@
 #include "core/utils/wait_for.h"
 #include "features/home/presentation/desktop_control.h"
 #include "support/screen_rig.h"
+#include "support/test_catalogue.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -20,33 +21,7 @@ const QString Tunnel = u"/api/v1/vpn/tunnel"_s;
 const QString Servers = u"/api/v1/servers"_s;
 const QString StatsChannel = u"test/desktop_control_stats"_s;
 
-Json serverJson(const char *id, const char *city, const char *code, const char *country, bool locked = false)
-{
-    return Json{{"id", id},          {"name", std::string(city) + " 1"},
-                {"city", city},      {"country", {{"code", code}, {"name", country}}},
-                {"loadPercent", 10}, {"locked", locked}};
-}
-
-const Json Catalogue = Json::array({serverJson("de-fra", "Frankfurt", "DE", "Germany"),
-                                    serverJson("de-ber", "Berlin", "DE", "Germany"),
-                                    serverJson("jp-tyo", "Tokyo", "JP", "Japan", true)});
-
-/// The server named in the provisioning request, as the panel answers it.
-FakeReply tunnelFor(const FakeRequest &request)
-{
-    const Json body = request.json();
-    const std::string id = body.value("serverId", std::string("de-fra"));
-    Json server = Catalogue[0];
-    for (const Json &entry : Catalogue) {
-        if (entry["id"] == id)
-            server = entry;
-    }
-    return FakeReply::json(201, Json{{"data",
-                                      {{"sessionId", "s-" + id},
-                                       {"server", server},
-                                       {"config", "[Interface]\nPrivateKey = x\n"},
-                                       {"peer", {{"endpoint", "198.51.100.7:51820"}}}}}});
-}
+const Json Catalogue = TestCatalogue::locations();
 
 std::optional<std::string> requestedServer(const FakePanel &panel)
 {
@@ -85,7 +60,7 @@ private Q_SLOTS:
             co_return Json{{"rxBytes", 0}, {"txBytes", 0}};
         });
         m_rig = std::make_unique<ScreenRig>(StatsChannel);
-        panel().on(u"POST"_s, Tunnel, FakePanel::Handler(tunnelFor));
+        panel().on(u"POST"_s, Tunnel, FakePanel::Handler(TestCatalogue::tunnelFor));
         panel().on(u"POST"_s, Tunnel + u"/heartbeat"_s, FakeReply::json(200, Json{{"data", Json::object()}}));
         panel().on(u"DELETE"_s, Tunnel, FakeReply::json(200, Json{{"data", Json::object()}}));
         panel().on(u"GET"_s, Servers, FakeReply::json(200, Json{{"data", Catalogue}}));
