@@ -24,7 +24,10 @@ Item {
     implicitHeight: holder.childrenRect.height + 2 * padding
     activeFocusOnTab: interactive
 
+    // A card without an action or a name of its own is only a surface: a screen reader reads what it
+    // holds, not the card.
     Accessible.role: interactive ? Accessible.Button : Accessible.NoRole
+    Accessible.ignored: !interactive && Accessible.name === ""
     Accessible.onPressAction: activate()
     Keys.onPressed: (event) => {
         if (interactive && (event.key === Qt.Key_Space || event.key === Qt.Key_Return

@@ -12,6 +12,9 @@ FocusScope {
     property var action: null
     property real size: 320
     property bool decorative: false
+    // What a screen reader says; the visible label by default.
+    property string accessibleName: motion.label
+    property string accessibleDescription: ""
 
     // Whether the button looks hovered and pressed: they follow the pointer unless set (the gallery
     // sets them to show those looks).
@@ -160,6 +163,8 @@ FocusScope {
         id: control
         button: root
         text: motion.label
+        Accessible.name: root.accessibleName
+        Accessible.description: root.accessibleDescription
         Accessible.ignored: root.decorative
     }
 }

@@ -10,6 +10,7 @@ T.ScrollBar {
     implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset, implicitContentHeight + topPadding + bottomPadding)
     padding: 2
     visible: control.policy !== T.ScrollBar.AlwaysOff
+    Accessible.name: orientation === Qt.Horizontal ? "Horizontal scroll bar" : "Scroll bar"
     minimumSize: orientation === Qt.Horizontal ? height / width : width / height
 
     contentItem: Rectangle {

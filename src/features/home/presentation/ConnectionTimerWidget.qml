@@ -12,6 +12,8 @@ Column {
         anchors.horizontalCenter: parent.horizontalCenter
         textStyle: AppTextStyles.monoDisplay
         text: HomeBloc.duration
+        Accessible.role: Accessible.StaticText
+        Accessible.name: "Connection time " + HomeBloc.duration
     }
     BrandChip {
         objectName: "stageChip"

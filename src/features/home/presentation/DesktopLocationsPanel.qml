@@ -30,6 +30,7 @@ Rectangle {
         topPadding: 12
         bottomPadding: 12
         placeholderText: "Search locations"
+        Accessible.name: "Search locations"
         font: AppTextStyles.bodyMedium.font
         color: AppTheme.colors.ink
         onTextChanged: locations.query = text

@@ -18,6 +18,8 @@ Item {
         radius: 14
         highlighted: tile.server.selected
         action: tile.tapAction
+        Accessible.name: tile.server.spoken
+        Accessible.description: tile.server.selected ? "Selected" : ""
 
         Item {
             id: row

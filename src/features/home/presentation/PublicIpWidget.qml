@@ -26,6 +26,7 @@ Item {
         padding: 12
         implicitHeight: tileRow.height + 24
         action: function() { copy.activate() }
+        Accessible.name: copy.accessibleLabel
 
         Item {
             id: tileRow

@@ -9,6 +9,8 @@ GlassCard {
     radius: height / 2
     implicitWidth: row.implicitWidth + 6 + 16
     implicitHeight: row.implicitHeight + 12
+    Accessible.role: Accessible.StaticText
+    Accessible.name: "Selected location: " + selection.title + (selection.locked ? ", premium" : "")
 
     SelectedLocation { id: selection }
 

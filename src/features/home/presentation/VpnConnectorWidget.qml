@@ -29,6 +29,8 @@ Item {
         connected: connector.connected
         busy: connector.busy
         decorative: false
+        accessibleName: connector.spokenName
+        accessibleDescription: connector.spokenDescription
         action: connector.busy ? null : function() { connector.press() }
     }
 

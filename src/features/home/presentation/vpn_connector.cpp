@@ -49,6 +49,35 @@ bool VpnConnector::connected() const { return m_home.stage() == VpnStage::connec
 
 bool VpnConnector::busy() const { return isBusy(m_home.stage()); }
 
+QString VpnConnector::spokenName() const
+{
+    switch (m_home.stage()) {
+    case VpnStage::connected:
+        return QStringLiteral("Disconnect");
+    case VpnStage::disconnecting:
+    case VpnStage::exiting:
+        return QStringLiteral("Disconnecting…");
+    default:
+        return busy() ? QStringLiteral("Connecting…") : QStringLiteral("Connect");
+    }
+}
+
+QString VpnConnector::spokenDescription() const
+{
+    if (!connected())
+        return {};
+    const std::optional<VpnServerEntity> &server = m_servers.state().selectedServer;
+    QString text =
+        server ? QStringLiteral("Connected to %1").arg(server->location()) : QStringLiteral("Connected");
+    const std::optional<VpnStatus> &status = m_home.state().vpnStatus;
+    if (status && status->connectedAt()) {
+        const qint64 minutes = status->connectedAt()->secsTo(QDateTime::currentDateTimeUtc()) / 60;
+        text += minutes == 1 ? QStringLiteral(" for 1 minute")
+                             : QStringLiteral(" for %1 minutes").arg(std::max<qint64>(0, minutes));
+    }
+    return text;
+}
+
 void VpnConnector::press()
 {
     if (busy())

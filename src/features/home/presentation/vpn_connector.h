@@ -35,6 +35,11 @@ class VpnConnector : public QObject
     Q_PROPERTY(bool connected READ connected NOTIFY changed)
     /// While busy the button has no tap action.
     Q_PROPERTY(bool busy READ busy NOTIFY changed)
+    /// What a screen reader says for the button: "Connect", "Connecting…", "Disconnecting…" or
+    /// "Disconnect", following the stage.
+    Q_PROPERTY(QString spokenName READ spokenName NOTIFY changed)
+    /// What it adds: "Connected to Frankfurt, Germany for 12 minutes" while connected, otherwise "".
+    Q_PROPERTY(QString spokenDescription READ spokenDescription NOTIFY changed)
 
 public:
     static constexpr std::chrono::milliseconds UpsellDelay{1200};
@@ -47,6 +52,8 @@ public:
 
     bool connected() const;
     bool busy() const;
+    QString spokenName() const;
+    QString spokenDescription() const;
 
     /// The button's tap (ignored while busy).
     Q_INVOKABLE void press();

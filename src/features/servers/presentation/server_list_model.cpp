@@ -111,6 +111,8 @@ QVariant ServerListModel::data(const QModelIndex &index, int role) const
         return server.locked() ? int(ChipTone::Warn) : int(ChipTone::Accent);
     case TopRankRole:
         return m_topRank.at(index.row());
+    case SpokenRole:
+        return server.locked() ? server.location() + QStringLiteral(", premium") : server.location();
     }
     return {};
 }
@@ -132,5 +134,6 @@ QHash<int, QByteArray> ServerListModel::roleNames() const
             {LoadLabelRole, "loadLabel"},
             {ChipRole, "chip"},
             {ChipToneRole, "chipTone"},
-            {TopRankRole, "topRank"}};
+            {TopRankRole, "topRank"},
+            {SpokenRole, "spoken"}};
 }

@@ -48,6 +48,8 @@ public:
         /// 0, 1 or 2 for the three least loaded locations of the whole list (lowest first; equal loads
         /// keep list order), −1 for every other.
         TopRankRole,
+        /// What a screen reader says for the location: "Frankfurt, Germany", with ", premium" when locked.
+        SpokenRole,
     };
     Q_ENUM(Role)
 
