@@ -21,6 +21,7 @@ LAUNCHERS = ["/usr/libexec/at-spi-bus-launcher", "/usr/lib/at-spi2-core/at-spi-b
 # Per screen: (role, name) a user must find; a name ending in "*" matches by its beginning.
 SCREENS = {
     "home, not connected": [
+        ("frame", "Quorvel"),
         ("push button", "Connect"),
         ("push button", "Frankfurt, Germany"),
         ("push button", "Berlin, Germany"),
@@ -35,6 +36,7 @@ SCREENS = {
         ("push button", "Minimize"),
     ],
     "home, connected": [
+        ("frame", "Quorvel — Connected"),
         ("push button", "Disconnect"),
         ("label", "Selected location: Berlin*"),
         ("label", "Connection time *"),

@@ -1,6 +1,7 @@
 import QtQuick
 import Quorvel.Core
 import Quorvel.Widgets
+import Quorvel.Features
 import Quorvel.App
 
 // The root view: the adaptive units follow its size, the router's pages sit inside the window frame,
@@ -27,6 +28,13 @@ Item {
     Connections {
         target: AppRouter
         function onNavigated(kept, added) { pages.mirror(kept, added) }
+    }
+
+    Binding {
+        when: root.Window.window !== null
+        target: root.Window.window
+        property: "title"
+        value: HomeBloc.windowTitle
     }
 
     ToastOverlay {

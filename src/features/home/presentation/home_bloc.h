@@ -40,6 +40,9 @@ class HomeBloc : public QObject
     Q_PROPERTY(bool vpnIsConnected READ vpnIsConnected NOTIFY stateChanged)
     Q_PROPERTY(VpnStageNs::VpnStage vpnStage READ stage NOTIFY stateChanged)
     Q_PROPERTY(QString stageLabel READ stageLabel NOTIFY stateChanged)
+    /// The window's title: "Quorvel" while not connected, otherwise "Quorvel — " and the stage's label, so
+    /// the task bar and a screen reader's window list tell the tunnel's state.
+    Q_PROPERTY(QString windowTitle READ windowTitle NOTIFY stateChanged)
     /// The stage chip's tone (a `ChipTone` value): connected accent, busy warn, error or denied danger,
     /// otherwise neutral.
     Q_PROPERTY(int stageTone READ stageTone NOTIFY stateChanged)
@@ -96,6 +99,11 @@ public:
     QString errorCode() const { return m_state.errorCode.value_or(QString()); }
     bool vpnIsConnected() const { return m_state.vpnIsConnected; }
     QString stageLabel() const { return vpnStageLabel(stage()); }
+    QString windowTitle() const
+    {
+        return stage() == VpnStage::disconnected ? QStringLiteral("Quorvel")
+                                                 : QStringLiteral("Quorvel — ") + stageLabel();
+    }
     int stageTone() const { return toneOf(stage()); }
     /// The chip tone of a stage.
     static int toneOf(VpnStage stage);
