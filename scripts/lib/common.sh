@@ -13,7 +13,7 @@ QUORVEL_PACKAGES=(
     qml6-module-qttest
     xdg-user-dirs
     gnome-keyring dbus-daemon
-    xvfb xauth at-spi2-core python3-pyatspi
+    xvfb xauth at-spi2-core python3-pyatspi xdotool
     wireguard-tools wireguard-go sudo iproute2 iputils-ping nftables
     clang-14 libclang-rt-14-dev clang-format-14 clang-tidy-14 git
 )

@@ -10,6 +10,7 @@ Exits 77 (skipped) where pyatspi or the AT-SPI bus launcher is missing.
 """
 
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -154,6 +155,20 @@ def main():
             walk(app)
             return found
 
+        def named_nodes(role, name):
+            found = []
+
+            def walk(node):
+                if node.getRoleName() == role and node.name == name:
+                    found.append(node)
+                for i in range(node.childCount):
+                    child = node.getChildAtIndex(i)
+                    if child is not None:
+                        walk(child)
+
+            walk(app)
+            return found
+
         def matches(expected, node):
             role, name = expected
             if node[0] != role:
@@ -183,6 +198,21 @@ def main():
                 fail(f"{screen}: focusable or clickable nodes without a name: {unnamed}")
 
         check("home, not connected")
+
+        # The keyboard's way to the search: Ctrl+F gives the field the focus.
+        if shutil.which("xdotool"):
+            subprocess.run(["xdotool", "key", "--clearmodifiers", "ctrl+f"], env=env, check=True, timeout=30)
+
+            def search_focused():
+                for node in named_nodes("text", "Search locations"):
+                    if node.getState().contains(pyatspi.STATE_FOCUSED):
+                        return True
+                return False
+
+            wait_for(search_focused, 15, "Ctrl+F to focus the location search")
+            print("Ctrl+F: the location search has the focus")
+        else:
+            print("note: xdotool is not installed; Ctrl+F was not tried")
         result = subprocess.run([quorvel, "connect", "berlin"], env=env, capture_output=True, text=True,
                                 timeout=60)
         if result.returncode != 0:

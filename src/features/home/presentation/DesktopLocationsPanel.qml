@@ -19,6 +19,12 @@ Rectangle {
         color: AppTheme.colors.hairline
     }
 
+    // Ctrl+F, as in every desktop app with a list to search.
+    Shortcut {
+        sequence: StandardKey.Find
+        onActivated: search.forceActiveFocus(Qt.ShortcutFocusReason)
+    }
+
     TextField {
         id: search
         objectName: "locationSearch"
