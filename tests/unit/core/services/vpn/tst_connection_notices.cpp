@@ -132,9 +132,15 @@ private Q_SLOTS:
                                         {"peer", {{"endpoint", "198.51.100.7:51820"}}}}}}));
         m_fixture->panel().on(u"POST"_s, u"/api/v1/vpn/tunnel/heartbeat"_s,
                               FakeReply::json(200, Json{{"data", Json::object()}}));
+        m_fixture->panel().on(u"DELETE"_s, u"/api/v1/vpn/tunnel"_s,
+                              FakeReply::json(200, Json{{"data", Json::object()}}));
         waitForTask(m_rig->service.initialize());
         waitForTask(m_rig->service.connect());
         QCOMPARE(m_notifier.shown, QStringList{u"Connected to Frankfurt, Germany"_s});
+        // Nothing left in flight when the service goes: the first heartbeat answered, the tunnel released.
+        QTRY_COMPARE(m_fixture->panel().count(u"POST"_s, u"/api/v1/vpn/tunnel/heartbeat"_s), 1);
+        QVERIFY(waitForTask(m_rig->service.disconnect()).down);
+        QTRY_COMPARE(m_fixture->panel().count(u"DELETE"_s, u"/api/v1/vpn/tunnel"_s), 1);
     }
 };
 
