@@ -133,41 +133,30 @@ def main():
         if app is None:
             fail_with_log("the client left the AT-SPI bus")
 
+        def descendants(node):
+            """The node and everything under it that is shown, depth first."""
+            if not node.getState().contains(pyatspi.STATE_SHOWING):
+                return
+            yield node
+            for i in range(node.childCount):
+                child = node.getChildAtIndex(i)
+                if child is not None:
+                    yield from descendants(child)
+
         def nodes():
             found = []
-
-            def walk(node):
-                states = node.getState()
-                if not states.contains(pyatspi.STATE_SHOWING):
-                    return
+            for node in descendants(app):
                 actions = 0
                 try:
                     actions = node.queryAction().nActions
                 except NotImplementedError:
                     pass
                 found.append((node.getRoleName(), node.name or "",
-                              states.contains(pyatspi.STATE_FOCUSABLE) or actions > 0))
-                for i in range(node.childCount):
-                    child = node.getChildAtIndex(i)
-                    if child is not None:
-                        walk(child)
-
-            walk(app)
+                              node.getState().contains(pyatspi.STATE_FOCUSABLE) or actions > 0))
             return found
 
         def named_nodes(role, name):
-            found = []
-
-            def walk(node):
-                if node.getRoleName() == role and node.name == name:
-                    found.append(node)
-                for i in range(node.childCount):
-                    child = node.getChildAtIndex(i)
-                    if child is not None:
-                        walk(child)
-
-            walk(app)
-            return found
+            return [node for node in descendants(app) if node.getRoleName() == role and node.name == name]
 
         def matches(expected, node):
             role, name = expected

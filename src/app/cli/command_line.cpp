@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <variant>
 
 namespace {
@@ -100,7 +101,8 @@ public:
         return CommandLine::Failed;
     }
 
-    int printStatus(QDeadlineTimer deadline, const QString &lead = QString())
+    /// Prints the status: as JSON with --json, else `lead` of it when given, else every field.
+    int printStatus(QDeadlineTimer deadline, const std::function<QString(const QVariantMap &)> &lead = {})
     {
         const QDBusMessage reply = call(QStringLiteral("Status"), {}, deadline);
         if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
@@ -111,8 +113,8 @@ public:
                 QJsonDocument(QJsonObject::fromVariantMap(status)).toJson(QJsonDocument::Compact)));
             return CommandLine::Ok;
         }
-        if (!lead.isEmpty()) {
-            out(lead);
+        if (lead) {
+            out(lead(status));
             return CommandLine::Ok;
         }
         const auto field = [&status](const char *key) { return status.value(QLatin1String(key)).toString(); };
@@ -201,15 +203,11 @@ public:
         const QDBusMessage reply = call(QStringLiteral("Connect"), {id}, deadline);
         if (reply.type() != QDBusMessage::ReplyMessage)
             return failure(reply, "connect");
-        const QDBusMessage status = call(QStringLiteral("Status"), {}, QDeadlineTimer(5000));
-        const QString location = status.arguments().isEmpty()
-                                     ? QString()
-                                     : qdbus_cast<QVariantMap>(status.arguments().constFirst())
-                                           .value(QStringLiteral("location"))
-                                           .toString();
-        return printStatus(QDeadlineTimer(5000), location.isEmpty()
-                                                     ? QStringLiteral("Connected.")
-                                                     : QStringLiteral("Connected to %1.").arg(location));
+        return printStatus(QDeadlineTimer(5000), [](const QVariantMap &status) {
+            const QString location = status.value(QStringLiteral("location")).toString();
+            return location.isEmpty() ? QStringLiteral("Connected.")
+                                      : QStringLiteral("Connected to %1.").arg(location);
+        });
     }
 
     int disconnect()
@@ -218,7 +216,8 @@ public:
         const QDBusMessage reply = call(QStringLiteral("Disconnect"), {}, deadline);
         if (reply.type() != QDBusMessage::ReplyMessage)
             return failure(reply, "disconnect");
-        return printStatus(QDeadlineTimer(5000), QStringLiteral("Disconnected."));
+        return printStatus(QDeadlineTimer(5000),
+                           [](const QVariantMap &) { return QStringLiteral("Disconnected."); });
     }
 
 private:

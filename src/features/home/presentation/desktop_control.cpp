@@ -27,6 +27,12 @@ void remember(ServersBloc &servers, const VpnServerEntity &server)
     servers.add(SaveConnectedServer{server});
 }
 
+ControlRefusal busyRefusal()
+{
+    return controlRefusal("Busy",
+                          QStringLiteral("Quorvel is connecting or disconnecting. Try again in a moment."));
+}
+
 std::optional<VpnServerEntity> byId(const QList<VpnServerEntity> &servers, const QString &id)
 {
     for (const VpnServerEntity &server : servers) {
@@ -150,8 +156,7 @@ QCoro::Task<std::optional<ControlRefusal>> DesktopControl::connectTo(QString loc
                            "does and asks you to agree."));
     }
     if (isBusy(m_vpn.currentStage()))
-        co_return controlRefusal(
-            "Busy", QStringLiteral("Quorvel is connecting or disconnecting. Try again in a moment."));
+        co_return busyRefusal();
 
     const auto loaded = co_await catalogue();
     if (!self)
@@ -229,8 +234,7 @@ QCoro::Task<std::optional<ControlRefusal>> DesktopControl::disconnect()
     if (stage == VpnStage::disconnected || stage == VpnStage::error || stage == VpnStage::denied)
         co_return std::nullopt;
     if (isBusy(stage))
-        co_return controlRefusal(
-            "Busy", QStringLiteral("Quorvel is connecting or disconnecting. Try again in a moment."));
+        co_return busyRefusal();
     co_await m_home.handle(DisconnectVpn{});
     if (!self)
         co_return std::nullopt;
