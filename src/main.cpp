@@ -77,6 +77,15 @@ int main(int argc, char *argv[])
 
     // 1. The UI binding, and the native sides of the platform channels.
     QApplication app(argc, argv);
+    // One client per session: a second start shows the first one's window and ends before doing anything
+    // else. (The store's lock stays the last guard where there is no session bus.)
+    const bool background = app.arguments().contains(QStringLiteral("--background"));
+    ControlBus controlBus;
+    if (controlBus.claim() == ControlBus::Claim::Taken) {
+        if (!background)
+            ControlBus::activateRunning(QDBusConnection::sessionBus());
+        return 0;
+    }
     // The renderer is fixed before the first window exists: Qt Quick's software renderer where OpenGL
     // would only be a CPU rasteriser, unless the environment names one.
     RenderBackend::chooseForThisMachine();
@@ -92,16 +101,6 @@ int main(int argc, char *argv[])
     QQuickStyle::setStyle(QStringLiteral("QuorvelStyle"));
     AppTheme::loadFonts();
     DesktopSettings::instance().start();
-
-    // One client per session: a second start shows the first one's window and ends. (The store's lock
-    // stays the last guard where there is no session bus.)
-    const bool background = app.arguments().contains(QStringLiteral("--background"));
-    ControlBus controlBus;
-    if (controlBus.claim() == ControlBus::Claim::Taken) {
-        if (!background)
-            ControlBus::activateRunning(QDBusConnection::sessionBus());
-        return 0;
-    }
 
     // 2. The window manager, over the one window that will hold the root view.
     QQuickView view;
