@@ -121,8 +121,12 @@ class TestLeakBlockE2E : public QObject
     /// Whether `kind` (ping, udp, tcp) to `address`:`port` from the client namespace is answered.
     bool reaches(const QString &kind, const QString &address, int port)
     {
+        // A deadline rather than a single echo: a neighbour solicitation lost on a veth that has just
+        // come up would otherwise read as a drop.
         if (kind == u"ping"_s)
-            return inNs(ClientNs, {u"ping"_s, u"-c"_s, u"1"_s, u"-W"_s, u"1"_s, address}).exitStatus == 0;
+            return inNs(ClientNs, {u"ping"_s, u"-c"_s, u"1"_s, u"-i"_s, u"0.3"_s, u"-w"_s, u"2"_s, address})
+                       .exitStatus
+                   == 0;
         return inNs(ClientNs, {u"python3"_s, u"-c"_s, Probe, kind, address, QString::number(port)}).exitStatus
                == 0;
     }
@@ -167,6 +171,13 @@ class TestLeakBlockE2E : public QObject
             if (out.exitStatus != 0)
                 return u"ip "_s + step + u": "_s + QString::fromUtf8(out.standardError);
         }
+        // Addresses on a fresh link answer only once the kernel has finished bringing it up; probe both
+        // families until they do, so the first rows of the table measure the rules and not the lab.
+        bool ready = false;
+        for (int attempt = 0; attempt < 10 && !ready; ++attempt)
+            ready = reaches(u"ping"_s, Internet, 0) && reaches(u"ping"_s, Internet6, 0);
+        if (!ready)
+            return u"the lab's addresses never answered a ping"_s;
         m_responder.start(u"ip"_s, {u"netns"_s, u"exec"_s, OutsideNs, u"python3"_s, u"-c"_s, Responder});
         if (!m_responder.waitForStarted(5000) || !m_responder.waitForReadyRead(10000)
             || !m_responder.readAllStandardOutput().startsWith("ready"))
