@@ -68,11 +68,16 @@ Item {
             compare(still.Accessible.role, Accessible.NoRole)
             const live = createTemporaryObject(cardComponent, parent, { action: function() { presses += 1 } })
             compare(live.Accessible.role, Accessible.Button)
+            // The focus shows only while the keyboard was the last thing used.
             live.forceActiveFocus()
-            compare(live.lit, true)
-            keyClick(Qt.Key_Space)
             mouseClick(live)
+            compare(presses, 1)
+            compare(live.focused, false)
+            compare(findChild(live, "focusRing").visible, false)
+            keyClick(Qt.Key_Space)
             compare(presses, 2)
+            compare(live.lit, true)
+            compare(findChild(live, "focusRing").visible, true)
         }
 
         function test_logoIsAnImageNamedQuorvel() {

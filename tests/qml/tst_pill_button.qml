@@ -32,12 +32,16 @@ Item {
             compare(control.Accessible.name, "Continue")
             compare(control.Accessible.role, Accessible.Button)
             pill.forceActiveFocus()
-            verify(pill.focused)
             keyClick(Qt.Key_Space)
             keyClick(Qt.Key_Enter)
+            verify(pill.focused)
+            compare(findChild(pill, "body").border.width, 2)
+            // A click takes the focus ring away; the focus itself stays.
             mouseClick(pill)
             compare(presses, 3)
-            compare(findChild(pill, "body").border.width, 2)
+            verify(!pill.focused)
+            verify(findChild(pill, "control").activeFocus)
+            compare(findChild(pill, "body").border.width, 1)
         }
 
         function test_loadingKeepsFullOpacity() {

@@ -3,7 +3,8 @@ import Quorvel.Core
 import Quorvel.Widgets
 
 // The translucent card. Interactive when it has an action: then it lifts by 2 while hovered and lights
-// up while hovered or focused.
+// up while hovered or focused, and the keyboard's focus draws a ring around it. A card of a group that
+// the keyboard walks with arrows sets `tabStop` on one card only, so Tab enters the group once.
 Item {
     id: root
     default property alias content: holder.data
@@ -13,16 +14,17 @@ Item {
     property color fill: "transparent"
     property bool hasFill: false
     property var action: null
+    property bool tabStop: true
 
     property bool hovered: false
-    readonly property bool focused: activeFocus
+    readonly property bool focused: activeFocus && KeyboardFocus.shown
     readonly property bool interactive: !!action
     readonly property bool lit: highlighted || (interactive && (hovered || focused))
     readonly property real cardRadius: radius !== undefined ? radius : AppTheme.radiusCard
 
     implicitWidth: holder.childrenRect.width + 2 * padding
     implicitHeight: holder.childrenRect.height + 2 * padding
-    activeFocusOnTab: interactive
+    activeFocusOnTab: interactive && tabStop
 
     // A card without an action or a name of its own is only a surface: a screen reader reads what it
     // holds, not the card.
@@ -56,6 +58,11 @@ Item {
             radius: root.cardRadius
             fill: root.hasFill ? root.fill : "transparent"
             lime: root.lit
+        }
+
+        FocusRing {
+            target: root
+            radius: root.cardRadius + 3
         }
 
         Item {

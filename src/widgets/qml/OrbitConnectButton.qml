@@ -20,7 +20,7 @@ FocusScope {
     // sets them to show those looks).
     property bool hoverShown: control.hovered
     property bool pressShown: control.down
-    readonly property bool focused: control.activeFocus
+    readonly property bool focused: control.activeFocus && KeyboardFocus.shown
 
     readonly property alias motion: motion
     readonly property bool interactive: motion.enabled

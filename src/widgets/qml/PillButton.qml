@@ -24,7 +24,7 @@ FocusScope {
     // sets them to show those looks).
     property bool hoverShown: control.hovered
     property bool pressShown: control.down
-    readonly property bool focused: control.activeFocus
+    readonly property bool focused: control.activeFocus && KeyboardFocus.shown
 
     readonly property bool interactive: !!action && !loading
     readonly property bool hot: hoverShown && interactive

@@ -12,6 +12,7 @@ Item {
 
     BrandText {
         objectName: "appBarTitle"
+        Accessible.role: Accessible.Heading
         anchors.verticalCenter: parent.verticalCenter
         x: 16
         width: bar.width - 32

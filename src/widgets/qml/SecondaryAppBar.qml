@@ -50,6 +50,9 @@ Item {
                 quarterTurns: 2
                 color: AppTheme.colors.ink
             }
+            FocusRing {
+                radius: 23
+            }
             MouseArea {
                 id: backArea
                 anchors.fill: parent
@@ -67,6 +70,7 @@ Item {
         anchors.centerIn: parent
         textStyle: AppTextStyles.appBarTextStyles
         text: bar.title
+        Accessible.role: Accessible.Heading
     }
 
     function goBack() {

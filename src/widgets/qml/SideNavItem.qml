@@ -47,6 +47,12 @@ Item {
         border.color: item.selected ? AppTheme.alpha(AppTheme.colors.accent, 0.3) : "transparent"
         Behavior on color { ColorAnimation { duration: 180; easing.type: Easing.OutCubic } }
 
+        FocusRing {
+            target: box
+            focused: item.activeFocus
+            radius: box.radius + 3
+        }
+
         Column {
             id: column
             anchors.centerIn: parent

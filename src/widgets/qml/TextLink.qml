@@ -47,7 +47,7 @@ BrandText {
              : link.pressShown ? AppTheme.alpha(AppTheme.colors.accentText, 0.12)
              : link.hoverShown ? AppTheme.alpha(AppTheme.colors.accentText, 0.08)
              : "transparent"
-        border.width: link.activeFocus ? 1.5 : 0
+        border.width: link.activeFocus && KeyboardFocus.shown ? 1.5 : 0
         border.color: AppTheme.colors.accentText
     }
 

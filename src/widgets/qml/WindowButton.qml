@@ -19,6 +19,21 @@ Rectangle {
     Accessible.role: Accessible.Button
     Accessible.name: label
     Accessible.onPressAction: if (action) action()
+    activeFocusOnTab: !!action
+    Keys.onPressed: (event) => {
+        if (action && (event.key === Qt.Key_Space || event.key === Qt.Key_Return || event.key === Qt.Key_Enter)) {
+            event.accepted = true
+            action()
+        }
+    }
+
+    FocusRing {
+        x: 2
+        y: 2
+        width: button.width - 4
+        height: button.height - 4
+        radius: 6
+    }
 
     MaterialIcon {
         visible: glyphHolder.children.length === 0

@@ -35,6 +35,11 @@ T.Switch {
             color: control.checked ? AppTheme.colors.onAccent : AppTheme.colors.inkMuted
             Behavior on x { enabled: !control.down; NumberAnimation { duration: 150 } }
         }
+
+        FocusRing {
+            focused: control.visualFocus
+            radius: parent.radius + 3
+        }
     }
 
     contentItem: BrandText {

@@ -2,6 +2,7 @@
 
 #include "core/services/desktop/quit_request.h"
 
+#include <QAccessible>
 #include <QCursor>
 #include <QEvent>
 #include <QGuiApplication>
@@ -22,6 +23,14 @@ QuickWindowManager::QuickWindowManager(QQuickView *view, QuitRequest &quit, QObj
     m_view->installEventFilter(this);
     connect(m_view, &QWindow::visibilityChanged, this, &QuickWindowManager::reportShown);
     connect(m_view, &QWindow::windowStateChanged, this, &QuickWindowManager::reportShown);
+    // Qt keeps a new title from assistive technology; ours follows the connection's stage, which a
+    // screen reader should hear as it changes.
+    connect(m_view, &QWindow::windowTitleChanged, this, [this] {
+        if (!QAccessible::isActive())
+            return;
+        QAccessibleEvent event(m_view.data(), QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&event);
+    });
 }
 
 void QuickWindowManager::waitUntilReadyToShow(const WindowOptions &options, std::function<void()> onReady)

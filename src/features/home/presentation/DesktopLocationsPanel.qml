@@ -13,6 +13,29 @@ Rectangle {
 
     LocationsPanel { id: locations }
 
+    // The tiles, top locations first, are one Tab stop: Tab enters at the tile the arrows last reached
+    // (`cursor`, in that order), Up, Down, Home and End walk them, and Down leaves the search for them.
+    readonly property var topTiles: list.headerItem ? list.headerItem.tiles : null
+    readonly property int topCount: locations.showsTopLocations && topTiles ? topTiles.count : 0
+    readonly property int tileCount: list.visible ? topCount + list.count : 0
+    property int cursor: 0
+    onTileCountChanged: cursor = Math.max(0, Math.min(cursor, tileCount - 1))
+
+    function tileAt(order) {
+        if (order < topCount)
+            return topTiles.itemAt(order)
+        list.positionViewAtIndex(order - topCount, ListView.Contain)
+        return list.itemAtIndex(order - topCount)
+    }
+    function walkTo(order) {
+        if (tileCount === 0)
+            return
+        cursor = Math.max(0, Math.min(order, tileCount - 1))
+        const tile = tileAt(cursor)
+        if (tile)
+            tile.takeFocus()
+    }
+
     Rectangle {
         width: 1
         height: parent.height
@@ -39,7 +62,11 @@ Rectangle {
         Accessible.name: "Search locations"
         font: AppTextStyles.bodyMedium.font
         color: AppTheme.colors.ink
-        onTextChanged: locations.query = text
+        onTextChanged: {
+            locations.query = text
+            panel.cursor = 0
+        }
+        Keys.onDownPressed: panel.walkTo(panel.cursor)
 
         MaterialIcon {
             x: 12
@@ -87,39 +114,63 @@ Rectangle {
             objectName: "locationList"
             visible: !locations.loading && !locations.failed && !locations.noResults
             anchors.fill: parent
-            anchors.leftMargin: 12
-            anchors.rightMargin: 12
+            // The tiles keep their place 12 from the edges; the 3 between is room for the focus ring,
+            // which the clip would otherwise cut.
+            anchors.leftMargin: 12 - ring
+            anchors.rightMargin: 12 - ring
             topMargin: 4
             bottomMargin: 16
+            readonly property real ring: 3
             clip: true
             boundsBehavior: Flickable.StopAtBounds
             model: locations.locations
+            keyNavigationEnabled: false
             ScrollBar.vertical: ScrollBar {}
+            Keys.onUpPressed: panel.walkTo(panel.cursor - 1)
+            Keys.onDownPressed: panel.walkTo(panel.cursor + 1)
+            Keys.onPressed: (event) => {
+                if (event.key === Qt.Key_Home || event.key === Qt.Key_End) {
+                    event.accepted = true
+                    panel.walkTo(event.key === Qt.Key_Home ? 0 : panel.tileCount - 1)
+                }
+            }
 
             header: Column {
+                readonly property alias tiles: topTiles
                 width: list.width
                 visible: locations.showsTopLocations
                 height: visible ? implicitHeight : 0
 
-                SectionHeader { width: parent.width; text: "Top locations" }
+                SectionHeader { x: list.ring; width: parent.width - 2 * list.ring; text: "Top locations" }
                 Repeater {
+                    id: topTiles
                     objectName: "topLocations"
                     model: locations.topLocations
                     delegate: LocationTile {
                         required property var model
-                        width: parent.width
+                        required property int index
+                        x: list.ring
+                        width: parent.width - 2 * list.ring
                         server: model
+                        order: index
+                        cursor: panel.cursor
+                        onFocusTaken: panel.cursor = order
                         tapAction: function() { locations.connectTo(model.server) }
                     }
                 }
                 Item { width: 1; height: 10 }
-                SectionHeader { width: parent.width; text: "All locations" }
+                SectionHeader { x: list.ring; width: parent.width - 2 * list.ring; text: "All locations" }
             }
 
             delegate: LocationTile {
                 required property var model
-                width: ListView.view.width
+                required property int index
+                x: list.ring
+                width: ListView.view.width - 2 * list.ring
                 server: model
+                order: panel.topCount + index
+                cursor: panel.cursor
+                onFocusTaken: panel.cursor = order
                 tapAction: function() { locations.connectTo(model.server) }
             }
         }

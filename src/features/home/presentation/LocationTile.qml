@@ -3,11 +3,19 @@ import Quorvel.Core
 import Quorvel.Widgets
 
 // One location of the panel: flag, title and (when it says more) the location, and a chip for a locked
-// or the selected location. `server` is a row of the locations model.
+// or the selected location. `server` is a row of the locations model. The panel's tiles are one Tab
+// stop: only the tile whose `order` is the panel's `cursor` takes Tab.
 Item {
     id: tile
     property var server
     property var tapAction: null
+    property int order: 0
+    property int cursor: 0
+    signal focusTaken()
+
+    function takeFocus() {
+        card.forceActiveFocus(Qt.TabFocusReason)
+    }
 
     implicitHeight: card.height + 6
 
@@ -18,8 +26,10 @@ Item {
         radius: 14
         highlighted: tile.server.selected
         action: tile.tapAction
+        tabStop: tile.order === tile.cursor
+        onActiveFocusChanged: if (activeFocus) tile.focusTaken()
         Accessible.name: tile.server.spoken
-        Accessible.description: tile.server.selected ? "Selected" : ""
+        Accessible.description: tile.server.spokenDetail
 
         Item {
             id: row

@@ -72,8 +72,9 @@ QString VpnConnector::spokenDescription() const
     const std::optional<VpnStatus> &status = m_home.state().vpnStatus;
     if (status && status->connectedAt()) {
         const qint64 minutes = status->connectedAt()->secsTo(QDateTime::currentDateTimeUtc()) / 60;
-        text += minutes == 1 ? QStringLiteral(" for 1 minute")
-                             : QStringLiteral(" for %1 minutes").arg(std::max<qint64>(0, minutes));
+        text += minutes < 1    ? QStringLiteral(" for less than a minute")
+                : minutes == 1 ? QStringLiteral(" for 1 minute")
+                               : QStringLiteral(" for %1 minutes").arg(minutes);
     }
     return text;
 }

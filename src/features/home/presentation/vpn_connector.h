@@ -38,7 +38,8 @@ class VpnConnector : public QObject
     /// What a screen reader says for the button: "Connect", "Connecting…", "Disconnecting…" or
     /// "Disconnect", following the stage.
     Q_PROPERTY(QString spokenName READ spokenName NOTIFY changed)
-    /// What it adds: "Connected to Frankfurt, Germany for 12 minutes" while connected, otherwise "".
+    /// What it adds: "Connected to Frankfurt, Germany for 12 minutes" ("for less than a minute", "for 1
+    /// minute"; no duration while the start is not known) while connected, otherwise "".
     Q_PROPERTY(QString spokenDescription READ spokenDescription NOTIFY changed)
 
 public:

@@ -163,11 +163,27 @@ AccountScaffold {
             width: parent.width
             spacing: 12
 
+            // One Tab stop, as a radio group: Tab enters at the selected plan, Up and Down select
+            // the plan before or after it.
             Repeater {
+                id: planTiles
                 objectName: "planTiles"
                 model: paywall.plans
                 PlanTile {
+                    required property int index
                     action: paywall.inert ? null : function() { paywall.select(code) }
+                    tabStop: index === Math.max(0, paywall.plans.selectedRow)
+                    Keys.onUpPressed: planTiles.step(index - 1)
+                    Keys.onDownPressed: planTiles.step(index + 1)
+                }
+
+                function step(row) {
+                    const tile = itemAt(row)
+                    if (!tile || paywall.inert)
+                        return
+                    // The focus moves first: the tile it leaves stops being the Tab stop.
+                    tile.forceActiveFocus(Qt.TabFocusReason)
+                    paywall.select(tile.code)
                 }
             }
 

@@ -4,6 +4,7 @@ import Quorvel.Widgets
 
 // One plan on the paywall: the selection ring, the name with its chip, and the price with its period
 // and monthly equivalent. The selected tile is highlighted; a tile without an action does not react.
+// For assistive technology the tiles are a group of radio buttons.
 GlassCard {
     id: tile
     required property string code
@@ -20,7 +21,11 @@ GlassCard {
     padding: 16
     highlighted: selected
     implicitHeight: Math.max(middle.implicitHeight, right.implicitHeight) + 32
+    Accessible.role: Accessible.RadioButton
     Accessible.name: name
+    Accessible.description: [priceLabel, periodLabel, perMonthLabel, chipLabel].filter(Boolean).join(", ")
+    Accessible.checkable: true
+    Accessible.checked: selected
 
     Item {
         width: parent.width

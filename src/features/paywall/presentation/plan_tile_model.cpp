@@ -86,6 +86,7 @@ void PlanTileModel::update(const QList<PremiumPlan> &plans, const std::optional<
         m_selected = selectedCode;
         endResetModel();
         Q_EMIT countChanged();
+        Q_EMIT selectedRowChanged();
         return;
     }
     if (selectedCode == m_selected)
@@ -93,6 +94,16 @@ void PlanTileModel::update(const QList<PremiumPlan> &plans, const std::optional<
     m_selected = selectedCode;
     if (!m_plans.isEmpty())
         Q_EMIT dataChanged(index(0), index(int(m_plans.size()) - 1), {SelectedRole});
+    Q_EMIT selectedRowChanged();
+}
+
+int PlanTileModel::selectedRow() const
+{
+    if (!m_selected)
+        return -1;
+    const auto found = std::find_if(m_plans.begin(), m_plans.end(),
+                                    [this](const PremiumPlan &plan) { return plan.code == *m_selected; });
+    return found == m_plans.end() ? -1 : int(found - m_plans.begin());
 }
 
 const PremiumPlan *PlanTileModel::plan(const QString &code) const

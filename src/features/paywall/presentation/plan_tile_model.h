@@ -21,6 +21,8 @@ class PlanTileModel : public QAbstractListModel
     QML_ELEMENT
     QML_UNCREATABLE("The paywall screen owns its plan tiles")
     Q_PROPERTY(int count READ count NOTIFY countChanged)
+    /// The selected plan's row, −1 when none is: the keyboard enters the tiles there (or at the first).
+    Q_PROPERTY(int selectedRow READ selectedRow NOTIFY selectedRowChanged)
 
 public:
     enum Role {
@@ -47,6 +49,7 @@ public:
     QVariant data(const QModelIndex &index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
     int count() const { return int(m_plans.size()); }
+    int selectedRow() const;
 
     /// Replaces the plans (a reset only when they differ) and marks `selectedCode`.
     void update(const QList<PremiumPlan> &plans, const std::optional<QString> &selectedCode);
@@ -57,6 +60,7 @@ public:
 
 Q_SIGNALS:
     void countChanged();
+    void selectedRowChanged();
 
 private:
     QList<PremiumPlan> m_plans;

@@ -114,7 +114,7 @@ GlassCard {
                         card.remove()
                     }
                 }
-                border.width: activeFocus ? 1.5 : 0
+                border.width: activeFocus && KeyboardFocus.shown ? 1.5 : 0
                 border.color: AppTheme.colors.accentText
 
                 MaterialIcon {

@@ -60,7 +60,7 @@ void ServerListModel::sync()
         const QString &id = m_servers.at(row).id();
         if ((previous && *previous == id) || (selectedId && *selectedId == id)) {
             const QModelIndex at = index(row);
-            Q_EMIT dataChanged(at, at, {SelectedRole, ChipRole, ChipToneRole});
+            Q_EMIT dataChanged(at, at, {SelectedRole, ChipRole, ChipToneRole, SpokenDetailRole});
         }
     }
 }
@@ -113,6 +113,10 @@ QVariant ServerListModel::data(const QModelIndex &index, int role) const
         return m_topRank.at(index.row());
     case SpokenRole:
         return server.locked() ? server.location() + QStringLiteral(", premium") : server.location();
+    case SpokenDetailRole:
+        return isSelected(server)
+                   ? QStringLiteral("Selected, ") + ServerChips::loadLabel(server.loadPercent())
+                   : ServerChips::loadLabel(server.loadPercent());
     }
     return {};
 }
@@ -135,5 +139,6 @@ QHash<int, QByteArray> ServerListModel::roleNames() const
             {ChipRole, "chip"},
             {ChipToneRole, "chipTone"},
             {TopRankRole, "topRank"},
-            {SpokenRole, "spoken"}};
+            {SpokenRole, "spoken"},
+            {SpokenDetailRole, "spokenDetail"}};
 }

@@ -50,6 +50,8 @@ public:
         TopRankRole,
         /// What a screen reader says for the location: "Frankfurt, Germany", with ", premium" when locked.
         SpokenRole,
+        /// What a screen reader adds after the name: the load ("20% load"), after "Selected, " when selected.
+        SpokenDetailRole,
     };
     Q_ENUM(Role)
 

@@ -67,6 +67,10 @@ private Q_SLOTS:
             row("danger on pageBackground", BodyText);
             row("warn on pageBackground", BodyText);
             row("accent on pageBackground", LargeOrControl);
+            // The keyboard's focus ring, around cards on the page and on the side panel.
+            row("accentText on surface", LargeOrControl);
+            // A switch that is off: its thumb on its track.
+            row("inkMuted on surfaceRaised", LargeOrControl);
         }
     }
     void meetsAA()

@@ -201,6 +201,42 @@ private Q_SLOTS:
             QCOMPARE(HomeBloc::toneOf(stage), int(tone));
     }
 
+    void spokenButton_data()
+    {
+        QTest::addColumn<VpnStage>("at");
+        QTest::addColumn<int>("minutesAgo"); // when the tunnel came up; −1: not known
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("description");
+        QTest::newRow("idle") << VpnStage::disconnected << -1 << u"Connect"_s << QString();
+        QTest::newRow("connecting") << VpnStage::connecting << -1 << u"Connecting…"_s << QString();
+        QTest::newRow("disconnecting") << VpnStage::disconnecting << 3 << u"Disconnecting…"_s << QString();
+        QTest::newRow("just connected") << VpnStage::connected << 0 << u"Disconnect"_s
+                                        << u"Connected to Germany for less than a minute"_s;
+        QTest::newRow("one minute") << VpnStage::connected << 1 << u"Disconnect"_s
+                                    << u"Connected to Germany for 1 minute"_s;
+        QTest::newRow("twelve minutes")
+            << VpnStage::connected << 12 << u"Disconnect"_s << u"Connected to Germany for 12 minutes"_s;
+        QTest::newRow("start not known")
+            << VpnStage::connected << -1 << u"Disconnect"_s << u"Connected to Germany"_s;
+    }
+    void spokenButton()
+    {
+        QFETCH(VpnStage, at);
+        QFETCH(int, minutesAgo);
+        QFETCH(QString, name);
+        QFETCH(QString, description);
+        select(serverJson("de-1"));
+        stage(at);
+        if (minutesAgo >= 0) {
+            const QDateTime now = QDateTime::currentDateTimeUtc();
+            const QDateTime start = now.addSecs(-60 * minutesAgo - 5);
+            waitForTask(m_home->handle(TrackVpnStatus{VpnStatus::since(start, now, 0, 0, 0, 0)}));
+        }
+        auto button = connector();
+        QCOMPARE(button->spokenName(), name);
+        QCOMPARE(button->spokenDescription(), description);
+    }
+
     void noSelectionConnectsToThePanelsChoiceAfterTheDisclosure()
     {
         auto button = connector();

@@ -145,6 +145,11 @@ private Q_SLOTS:
         QCOMPARE(column(&model, ServerListModel::ChipRole),
                  (QStringList{u"Selected"_s, QString(), u"Premium"_s}));
         QCOMPARE(model.index(0, 0).data(ServerListModel::ChipToneRole).toInt(), int(ChipTone::Accent));
+        // What a screen reader says: the place (and the lock), then the selection and the load.
+        QCOMPARE(column(&model, ServerListModel::SpokenRole),
+                 (QStringList{u"Frankfurt, Germany"_s, u"France"_s, u"Germany, premium"_s}));
+        QCOMPARE(column(&model, ServerListModel::SpokenDetailRole),
+                 (QStringList{u"Selected, 40% load"_s, u"20% load"_s, u"5% load"_s}));
         waitForTask(m_servers->handle(SelectServer{model.serverAt(2)}));
         QCOMPARE(changed.size(), 3);
         QCOMPARE(column(&model, ServerListModel::SelectedRole),

@@ -13,9 +13,21 @@ NetworkInfoRemoteDatasourceImpl::NetworkInfoRemoteDatasourceImpl(QString baseUrl
         m_baseUrl.chop(1);
 }
 
-QString NetworkInfoRemoteDatasourceImpl::defaultBaseUrl()
+namespace {
+
+QString &defaultBaseUrlSlot()
 {
-    return QString::fromUtf8(Settings::ipGeolocationUrl);
+    static QString url = QString::fromUtf8(Settings::ipGeolocationUrl);
+    return url;
+}
+
+} // namespace
+
+QString NetworkInfoRemoteDatasourceImpl::defaultBaseUrl() { return defaultBaseUrlSlot(); }
+
+void NetworkInfoRemoteDatasourceImpl::setDefaultBaseUrl(QString baseUrl)
+{
+    defaultBaseUrlSlot() = std::move(baseUrl);
 }
 
 QCoro::Task<Result<NetworkInfoEntity>> NetworkInfoRemoteDatasourceImpl::getNetworkInfo()

@@ -23,6 +23,8 @@ public:
     /// `baseUrl` defaults to the IP-geolocation setting.
     explicit NetworkInfoRemoteDatasourceImpl(QString baseUrl = defaultBaseUrl());
     static QString defaultBaseUrl();
+    /// Replaces the default for datasources made from now on (a client started over a stand-in service).
+    static void setDefaultBaseUrl(QString baseUrl);
 
     QCoro::Task<Result<NetworkInfoEntity>> getNetworkInfo() override;
 
