@@ -11,6 +11,23 @@ Item {
     Component { id: backdropComponent; Item { width: 300; height: 200; BrandBackdrop {} } }
     Component { id: cardComponent; GlassCard { width: 100; height: 60 } }
     Component { id: logoComponent; BrandLogo { size: 38 } }
+    // A short view over a long column of cards.
+    Component {
+        id: scrollerComponent
+        Flickable {
+            width: 200
+            height: 150
+            contentHeight: column.height
+            Column {
+                id: column
+                spacing: 10
+                Repeater {
+                    model: 8
+                    GlassCard { width: 180; height: 60; action: function() {} }
+                }
+            }
+        }
+    }
 
     TestCase {
         name: "BrandComponents"
@@ -78,6 +95,25 @@ Item {
             compare(presses, 2)
             compare(live.lit, true)
             compare(findChild(live, "focusRing").visible, true)
+        }
+
+        function test_tabScrollsTheFocusIntoView() {
+            const view = createTemporaryObject(scrollerComponent, parent)
+            const cards = view.contentItem.children[0].children
+            cards[0].forceActiveFocus()
+            keyClick(Qt.Key_Tab)
+            keyClick(Qt.Key_Tab)
+            keyClick(Qt.Key_Tab)
+            verify(cards[3].activeFocus)
+            // The fourth card (210 to 270) shows whole, with room for its ring below it.
+            verify(view.contentY >= 270 + 16 - view.height)
+            verify(view.contentY <= 210)
+            // Shift+Tab back to the first brings the view back to its start.
+            keyClick(Qt.Key_Tab, Qt.ShiftModifier)
+            keyClick(Qt.Key_Tab, Qt.ShiftModifier)
+            keyClick(Qt.Key_Tab, Qt.ShiftModifier)
+            verify(cards[0].activeFocus)
+            compare(view.contentY, 0)
         }
 
         function test_logoIsAnImageNamedQuorvel() {
