@@ -51,7 +51,9 @@ ThemeColors makeLight()
     c.surfaceRaised = argb(0xFFDFE5D8);
     c.ink = argb(0xFF0D120C);
     c.inkMuted = argb(0xFF4B534A);
-    c.inkSubtle = argb(0xFF6B746A);
+    // One step darker in each channel than first drawn (#6B746A, 4.45:1 on the page), so hints read at
+    // 4.5:1; the difference does not show.
+    c.inkSubtle = argb(0xFF6A7369);
     c.hairline = argb(0x170D120C);
     c.hairlineStrong = argb(0x2E0D120C);
     c.accent = argb(0xFF8FE05A);

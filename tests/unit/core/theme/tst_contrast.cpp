@@ -48,8 +48,8 @@ private Q_SLOTS:
         QTest::addColumn<bool>("specifiedBelow");
         // The specified colours that measure below AA today (light theme), kept as specified until the
         // brand changes them; each is an expected failure, so a mend shows up here as a pass to record.
-        const QStringList below{u"light: inkSubtle on pageBackground"_s, u"light: danger on pageBackground"_s,
-                                u"light: warn on pageBackground"_s, u"light: accent on pageBackground"_s};
+        const QStringList below{u"light: danger on pageBackground"_s, u"light: warn on pageBackground"_s,
+                                u"light: accent on pageBackground"_s};
         for (const bool dark : {true, false}) {
             const QString theme = dark ? u"dark"_s : u"light"_s;
             const auto row = [&](const char *pair, double minimum) {
