@@ -243,10 +243,11 @@ def main():
             last = []
 
             def complete():
+                # Settled, too: the same nodes twice running, so a page sliding out is not counted.
                 nonlocal last
-                last = nodes()
-                return all(any(matches(want, node) for node in last) for want in table) and not any(
-                    matches(unwanted, node) for node in last for unwanted in absent)
+                before, last = last, nodes()
+                return last == before and all(any(matches(want, node) for node in last) for want in table) \
+                    and not any(matches(unwanted, node) for node in last for unwanted in absent)
 
             deadline = time.monotonic() + 30
             while time.monotonic() < deadline and not complete():
