@@ -33,7 +33,8 @@
 
 namespace {
 
-const QStringList AllCases{QStringLiteral("signin"), QStringLiteral("onboarding"), QStringLiteral("home")};
+const QStringList AllCases{QStringLiteral("signin"), QStringLiteral("onboarding"), QStringLiteral("home"),
+                           QStringLiteral("home-connected"), QStringLiteral("tour")};
 
 // Variables that would steer Qt's choice of platform or renderer: the client runs without them.
 const QStringList Hints{
@@ -136,11 +137,17 @@ bool prepareHome(const QString &caseName, const QString &home)
     if (caseName == QLatin1String("onboarding"))
         return true;
     // The onboarding was seen on an earlier start: the splash leads to the sign-in page, or with a
-    // session to the home screen (whose panel calls fail quietly: no panel answers the bench).
+    // session to the home screen (the probe's stand-in panel answers it), the connection disclosure
+    // already accepted.
     if (!put(QStringLiteral("onboard"), QStringLiteral("true")))
         return false;
-    return caseName != QLatin1String("home")
-           || put(QStringLiteral("apiToken"), QStringLiteral("\"bench-session\""));
+    if (caseName == QLatin1String("signin"))
+        return true;
+    return put(QStringLiteral("apiToken"), QStringLiteral("\"bench-session\""))
+           && put(QStringLiteral("deviceId"), QStringLiteral("\"bench-device\""))
+           && put(QStringLiteral("vpnDisclosureAccepted"), QStringLiteral("true"))
+           && put(QStringLiteral("authUser"),
+                  QStringLiteral(R"("{\"id\":7,\"email\":\"ada@example.test\",\"emailVerified\":true}")"));
 }
 
 using Figures = std::map<QString, QString>;

@@ -7,8 +7,13 @@
 //   signin      the store says the onboarding was seen: splash, then the sign-in page by itself
 //   onboarding  an empty store: splash, then the onboarding page with its decorative orbit
 //   home        a session in the store: splash, then the home screen with the connect button's idle orbit
+//   home-connected  the same, then connected to Berlin (a stand-in tunnel; the machine's own traffic and CPU
+//               figures tick once a second as on a real link), measured connected
+//   tour        the home screen, then every tab, the profile and the paywall in turn, back to home: the
+//               peak is the session's, the settled figures home's after the visit
 // A case for another screen is one more row in `cases()` (and, for a signed-in screen, a store prepared
-// by the driver).
+// by the driver). Built with the tests, the signed-in cases run over ProbeFakes (a panel in the process
+// with a catalogue, and the stand-in tunnel); without them, against the configured panel.
 //
 // Once that object is visible it waits QUORVEL_BENCH_SETTLE_MS (2000 by default), then prints, on
 // standard output, one `key=value` a line:
@@ -26,9 +31,16 @@
 // and `window=start` / `window=end` around each measuring window, so the driver can sample the X server.
 // QUORVEL_BENCH_SECONDS sets the measuring windows (10 s by default).
 
+#include "core/navigation/navigator.h"
 #include "core/services/desktop/desktop_window_service.h"
 #include "core/services/desktop/render_backend.h"
+#include "core/services/vpn/vpn_service.h"
+#include "features/home/presentation/desktop_control.h"
+#include "features/paywall/presentation/premium_gate.h"
 #include "process_figures.h"
+#ifdef QUORVEL_BENCH_FAKES
+#include "support/probe_fakes.h"
+#endif
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -43,11 +55,16 @@
 
 namespace {
 
+/// What a case does once its page shows, before it settles and measures.
+enum class Then { Nothing, Connect, Tour };
+
 struct Case
 {
     const char *name;
     /// The object (by objectName) that is visible once the case's page is shown.
     const char *marker;
+    Then then = Then::Nothing;
+    bool signedIn = false;
 };
 
 const std::vector<Case> &cases()
@@ -55,7 +72,9 @@ const std::vector<Case> &cases()
     static const std::vector<Case> all{
         {"signin", "signInButton"},
         {"onboarding", "getStartedButton"},
-        {"home", "vpnConnector"},
+        {"home", "vpnConnector", Then::Nothing, true},
+        {"home-connected", "vpnConnector", Then::Connect, true},
+        {"tour", "vpnConnector", Then::Tour, true},
     };
     return all;
 }
@@ -110,6 +129,55 @@ QString graphicsApiName(QQuickWindow *window)
     }
 }
 
+/// Connects to Berlin as the command line would, then calls `next` once connected.
+void connectThen(std::function<void()> next)
+{
+    auto *watch = new QObject(qApp);
+    QObject::connect(&VpnService::instance(), &VpnService::stageStream, watch, [watch, next](VpnStage stage) {
+        if (stage != VpnStage::connected)
+            return;
+        watch->deleteLater();
+        next();
+    });
+    [[maybe_unused]] auto connecting = DesktopControl::instance().connectTo(QStringLiteral("berlin"));
+}
+
+/// The visual descendant named `name` (a Repeater's items are not QObject children of the page).
+QQuickItem *findItem(QQuickItem *item, const QString &name)
+{
+    if (item->objectName() == name)
+        return item;
+    for (QQuickItem *child : item->childItems()) {
+        if (QQuickItem *found = findItem(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+/// Opens every tab, the profile and the paywall in turn (a second and a half each, as a person glances),
+/// ends on home, then calls `next`.
+void tourThen(QQuickView *view, std::function<void()> next)
+{
+    const auto tap = [view](const char *item) {
+        if (QQuickItem *found = findItem(view->rootObject(), QString::fromLatin1(item)))
+            QMetaObject::invokeMethod(found, "activate");
+        else
+            std::fprintf(stderr, "bench: no %s to tap\n", item);
+    };
+    const std::vector<std::function<void()>> steps{
+        [=] { tap("tab_Speed"); },
+        [=] { tap("tab_Network"); },
+        [=] { tap("settingsItem"); },
+        [=] { rootNavigator().pop(); },
+        [=] { PremiumGate::openPaywall(QStringLiteral("bench")); },
+        [=] { rootNavigator().pop(); },
+        [=] { tap("tab_VPN"); },
+    };
+    for (size_t i = 0; i < steps.size(); ++i)
+        QTimer::singleShot(int(1500 * (i + 1)), qApp, steps[i]);
+    QTimer::singleShot(int(1500 * (steps.size() + 1)), qApp, next);
+}
+
 void run(QQuickView *view, const Case &which)
 {
     const RenderBackend::Decision decision = RenderBackend::lastDecision();
@@ -130,14 +198,28 @@ void run(QQuickView *view, const Case &which)
         poll->stop();
         poll->deleteLater();
         print("page_ms", ProcessFigures::secondsSinceStart() * 1000.0);
-        QTimer::singleShot(envInt("QUORVEL_BENCH_SETTLE_MS", 2000), qApp, [] {
-            measure("shown", [] {
-                print("peak_rss_kib", double(ProcessFigures::peakRssKib()));
-                print("settled_rss_kib", double(ProcessFigures::currentRssKib()));
-                DesktopWindowService::instance().hideToTray();
-                QTimer::singleShot(500, qApp, [] { measure("hidden", [] { QCoreApplication::exit(0); }); });
+        const auto settleAndMeasure = [] {
+            QTimer::singleShot(envInt("QUORVEL_BENCH_SETTLE_MS", 2000), qApp, [] {
+                measure("shown", [] {
+                    print("peak_rss_kib", double(ProcessFigures::peakRssKib()));
+                    print("settled_rss_kib", double(ProcessFigures::currentRssKib()));
+                    DesktopWindowService::instance().hideToTray();
+                    QTimer::singleShot(500, qApp,
+                                       [] { measure("hidden", [] { QCoreApplication::exit(0); }); });
+                });
             });
-        });
+        };
+        switch (which.then) {
+        case Then::Nothing:
+            settleAndMeasure();
+            break;
+        case Then::Connect:
+            connectThen(settleAndMeasure);
+            break;
+        case Then::Tour:
+            tourThen(view, settleAndMeasure);
+            break;
+        }
     });
     poll->start(20);
 }
@@ -154,6 +236,16 @@ void start()
         std::fprintf(stderr, "bench: unknown case \"%s\"\n", qPrintable(wanted));
         std::exit(2);
     }
+#ifdef QUORVEL_BENCH_FAKES
+    if (which->signedIn)
+        ProbeFakes::start();
+#else
+    if (which->then != Then::Nothing) {
+        std::fprintf(stderr, "bench: \"%s\" needs the stand-ins of a build with the tests\n",
+                     qPrintable(wanted));
+        std::exit(2);
+    }
+#endif
     // The window appears once the root view has loaded; count its frames from the first one.
     auto *poll = new QTimer(qApp);
     QObject::connect(poll, &QTimer::timeout, qApp, [poll, which] {
