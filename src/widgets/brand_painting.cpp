@@ -222,7 +222,7 @@ qreal orbitGlowReach(qreal side)
     return std::ceil(reach * side);
 }
 
-void paintOrbit(QPainter &painter, const QSizeF &size, const OrbitInputs &in)
+void paintOrbit(QPainter &painter, const QSizeF &size, const OrbitInputs &in, int layers)
 {
     using ColorMath::scaleAlpha;
     using ColorMath::withAlpha;
@@ -234,7 +234,7 @@ void paintOrbit(QPainter &painter, const QSizeF &size, const OrbitInputs &in)
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
 
-    if (in.glow > 0) {
+    if ((layers & OrbitStill) && in.glow > 0) {
         QRadialGradient g(c, 0.9 * r);
         g.setColorAt(0, scaleAlpha(in.colors.accentGlow, in.glow));
         g.setColorAt(1, transparentGlow);
@@ -244,10 +244,16 @@ void paintOrbit(QPainter &painter, const QSizeF &size, const OrbitInputs &in)
     }
 
     painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(in.colors.hairline, 1));
-    painter.drawEllipse(c, r - 0.5, r - 0.5);
-    painter.setPen(QPen(withAlpha(in.colors.accent, 0.3), 1));
-    painter.drawEllipse(c, 0.89 * r, 0.89 * r);
+    if (layers & OrbitStill) {
+        painter.setPen(QPen(in.colors.hairline, 1));
+        painter.drawEllipse(c, r - 0.5, r - 0.5);
+        painter.setPen(QPen(withAlpha(in.colors.accent, 0.3), 1));
+        painter.drawEllipse(c, 0.89 * r, 0.89 * r);
+    }
+    if (!(layers & OrbitMoving)) {
+        painter.restore();
+        return;
+    }
 
     if (in.alive) {
         for (qreal v : {in.ping, std::fmod(in.ping + 0.5, 1.0)}) {

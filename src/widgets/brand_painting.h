@@ -39,7 +39,10 @@ struct OrbitInputs
     qreal intensity = 0; ///< 0–1
     bool operator==(const OrbitInputs &) const = default;
 };
-void paintOrbit(QPainter &painter, const QSizeF &size, const OrbitInputs &in);
+/// The orbit's layers: what stays still (the glow and the two fixed rings; it reads only `colors` and
+/// `glow`) and what moves (the ping rings and the dots). Painted one over the other they are the whole orbit.
+enum OrbitLayers { OrbitStill = 1, OrbitMoving = 2, OrbitWhole = OrbitStill | OrbitMoving };
+void paintOrbit(QPainter &painter, const QSizeF &size, const OrbitInputs &in, int layers = OrbitWhole);
 /// How far past the sides of an S × S orbit the dots' glows reach, wherever the spin has carried them.
 qreal orbitGlowReach(qreal side);
 

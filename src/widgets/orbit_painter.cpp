@@ -20,11 +20,11 @@ void OrbitPainter::setOrbitSize(qreal size)
 void OrbitPainter::paint(QPainter *painter)
 {
     if (m_orbitSize <= 0) {
-        BrandPainting::paintOrbit(*painter, size(), m_in);
+        BrandPainting::paintOrbit(*painter, size(), m_in, m_layers);
         return;
     }
     painter->save();
     painter->translate((width() - m_orbitSize) / 2, (height() - m_orbitSize) / 2);
-    BrandPainting::paintOrbit(*painter, QSizeF(m_orbitSize, m_orbitSize), m_in);
+    BrandPainting::paintOrbit(*painter, QSizeF(m_orbitSize, m_orbitSize), m_in, m_layers);
     painter->restore();
 }

@@ -24,8 +24,19 @@ class OrbitPainter : public BrandPaintedItem
     Q_PROPERTY(qreal glow READ glow WRITE setGlow NOTIFY inputsChanged)
     Q_PROPERTY(qreal intensity READ intensity WRITE setIntensity NOTIFY inputsChanged)
     Q_PROPERTY(qreal orbitSize READ orbitSize WRITE setOrbitSize NOTIFY inputsChanged)
+    /// Which of the orbit's layers this item paints (`Layers`; the whole by default).
+    /// The connect button stacks a still item and a moving one, so a step of the spin or the ping repaints
+    /// only what moved: the still layer's large glow is painted once.
+    Q_PROPERTY(int layers READ layers WRITE setLayers NOTIFY inputsChanged)
 
 public:
+    enum Layers {
+        Still = BrandPainting::OrbitStill,
+        Moving = BrandPainting::OrbitMoving,
+        Whole = BrandPainting::OrbitWhole
+    };
+    Q_ENUM(Layers)
+
     explicit OrbitPainter(QQuickItem *parent = nullptr);
 
     ThemeColors colors() const { return m_in.colors; }
@@ -42,6 +53,8 @@ public:
     void setIntensity(qreal intensity) { set(m_in.intensity, intensity); }
     qreal orbitSize() const { return m_orbitSize; }
     void setOrbitSize(qreal size);
+    int layers() const { return m_layers; }
+    void setLayers(int layers) { set(m_layers, layers); }
 
     void paint(QPainter *painter) override;
 
@@ -57,4 +70,5 @@ private:
 
     BrandPainting::OrbitInputs m_in;
     qreal m_orbitSize = 0;
+    int m_layers = BrandPainting::OrbitWhole;
 };

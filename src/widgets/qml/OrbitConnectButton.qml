@@ -55,16 +55,26 @@ FocusScope {
         Component.onCompleted: start()
     }
 
-    // Centred on the button and larger than it: the dots' glows fade out past the button's square.
+    // Centred on the button and larger than it: the dots' glows fade out past the button's square. Two
+    // layers: the still one repaints only with the theme or the connection's glow, the moving one at
+    // each step of the spin and the ping.
+    OrbitPainter {
+        objectName: "orbitRings"
+        anchors.centerIn: parent
+        orbitSize: root.size
+        layers: OrbitPainter.Still
+        colors: root.colors
+        glow: 0.85 * root.t
+    }
     OrbitPainter {
         objectName: "orbits"
         anchors.centerIn: parent
         orbitSize: root.size
+        layers: OrbitPainter.Moving
         colors: root.colors
         orbitRotation: motion.spin * 360
         ping: motion.ping
         alive: motion.alive
-        glow: 0.85 * root.t
         intensity: root.intensity
     }
 

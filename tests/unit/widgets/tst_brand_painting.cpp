@@ -144,6 +144,45 @@ private Q_SLOTS:
         QVERIFY(orbit(true, 0.2) != orbit(false, 0.2));
     }
 
+    void orbitLayersMakeTheWhole()
+    {
+        BrandPainting::OrbitInputs in;
+        in.colors = ThemeColors::dark();
+        in.alive = true;
+        in.ping = 0.3;
+        in.rotation = 40;
+        in.glow = 0.85;
+        in.intensity = 1;
+        const auto layer = [&](int layers) {
+            return render(QSize(160, 160),
+                          [&](QPainter &p) { BrandPainting::paintOrbit(p, QSizeF(160, 160), in, layers); });
+        };
+        const QImage whole = layer(BrandPainting::OrbitWhole);
+        QImage stacked = layer(BrandPainting::OrbitStill);
+        {
+            QPainter p(&stacked);
+            p.drawImage(0, 0, layer(BrandPainting::OrbitMoving));
+        }
+        // Two layers composited are the orbit painted at once, to within rounding.
+        int worst = 0;
+        for (int y = 0; y < whole.height(); ++y) {
+            for (int x = 0; x < whole.width(); ++x) {
+                const QRgb a = whole.pixel(x, y);
+                const QRgb b = stacked.pixel(x, y);
+                worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                  std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
+            }
+        }
+        QVERIFY2(worst <= 2, qPrintable(QString::number(worst)));
+        // The still layer does not move: the spin, the ping and the dots' intensity leave it as it was.
+        const QImage still = layer(BrandPainting::OrbitStill);
+        in.rotation = 200;
+        in.ping = 0.8;
+        in.intensity = 0.35;
+        QCOMPARE(layer(BrandPainting::OrbitStill), still);
+        QVERIFY(layer(BrandPainting::OrbitMoving) != layer(BrandPainting::OrbitStill));
+    }
+
     void beamStrength_data()
     {
         QTest::addColumn<double>("width");
