@@ -3,6 +3,7 @@
 #include "app/cli/command_line.h"
 #include "app/init_service_locator.h"
 #include "app/qml_plugins.h"
+#include "app/router/app_router.h"
 #include "core/services/analytics/telemetry_service.h"
 #include "core/services/auth/apple_auth_service.h"
 #include "core/services/auth/auth_service.h"
@@ -13,6 +14,7 @@
 #include "core/services/desktop/control_bus.h"
 #include "core/services/desktop/desktop_settings.h"
 #include "core/services/desktop/desktop_window_service.h"
+#include "core/services/desktop/memory_trim.h"
 #include "core/services/desktop/qt_system_tray.h"
 #include "core/services/desktop/quick_window_manager.h"
 #include "core/services/desktop/quit_request.h"
@@ -40,6 +42,7 @@
 #include <QQmlEngine>
 #include <QQuickStyle>
 #include <QQuickView>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -226,6 +229,14 @@ int main(int argc, char *argv[])
     controlBus.attach(&DesktopControl::instance());
     LogindSleepSignal sleepSignal;
     checkTunnelOnResume(sleepSignal, VpnService::instance());
+    // A page opened and left frees what it drew, but the heap keeps the pages: hand them back once the
+    // navigation has come to rest.
+    QTimer afterNavigation;
+    afterNavigation.setSingleShot(true);
+    afterNavigation.setInterval(2000);
+    QObject::connect(&afterNavigation, &QTimer::timeout, [] { MemoryTrim::returnFreePages(); });
+    QObject::connect(&AppRouter::instance(), &AppRouter::locationChanged, &afterNavigation,
+                     qOverload<>(&QTimer::start));
     if (ConnectionSettings::instance().connectOnLaunch()) {
         // Started, not awaited: a refusal shows as a toast, a failure on the home screen; never retried.
         [[maybe_unused]] auto launchConnect = DesktopControl::instance().connectAtStart();

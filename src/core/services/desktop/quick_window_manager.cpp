@@ -1,5 +1,6 @@
 #include "core/services/desktop/quick_window_manager.h"
 
+#include "core/services/desktop/memory_trim.h"
 #include "core/services/desktop/quit_request.h"
 
 #include <QAccessible>
@@ -8,6 +9,7 @@
 #include <QGuiApplication>
 #include <QQuickView>
 #include <QScreen>
+#include <QTimer>
 #include <QWindow>
 
 namespace {
@@ -148,4 +150,13 @@ void QuickWindowManager::reportShown()
     m_lastShown = shown;
     for (WindowListener *listener : m_listeners)
         listener->onWindowShownChanged(shown);
+    if (!m_view->isVisible()) {
+        // In the tray nothing is drawn: the scene graph's caches and the freed pages go back.
+        m_view->releaseResources();
+        MemoryTrim::returnFreePages();
+    } else if (!m_trimmedAfterStart) {
+        // Start-up frees much of what loading the pages took; once it has settled, hand that back.
+        m_trimmedAfterStart = true;
+        QTimer::singleShot(SettleMs, this, [] { MemoryTrim::returnFreePages(); });
+    }
 }

@@ -49,4 +49,7 @@ private:
     QList<WindowListener *> m_listeners;
     bool m_preventClose = false;
     bool m_lastShown = false;
+    bool m_trimmedAfterStart = false;
+    /// How long after the window first shows start-up is taken to have settled.
+    static constexpr int SettleMs = 3000;
 };
