@@ -6,16 +6,6 @@ BrandPaintedItem::BrandPaintedItem(QQuickItem *parent)
     setAntialiasing(true);
 }
 
-void BrandPaintedItem::itemChange(ItemChange change, const ItemChangeData &value)
-{
-    if (change == ItemVisibleHasChanged) {
-        setFlag(ItemHasContents, value.boolValue);
-        if (value.boolValue)
-            update();
-    }
-    QQuickPaintedItem::itemChange(change, value);
-}
-
 void BrandPaintedItem::requestRepaint()
 {
     ++m_repaintRequests;

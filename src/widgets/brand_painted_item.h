@@ -4,10 +4,6 @@
 
 /// Base of the brand kit's painted items. A painter asks for a new frame only when an input it compares
 /// has changed (`requestRepaint`); the count of such requests lets tests check the repaint rules.
-///
-/// A painted item that is not visible (on a page covered by another, say) keeps no picture: its scene
-/// graph node, and the image in it, is dropped, and it paints again when it shows. A covered page stays
-/// alive but costs only its objects.
 class BrandPaintedItem : public QQuickPaintedItem
 {
     Q_OBJECT
@@ -23,7 +19,6 @@ Q_SIGNALS:
 
 protected:
     void requestRepaint();
-    void itemChange(ItemChange change, const ItemChangeData &value) override;
 
     /// Stores `value` into `field` and repaints when it differs; answers whether it changed.
     template<class T> bool assign(T &field, const T &value)
