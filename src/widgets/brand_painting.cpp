@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
+#include <QTransform>
 
 #include <algorithm>
 #include <array>
@@ -202,20 +203,41 @@ struct OrbitDot
 };
 
 // Home (as fractions of the square), size factor and glow of the four dots, in drawing order.
-constexpr OrbitDot OrbitDots[] = {
+constexpr OrbitDot DotTable[] = {
     {0.09, 0.3, 0.058, true},
     {0.96, 0.62, 0.077, true},
     {0.38, 0.91, 0.045, true},
     {0.78, 0.08, 0.038, false},
 };
 
+/// Each dot turns at its own rate, in degrees for the spin's `rotation`.
+qreal dotAngle(qreal rotation, int index)
+{
+    constexpr qreal rates[] = {60.0 / 36.0, -60.0 / 52.0, 60.0 / 44.0, -1.0};
+    return rotation * rates[index];
+}
+
 } // namespace
+
+QRectF orbitDotBounds(const QSizeF &size, qreal rotation, int index)
+{
+    const OrbitDot &dot = DotTable[index];
+    const qreal s = shortestSide(size);
+    const QPointF c(size.width() / 2.0, size.height() / 2.0);
+    QTransform turn;
+    turn.translate(c.x(), c.y());
+    turn.rotate(dotAngle(rotation, index));
+    turn.translate(-c.x(), -c.y());
+    const QPointF centre = turn.map(QPointF(dot.fx * size.width(), dot.fy * size.height()));
+    const qreal radius = dot.glow ? s * dot.k * 2.2 : s * dot.k / 2;
+    return QRectF(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius);
+}
 
 qreal orbitGlowReach(qreal side)
 {
     // A dot circles the centre at its home's distance; its glow reaches 2.2 × k × S further.
     qreal reach = 0;
-    for (const OrbitDot &dot : OrbitDots) {
+    for (const OrbitDot &dot : DotTable) {
         const qreal radius = std::hypot(dot.fx - 0.5, dot.fy - 0.5) + (dot.glow ? 2.2 * dot.k : dot.k / 2);
         reach = std::max(reach, radius - 0.5);
     }
@@ -250,12 +272,7 @@ void paintOrbit(QPainter &painter, const QSizeF &size, const OrbitInputs &in, in
         painter.setPen(QPen(withAlpha(in.colors.accent, 0.3), 1));
         painter.drawEllipse(c, 0.89 * r, 0.89 * r);
     }
-    if (!(layers & OrbitMoving)) {
-        painter.restore();
-        return;
-    }
-
-    if (in.alive) {
+    if (in.alive && (layers & OrbitPings)) {
         for (qreal v : {in.ping, std::fmod(in.ping + 0.5, 1.0)}) {
             painter.setPen(QPen(withAlpha(in.colors.accent, (1 - v) * 0.55), 1));
             const qreal radius = (0.4 + 0.6 * v) * r;
@@ -264,14 +281,14 @@ void paintOrbit(QPainter &painter, const QSizeF &size, const OrbitInputs &in, in
     }
 
     const QColor colours[] = {in.colors.accent, in.colors.accent, in.colors.accent, in.colors.accentSecond};
-    const qreal angles[] = {in.rotation * 60.0 / 36.0, -in.rotation * 60.0 / 52.0, in.rotation * 60.0 / 44.0,
-                            -in.rotation};
     painter.setPen(Qt::NoPen);
-    for (int i = 0; i < 4; ++i) {
-        const OrbitDot &dot = OrbitDots[i];
+    for (int i = 0; i < OrbitDotCount; ++i) {
+        if (!(layers & (OrbitDot1 << i)))
+            continue;
+        const OrbitDot &dot = DotTable[i];
         painter.save();
         painter.translate(c);
-        painter.rotate(angles[i]);
+        painter.rotate(dotAngle(in.rotation, i));
         painter.translate(-c);
         const QPointF home(dot.fx * size.width(), dot.fy * size.height());
         if (dot.glow) {

@@ -39,10 +39,25 @@ struct OrbitInputs
     qreal intensity = 0; ///< 0–1
     bool operator==(const OrbitInputs &) const = default;
 };
-/// The orbit's layers: what stays still (the glow and the two fixed rings; it reads only `colors` and
-/// `glow`) and what moves (the ping rings and the dots). Painted one over the other they are the whole orbit.
-enum OrbitLayers { OrbitStill = 1, OrbitMoving = 2, OrbitWhole = OrbitStill | OrbitMoving };
+/// The orbit's layers, painted bottom to top: what stays still (the glow and the two fixed rings; it reads
+/// only `colors` and `glow`), the ping rings, then each of the four dots. Painted one over the other in
+/// that order they are the whole orbit.
+enum OrbitLayers {
+    OrbitStill = 1,
+    OrbitPings = 2,
+    OrbitDot1 = 4,
+    OrbitDot2 = 8,
+    OrbitDot3 = 16,
+    OrbitDot4 = 32,
+    OrbitDots = OrbitDot1 | OrbitDot2 | OrbitDot3 | OrbitDot4,
+    OrbitMoving = OrbitPings | OrbitDots,
+    OrbitWhole = OrbitStill | OrbitMoving
+};
+constexpr int OrbitDotCount = 4;
 void paintOrbit(QPainter &painter, const QSizeF &size, const OrbitInputs &in, int layers = OrbitWhole);
+/// Where dot `index` (0–3) paints on a canvas of `size` at the spin `rotation`: its glow's square, or
+/// the dot's own for the one without a glow.
+QRectF orbitDotBounds(const QSizeF &size, qreal rotation, int index);
 /// How far past the sides of an S × S orbit the dots' glows reach, wherever the spin has carried them.
 qreal orbitGlowReach(qreal side);
 

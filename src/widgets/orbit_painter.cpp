@@ -12,9 +12,27 @@ void OrbitPainter::setOrbitSize(qreal size)
 {
     if (!assign(m_orbitSize, size))
         return;
-    const qreal side = size + 2 * BrandPainting::orbitGlowReach(size);
-    setImplicitSize(side, side);
+    updateImplicitSize();
     Q_EMIT inputsChanged();
+}
+
+void OrbitPainter::setLayers(int layers)
+{
+    if (!assign(m_layers, layers))
+        return;
+    updateImplicitSize();
+    Q_EMIT inputsChanged();
+}
+
+void OrbitPainter::updateImplicitSize()
+{
+    if (m_orbitSize <= 0)
+        return;
+    // The rings stay inside the orbit's square; only the dots' glows reach past it.
+    const qreal reach =
+        (m_layers & BrandPainting::OrbitDots) ? BrandPainting::orbitGlowReach(m_orbitSize) : 1;
+    const qreal side = m_orbitSize + 2 * reach;
+    setImplicitSize(side, side);
 }
 
 void OrbitPainter::paint(QPainter *painter)

@@ -12,7 +12,8 @@
 ///
 /// The dots' glows reach past the orbit's square. With `orbitSize` set, the orbit is that square,
 /// centred, and the item's implicit size adds the glows' reach on every side, so the glows fade out
-/// instead of ending at a straight edge; without it the orbit fills the item.
+/// instead of ending at a straight edge (a pixel on every side when it paints no dot); without it the
+/// orbit fills the item.
 class OrbitPainter : public BrandPaintedItem
 {
     Q_OBJECT
@@ -25,13 +26,14 @@ class OrbitPainter : public BrandPaintedItem
     Q_PROPERTY(qreal intensity READ intensity WRITE setIntensity NOTIFY inputsChanged)
     Q_PROPERTY(qreal orbitSize READ orbitSize WRITE setOrbitSize NOTIFY inputsChanged)
     /// Which of the orbit's layers this item paints (`Layers`; the whole by default).
-    /// The connect button stacks a still item and a moving one, so a step of the spin or the ping repaints
-    /// only what moved: the still layer's large glow is painted once.
+    /// The connect button stacks a still item, a pings item and a small `OrbitSatellite` per dot, so a
+    /// step of the spin repaints only the dots' squares and the still layer's large glow is painted once.
     Q_PROPERTY(int layers READ layers WRITE setLayers NOTIFY inputsChanged)
 
 public:
     enum Layers {
         Still = BrandPainting::OrbitStill,
+        Pings = BrandPainting::OrbitPings,
         Moving = BrandPainting::OrbitMoving,
         Whole = BrandPainting::OrbitWhole
     };
@@ -54,7 +56,7 @@ public:
     qreal orbitSize() const { return m_orbitSize; }
     void setOrbitSize(qreal size);
     int layers() const { return m_layers; }
-    void setLayers(int layers) { set(m_layers, layers); }
+    void setLayers(int layers);
 
     void paint(QPainter *painter) override;
 
@@ -62,6 +64,7 @@ Q_SIGNALS:
     void inputsChanged();
 
 private:
+    void updateImplicitSize();
     template<class T> void set(T &field, const T &value)
     {
         if (assign(field, value))

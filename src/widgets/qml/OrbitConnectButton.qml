@@ -55,9 +55,10 @@ FocusScope {
         Component.onCompleted: start()
     }
 
-    // Centred on the button and larger than it: the dots' glows fade out past the button's square. Two
-    // layers: the still one repaints only with the theme or the connection's glow, the moving one at
-    // each step of the spin and the ping.
+    // The orbit in layers, so that a step of the motion redraws only what moved: the still layer
+    // repaints only with the theme or the connection's glow, the ping rings at each step of the ping, and
+    // each dot is a small item of its own that follows the spin (its glow fades out past the button's
+    // square).
     OrbitPainter {
         objectName: "orbitRings"
         anchors.centerIn: parent
@@ -67,15 +68,25 @@ FocusScope {
         glow: 0.85 * root.t
     }
     OrbitPainter {
-        objectName: "orbits"
+        objectName: "orbitPings"
         anchors.centerIn: parent
         orbitSize: root.size
-        layers: OrbitPainter.Moving
+        layers: OrbitPainter.Pings
         colors: root.colors
-        orbitRotation: motion.spin * 360
         ping: motion.ping
         alive: motion.alive
-        intensity: root.intensity
+    }
+    Repeater {
+        model: 4
+        OrbitSatellite {
+            required property int index
+            objectName: "orbitDot" + index
+            dot: index
+            orbitSize: root.size
+            colors: root.colors
+            orbitRotation: motion.spin * 360
+            intensity: root.intensity
+        }
     }
 
     Rectangle {

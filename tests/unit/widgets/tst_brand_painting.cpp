@@ -6,12 +6,14 @@
 #include "widgets/halo_painter.h"
 #include "widgets/headline_text.h"
 #include "widgets/orbit_painter.h"
+#include "widgets/orbit_satellite.h"
 #include "widgets/spinner_painter.h"
 
 #include <QImage>
 #include <QPainter>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -38,6 +40,21 @@ QRect inkBounds(const QImage &image)
         }
     }
     return bounds;
+}
+
+// The largest difference of any channel of any pixel; the images are the same size.
+int largestDifference(const QImage &a, const QImage &b)
+{
+    int worst = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            worst = std::max({worst, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                              std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+        }
+    }
+    return worst;
 }
 
 } // namespace
@@ -158,22 +175,16 @@ private Q_SLOTS:
                           [&](QPainter &p) { BrandPainting::paintOrbit(p, QSizeF(160, 160), in, layers); });
         };
         const QImage whole = layer(BrandPainting::OrbitWhole);
+        // Painted bottom to top as the button stacks them: still, pings, then each dot.
         QImage stacked = layer(BrandPainting::OrbitStill);
         {
             QPainter p(&stacked);
-            p.drawImage(0, 0, layer(BrandPainting::OrbitMoving));
+            p.drawImage(0, 0, layer(BrandPainting::OrbitPings));
+            for (int i = 0; i < BrandPainting::OrbitDotCount; ++i)
+                p.drawImage(0, 0, layer(BrandPainting::OrbitDot1 << i));
         }
-        // Two layers composited are the orbit painted at once, to within rounding.
-        int worst = 0;
-        for (int y = 0; y < whole.height(); ++y) {
-            for (int x = 0; x < whole.width(); ++x) {
-                const QRgb a = whole.pixel(x, y);
-                const QRgb b = stacked.pixel(x, y);
-                worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
-                                  std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
-            }
-        }
-        QVERIFY2(worst <= 2, qPrintable(QString::number(worst)));
+        QVERIFY2(largestDifference(whole, stacked) <= 2,
+                 qPrintable(QString::number(largestDifference(whole, stacked))));
         // The still layer does not move: the spin, the ping and the dots' intensity leave it as it was.
         const QImage still = layer(BrandPainting::OrbitStill);
         in.rotation = 200;
@@ -181,6 +192,56 @@ private Q_SLOTS:
         in.intensity = 0.35;
         QCOMPARE(layer(BrandPainting::OrbitStill), still);
         QVERIFY(layer(BrandPainting::OrbitMoving) != layer(BrandPainting::OrbitStill));
+    }
+
+    // Each dot's own item sits on whole pixels around the dot wherever the spin has carried it, and its
+    // picture is that part of the whole orbit: nothing cut off, nothing moved by a fraction of a pixel.
+    void satellitesPaintTheirPartOfTheOrbit_data()
+    {
+        QTest::addColumn<double>("rotation");
+        QTest::addColumn<double>("side");
+        QTest::newRow("at rest") << 0.0 << 320.0;
+        QTest::newRow("a fraction of a turn") << 37.3 << 320.0;
+        QTest::newRow("past a full turn, odd side") << 411.7 << 181.0;
+    }
+
+    void satellitesPaintTheirPartOfTheOrbit()
+    {
+        QFETCH(double, rotation);
+        QFETCH(double, side);
+        BrandPainting::OrbitInputs in;
+        in.colors = ThemeColors::dark();
+        in.rotation = rotation;
+        in.intensity = 0.9;
+        // The orbit square with room for the glows, as the button lays it out.
+        const int reach = int(BrandPainting::orbitGlowReach(side));
+        const QSize canvas(int(side) + 2 * reach, int(side) + 2 * reach);
+        const QImage whole = render(canvas, [&](QPainter &p) {
+            p.translate(reach, reach);
+            BrandPainting::paintOrbit(p, QSizeF(side, side), in, BrandPainting::OrbitDots);
+        });
+        QImage stacked(canvas, QImage::Format_ARGB32_Premultiplied);
+        stacked.fill(Qt::transparent);
+        QPainter onto(&stacked);
+        for (int dot = 0; dot < BrandPainting::OrbitDotCount; ++dot) {
+            OrbitSatellite satellite;
+            satellite.setOrbitSize(side);
+            satellite.setOrbitRotation(rotation);
+            satellite.setIntensity(0.9);
+            satellite.setDot(dot);
+            const QRectF placed(satellite.position(), satellite.size());
+            QCOMPARE(placed, satellite.placement());
+            QCOMPARE(placed.toRect(), placed.toAlignedRect());
+            QVERIFY(placed.contains(BrandPainting::orbitDotBounds(QSizeF(side, side), rotation, dot)));
+            const QImage picture = render(placed.size().toSize(), [&](QPainter &p) { satellite.paint(&p); });
+            onto.drawImage(placed.topLeft() + QPointF(reach, reach), picture);
+            // Turning keeps the picture's size.
+            satellite.setOrbitRotation(rotation + 123.4);
+            QCOMPARE(satellite.size(), placed.size());
+        }
+        onto.end();
+        QVERIFY2(largestDifference(whole, stacked) <= 2,
+                 qPrintable(QString::number(largestDifference(whole, stacked))));
     }
 
     void beamStrength_data()
@@ -236,6 +297,16 @@ private Q_SLOTS:
         orbit.setIntensity(0.8);
         orbit.setColors(ThemeColors::light());
         QCOMPARE(orbit.repaintRequests(), o0 + 6);
+
+        OrbitSatellite satellite;
+        const int d0 = satellite.repaintRequests();
+        satellite.setOrbitRotation(0);
+        satellite.setIntensity(0);
+        QCOMPARE(satellite.repaintRequests(), d0);
+        satellite.setOrbitRotation(12);
+        satellite.setIntensity(0.8);
+        satellite.setDot(2);
+        QCOMPARE(satellite.repaintRequests(), d0 + 3);
 
         HaloPainter halo;
         const int h0 = halo.repaintRequests();
