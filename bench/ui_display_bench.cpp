@@ -14,7 +14,7 @@
 //
 // --client runs a plain client binary instead (this build's or an older one, to compare), measured from
 // outside: CPU and RSS from /proc, frames from Qt's render-loop timing log (one line a frame). It cannot
-// tell when the page is up or hide the window, so it measures from 6 s after the start and reports no
+// tell when the page is up or hide the window, so it measures from 7 s after the start and reports no
 // hidden figures.
 
 #include <QCoreApplication>
@@ -193,7 +193,7 @@ bool runExternal(const Xvfb &x, const QString &client, const QString &caseName, 
             countFrames();
         }
     };
-    pump(6000);
+    pump(7000);
     const double cpu0 = processCpuSeconds(app.processId());
     const double x0 = processCpuSeconds(x.pid());
     const int frames0 = frames;
