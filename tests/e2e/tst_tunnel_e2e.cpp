@@ -253,10 +253,11 @@ class TestTunnelE2E : public QObject
             QVERIFY(QFile::link(target, stagedPath()));
     }
 
-    ProcessOutput runHelper(const QString &action)
+    ProcessOutput runHelper(const QString &action, const QStringList &flags = {})
     {
-        return inNs(ClientNs, {u"env"_s, u"PKEXEC_UID="_s + QString::number(m_userId),
-                               QStringLiteral(QUORVEL_TUNNEL_HELPER), action});
+        return inNs(ClientNs, QStringList{u"env"_s, u"PKEXEC_UID="_s + QString::number(m_userId),
+                                          QStringLiteral(QUORVEL_TUNNEL_HELPER), action}
+                                  + flags);
     }
 
     bool linkUp()
@@ -653,6 +654,19 @@ private Q_SLOTS:
             serviceTimes.append(timedServiceConnect(service));
         }
         QVERIFY(!bareTimes.contains(-1) && !serviceTimes.contains(-1));
+        // The installed package's route: one helper run stages nothing through sudo and brings the
+        // tunnel up behind the leak block (pkexec, which the lab has no agent for, is left out).
+        QList<qint64> helperTimes;
+        if (!m_runtimeDirectory.isEmpty()) {
+            for (int round = 0; round < 5; ++round) {
+                stage(clientConfig(), m_userId, 0600);
+                QElapsedTimer clock;
+                clock.start();
+                const ProcessOutput up = runHelper(u"up"_s, {u"--block"_s});
+                helperTimes.append(up.exitStatus == 0 ? clock.elapsed() : -1);
+                runHelper(u"down"_s, {u"--unblock"_s});
+            }
+        }
         const auto rounds = [](const QList<qint64> &times) {
             QStringList texts;
             for (qint64 t : times)
@@ -662,6 +676,11 @@ private Q_SLOTS:
         qInfo("connect call to connected: median %lld ms (%s); bare wg-quick up: median %lld ms (%s)",
               median(serviceTimes), qPrintable(rounds(serviceTimes)), median(bareTimes),
               qPrintable(rounds(bareTimes)));
+        if (!helperTimes.isEmpty()) {
+            QVERIFY(!helperTimes.contains(-1));
+            qInfo("helper up --block: median %lld ms (%s)", median(helperTimes),
+                  qPrintable(rounds(helperTimes)));
+        }
         QTest::qWait(50);
     }
 
