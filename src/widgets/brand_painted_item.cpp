@@ -1,5 +1,10 @@
 #include "widgets/brand_painted_item.h"
 
+#include "widgets/direct_paint_node.h"
+
+#include <QQuickWindow>
+#include <QSGRendererInterface>
+
 BrandPaintedItem::BrandPaintedItem(QQuickItem *parent)
     : QQuickPaintedItem(parent)
 {
@@ -11,4 +16,29 @@ void BrandPaintedItem::requestRepaint()
     ++m_repaintRequests;
     update();
     Q_EMIT repainted();
+}
+
+QSGNode *BrandPaintedItem::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *data)
+{
+    const bool software =
+        window() && window()->rendererInterface()->graphicsApi() == QSGRendererInterface::Software;
+    Painting drawing = software ? painting() : Painting{};
+    // A node of the other kind (the item changed which way it paints) is not reused.
+    if (oldNode && (oldNode->type() == QSGNode::RenderNodeType) != bool(drawing)) {
+        delete oldNode;
+        oldNode = nullptr;
+    }
+    if (!drawing)
+        return QQuickPaintedItem::updatePaintNode(oldNode, data);
+    // The picture's own size: the painted item's path would round the item's size to it.
+    const QSize pictureSize = size().toSize();
+    if (pictureSize.isEmpty()) {
+        delete oldNode;
+        return nullptr;
+    }
+    auto *node = static_cast<DirectPaintNode *>(oldNode);
+    if (!node)
+        node = new DirectPaintNode(window());
+    node->setPainting(std::move(drawing), QRectF(QPointF(0, 0), pictureSize));
+    return node;
 }

@@ -2,8 +2,15 @@
 
 #include <QQuickPaintedItem>
 
+#include <functional>
+
 /// Base of the brand kit's painted items. A painter asks for a new frame only when an input it compares
 /// has changed (`requestRepaint`); the count of such requests lets tests check the repaint rules.
+///
+/// An item that repaints every step of an animation returns its drawing from `painting()`: under Qt
+/// Quick's software renderer it then paints straight into the window's frame (`DirectPaintNode`) instead
+/// of into a picture of its size that is blended in afterwards; other renderers keep the picture. Either
+/// way the drawing is the same, clipped to the same whole-pixel rectangle.
 class BrandPaintedItem : public QQuickPaintedItem
 {
     Q_OBJECT
@@ -18,7 +25,15 @@ Q_SIGNALS:
     void repainted();
 
 protected:
+    using Painting = std::function<void(QPainter &)>;
+
     void requestRepaint();
+
+    /// The item's drawing for its current inputs and size, holding copies of them; empty (the default)
+    /// keeps the picture under every renderer. An item returns one always or never.
+    virtual Painting painting() const { return {}; }
+
+    QSGNode *updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *data) override;
 
     /// Stores `value` into `field` and repaints when it differs; answers whether it changed.
     template<class T> bool assign(T &field, const T &value)

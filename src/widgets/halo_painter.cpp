@@ -25,7 +25,11 @@ void HaloPainter::setCoreSize(qreal size)
         Q_EMIT inputsChanged();
 }
 
-void HaloPainter::paint(QPainter *painter)
+void HaloPainter::paint(QPainter *painter) { painting()(*painter); }
+
+BrandPaintedItem::Painting HaloPainter::painting() const
 {
-    BrandPainting::paintHalo(*painter, size(), m_color, m_value, m_coreSize);
+    return [size = size(), color = m_color, value = m_value, coreSize = m_coreSize](QPainter &painter) {
+        BrandPainting::paintHalo(painter, size, color, value, coreSize);
+    };
 }

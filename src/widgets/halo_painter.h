@@ -26,6 +26,9 @@ public:
 
     void paint(QPainter *painter) override;
 
+protected:
+    Painting painting() const override;
+
 Q_SIGNALS:
     void inputsChanged();
 

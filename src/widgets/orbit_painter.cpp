@@ -35,14 +35,25 @@ void OrbitPainter::updateImplicitSize()
     setImplicitSize(side, side);
 }
 
-void OrbitPainter::paint(QPainter *painter)
+void OrbitPainter::paint(QPainter *painter) { drawing()(*painter); }
+
+BrandPaintedItem::Painting OrbitPainter::painting() const
 {
-    if (m_orbitSize <= 0) {
-        BrandPainting::paintOrbit(*painter, size(), m_in, m_layers);
-        return;
-    }
-    painter->save();
-    painter->translate((width() - m_orbitSize) / 2, (height() - m_orbitSize) / 2);
-    BrandPainting::paintOrbit(*painter, QSizeF(m_orbitSize, m_orbitSize), m_in, m_layers);
-    painter->restore();
+    if (m_layers & BrandPainting::OrbitStill)
+        return {};
+    return drawing();
+}
+
+BrandPaintedItem::Painting OrbitPainter::drawing() const
+{
+    return [in = m_in, layers = m_layers, size = size(), orbitSize = m_orbitSize](QPainter &painter) {
+        if (orbitSize <= 0) {
+            BrandPainting::paintOrbit(painter, size, in, layers);
+            return;
+        }
+        painter.save();
+        painter.translate((size.width() - orbitSize) / 2, (size.height() - orbitSize) / 2);
+        BrandPainting::paintOrbit(painter, QSizeF(orbitSize, orbitSize), in, layers);
+        painter.restore();
+    };
 }

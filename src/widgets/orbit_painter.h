@@ -60,11 +60,17 @@ public:
 
     void paint(QPainter *painter) override;
 
+protected:
+    /// The still layer keeps its picture (its large glow is cheaper blended than drawn again); the
+    /// moving layers paint straight into the frame.
+    Painting painting() const override;
+
 Q_SIGNALS:
     void inputsChanged();
 
 private:
     void updateImplicitSize();
+    Painting drawing() const;
     template<class T> void set(T &field, const T &value)
     {
         if (assign(field, value))
