@@ -221,15 +221,20 @@ def main():
             return node.name or ""
 
         def nodes():
+            """The shown nodes as (role, name, interactive); empty while the tree changes under the walk
+            (a page sliding out removes nodes between two questions), so callers simply ask again."""
             found = []
-            for node in descendants(app):
-                actions = 0
-                try:
-                    actions = node.queryAction().nActions
-                except NotImplementedError:
-                    pass
-                found.append((node.getRoleName(), spoken(node),
-                              node.getState().contains(pyatspi.STATE_FOCUSABLE) or actions > 0))
+            try:
+                for node in descendants(app):
+                    actions = 0
+                    try:
+                        actions = node.queryAction().nActions
+                    except NotImplementedError:
+                        pass
+                    found.append((node.getRoleName(), spoken(node),
+                                  node.getState().contains(pyatspi.STATE_FOCUSABLE) or actions > 0))
+            except GLib.GError:
+                return []
             return found
 
         def matches(expected, node):
