@@ -1,3 +1,4 @@
+#include "support/image_difference.h"
 #include "widgets/backdrop_painter.h"
 #include "widgets/brand_painting.h"
 #include "widgets/brand_style.h"
@@ -40,21 +41,6 @@ QRect inkBounds(const QImage &image)
         }
     }
     return bounds;
-}
-
-// The largest difference of any channel of any pixel; the images are the same size.
-int largestDifference(const QImage &a, const QImage &b)
-{
-    int worst = 0;
-    for (int y = 0; y < a.height(); ++y) {
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y);
-            const QRgb q = b.pixel(x, y);
-            worst = std::max({worst, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                              std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
-        }
-    }
-    return worst;
 }
 
 } // namespace
@@ -183,8 +169,8 @@ private Q_SLOTS:
             for (int i = 0; i < BrandPainting::OrbitDotCount; ++i)
                 p.drawImage(0, 0, layer(BrandPainting::OrbitDot1 << i));
         }
-        QVERIFY2(largestDifference(whole, stacked) <= 2,
-                 qPrintable(QString::number(largestDifference(whole, stacked))));
+        QVERIFY2(largestChannelDifference(whole, stacked) <= 2,
+                 qPrintable(QString::number(largestChannelDifference(whole, stacked))));
         // The still layer does not move: the spin, the ping and the dots' intensity leave it as it was.
         const QImage still = layer(BrandPainting::OrbitStill);
         in.rotation = 200;
@@ -240,8 +226,8 @@ private Q_SLOTS:
             QCOMPARE(satellite.size(), placed.size());
         }
         onto.end();
-        QVERIFY2(largestDifference(whole, stacked) <= 2,
-                 qPrintable(QString::number(largestDifference(whole, stacked))));
+        QVERIFY2(largestChannelDifference(whole, stacked) <= 2,
+                 qPrintable(QString::number(largestChannelDifference(whole, stacked))));
     }
 
     void beamStrength_data()

@@ -1,6 +1,7 @@
 // Under the software renderer an animated painter draws straight into the window's frame: the frame must
 // hold exactly its drawing at its exact position, and the next drawing once an input changes.
 
+#include "support/image_difference.h"
 #include "widgets/brand_painting.h"
 #include "widgets/halo_painter.h"
 
@@ -9,29 +10,6 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
-
-#include <algorithm>
-#include <cmath>
-
-namespace {
-
-int largestDifference(const QImage &a, const QImage &b)
-{
-    const QImage p = a.convertToFormat(QImage::Format_ARGB32);
-    const QImage q = b.convertToFormat(QImage::Format_ARGB32);
-    int worst = 0;
-    for (int y = 0; y < p.height(); ++y) {
-        for (int x = 0; x < p.width(); ++x) {
-            const QRgb u = p.pixel(x, y);
-            const QRgb v = q.pixel(x, y);
-            worst = std::max({worst, std::abs(qRed(u) - qRed(v)), std::abs(qGreen(u) - qGreen(v)),
-                              std::abs(qBlue(u) - qBlue(v))});
-        }
-    }
-    return worst;
-}
-
-} // namespace
 
 class TestDirectPainting : public QObject
 {
@@ -66,14 +44,14 @@ private Q_SLOTS:
         };
         QImage frame = window.grabWindow();
         QCOMPARE(frame.size(), window.size());
-        QVERIFY2(largestDifference(frame, expected(0.3)) <= 2,
-                 qPrintable(QString::number(largestDifference(frame, expected(0.3)))));
+        QVERIFY2(largestChannelDifference(frame, expected(0.3)) <= 2,
+                 qPrintable(QString::number(largestChannelDifference(frame, expected(0.3)))));
 
         halo.setValue(0.6);
         frame = window.grabWindow();
-        QVERIFY2(largestDifference(frame, expected(0.6)) <= 2,
-                 qPrintable(QString::number(largestDifference(frame, expected(0.6)))));
-        QVERIFY(largestDifference(frame, expected(0.3)) > 20);
+        QVERIFY2(largestChannelDifference(frame, expected(0.6)) <= 2,
+                 qPrintable(QString::number(largestChannelDifference(frame, expected(0.6)))));
+        QVERIFY(largestChannelDifference(frame, expected(0.3)) > 20);
     }
 };
 
