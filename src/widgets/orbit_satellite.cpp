@@ -55,16 +55,13 @@ void OrbitSatellite::place()
     setSize(rect.size());
 }
 
-void OrbitSatellite::paint(QPainter *painter) { painting()(*painter); }
-
-BrandPaintedItem::Painting OrbitSatellite::painting() const
+void OrbitSatellite::paint(QPainter *painter)
 {
-    return [in = m_in, at = position(), orbitSize = m_orbitSize, dot = m_dot](QPainter &painter) {
-        if (orbitSize <= 0)
-            return;
-        painter.save();
-        painter.translate(-at);
-        BrandPainting::paintOrbit(painter, QSizeF(orbitSize, orbitSize), in, BrandPainting::OrbitDot1 << dot);
-        painter.restore();
-    };
+    if (m_orbitSize <= 0)
+        return;
+    painter->save();
+    painter->translate(-x(), -y());
+    BrandPainting::paintOrbit(*painter, QSizeF(m_orbitSize, m_orbitSize), m_in,
+                              BrandPainting::OrbitDot1 << m_dot);
+    painter->restore();
 }

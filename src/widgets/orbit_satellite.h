@@ -11,7 +11,9 @@
 /// Its parent is the orbit's `orbitSize` square: the item places and sizes itself around where the dot
 /// is, on whole pixels, and paints the dot exactly where the whole orbit would. A step of the spin then
 /// redraws a square about the dot's glow instead of the orbit's whole square, which is what keeps the
-/// button cheap to show while it turns. Repaints and moves when `orbitRotation`, `intensity`, `orbitSize`
+/// button cheap to show while it turns. It stays a picture under every renderer: the ping rings redraw
+/// the region around it more often than it moves, and blending its picture then costs less than drawing
+/// its glow again. Repaints and moves when `orbitRotation`, `intensity`, `orbitSize`
 /// or the colour set changes.
 class OrbitSatellite : public BrandPaintedItem
 {
@@ -42,9 +44,6 @@ public:
     QRectF placement() const;
 
     void paint(QPainter *painter) override;
-
-protected:
-    Painting painting() const override;
 
 Q_SIGNALS:
     void inputsChanged();
