@@ -34,7 +34,6 @@ public:
     enum Layers {
         Still = BrandPainting::OrbitStill,
         Pings = BrandPainting::OrbitPings,
-        Moving = BrandPainting::OrbitMoving,
         Whole = BrandPainting::OrbitWhole
     };
     Q_ENUM(Layers)

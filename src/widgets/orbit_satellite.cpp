@@ -14,27 +14,12 @@ OrbitSatellite::OrbitSatellite(QQuickItem *parent)
 void OrbitSatellite::setDot(int dot)
 {
     dot = std::clamp(dot, 0, BrandPainting::OrbitDotCount - 1);
-    if (!assign(m_dot, dot))
-        return;
-    place();
-    Q_EMIT inputsChanged();
+    setPlaced(m_dot, dot);
 }
 
-void OrbitSatellite::setOrbitRotation(qreal degrees)
-{
-    if (!assign(m_in.rotation, degrees))
-        return;
-    place();
-    Q_EMIT inputsChanged();
-}
+void OrbitSatellite::setOrbitRotation(qreal degrees) { setPlaced(m_in.rotation, degrees); }
 
-void OrbitSatellite::setOrbitSize(qreal size)
-{
-    if (!assign(m_orbitSize, size))
-        return;
-    place();
-    Q_EMIT inputsChanged();
-}
+void OrbitSatellite::setOrbitSize(qreal size) { setPlaced(m_orbitSize, size); }
 
 QRectF OrbitSatellite::placement() const
 {

@@ -54,6 +54,14 @@ private:
         if (assign(field, value))
             Q_EMIT inputsChanged();
     }
+    /// For the inputs that move the dot: stores, re-places and repaints when the value differs.
+    template<class T> void setPlaced(T &field, const T &value)
+    {
+        if (!assign(field, value))
+            return;
+        place();
+        Q_EMIT inputsChanged();
+    }
     void place();
 
     BrandPainting::OrbitInputs m_in;
