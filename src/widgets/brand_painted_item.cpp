@@ -39,6 +39,13 @@ QSGNode *BrandPaintedItem::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData
     auto *node = static_cast<DirectPaintNode *>(oldNode);
     if (!node)
         node = new DirectPaintNode(window());
-    node->setPainting(std::move(drawing), QRectF(QPointF(0, 0), pictureSize));
+    // Whole pixels, as the picture would be: the edge of the drawing is never cut between two.
+    const QRectF bounds = paintedArea().toAlignedRect().intersected(QRect(QPoint(0, 0), pictureSize));
+    if (bounds.isEmpty()) {
+        // (An empty rectangle would mean the whole window to the renderer.)
+        delete node;
+        return nullptr;
+    }
+    node->setPainting(std::move(drawing), bounds);
     return node;
 }

@@ -1,6 +1,7 @@
 #include "widgets/brand_painting.h"
 
 #include "widgets/brand_glyphs.h"
+#include "widgets/glow_sprite.h"
 
 #include <QLinearGradient>
 #include <QPainter>
@@ -217,18 +218,26 @@ qreal dotAngle(qreal rotation, int index)
     return rotation * rates[index];
 }
 
+/// Where dot `index` is at the spin `rotation`: its home turned about the canvas centre. Glow and dot
+/// are circles about that point, so the turn moves them and nothing else.
+QPointF dotCentre(const QSizeF &size, qreal rotation, int index)
+{
+    const OrbitDot &dot = DotTable[index];
+    const QPointF c(size.width() / 2.0, size.height() / 2.0);
+    QTransform turn;
+    turn.translate(c.x(), c.y());
+    turn.rotate(dotAngle(rotation, index));
+    turn.translate(-c.x(), -c.y());
+    return turn.map(QPointF(dot.fx * size.width(), dot.fy * size.height()));
+}
+
 } // namespace
 
 QRectF orbitDotBounds(const QSizeF &size, qreal rotation, int index)
 {
     const OrbitDot &dot = DotTable[index];
     const qreal s = shortestSide(size);
-    const QPointF c(size.width() / 2.0, size.height() / 2.0);
-    QTransform turn;
-    turn.translate(c.x(), c.y());
-    turn.rotate(dotAngle(rotation, index));
-    turn.translate(-c.x(), -c.y());
-    const QPointF centre = turn.map(QPointF(dot.fx * size.width(), dot.fy * size.height()));
+    const QPointF centre = dotCentre(size, rotation, index);
     const qreal radius = dot.glow ? s * dot.k * 2.2 : s * dot.k / 2;
     return QRectF(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius);
 }
@@ -273,9 +282,9 @@ void paintOrbit(QPainter &painter, const QSizeF &size, const OrbitInputs &in, in
         painter.drawEllipse(c, 0.89 * r, 0.89 * r);
     }
     if (in.alive && (layers & OrbitPings)) {
-        for (qreal v : {in.ping, std::fmod(in.ping + 0.5, 1.0)}) {
+        for (qreal v : pingPhases(in.ping)) {
             painter.setPen(QPen(withAlpha(in.colors.accent, (1 - v) * 0.55), 1));
-            const qreal radius = (0.4 + 0.6 * v) * r;
+            const qreal radius = pingRadius(s, v);
             painter.drawEllipse(c, radius, radius);
         }
     }
@@ -286,29 +295,24 @@ void paintOrbit(QPainter &painter, const QSizeF &size, const OrbitInputs &in, in
         if (!(layers & (OrbitDot1 << i)))
             continue;
         const OrbitDot &dot = DotTable[i];
-        painter.save();
-        painter.translate(c);
-        painter.rotate(dotAngle(in.rotation, i));
-        painter.translate(-c);
-        const QPointF home(dot.fx * size.width(), dot.fy * size.height());
-        if (dot.glow) {
-            const qreal g = s * dot.k * 2.2;
-            QRadialGradient gradient(home, g);
-            gradient.setColorAt(0, scaleAlpha(in.colors.accentGlow, in.intensity));
-            gradient.setColorAt(1, transparentGlow);
-            painter.setBrush(gradient);
-            painter.drawEllipse(home, g, g);
-        }
+        const QPointF centre = dotCentre(size, in.rotation, i);
+        if (dot.glow)
+            GlowSprite::fill(painter, centre, s * dot.k * 2.2, in.colors.accentGlow, in.intensity);
         painter.setBrush(withAlpha(colours[i], in.intensity));
-        painter.drawEllipse(home, s * dot.k / 2, s * dot.k / 2);
-        painter.restore();
+        painter.drawEllipse(centre, s * dot.k / 2, s * dot.k / 2);
     }
     painter.restore();
 }
 
+std::array<qreal, 2> pingPhases(qreal ping) { return {ping, std::fmod(ping + 0.5, 1.0)}; }
+
+qreal pingRadius(qreal side, qreal phase) { return (0.4 + 0.6 * phase) * side / 2.0; }
+
+qreal haloRadius(qreal value, qreal coreSize) { return coreSize / 2.0 * (1 + 0.7 * value); }
+
 void paintHalo(QPainter &painter, const QSizeF &size, const QColor &color, qreal value, qreal coreSize)
 {
-    const qreal radius = coreSize / 2.0 * (1 + 0.7 * value);
+    const qreal radius = haloRadius(value, coreSize);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);

@@ -33,3 +33,11 @@ BrandPaintedItem::Painting HaloPainter::painting() const
         BrandPainting::paintHalo(painter, size, color, value, coreSize);
     };
 }
+
+QRectF HaloPainter::paintedArea() const
+{
+    // A pixel beyond the radius for the antialiased edge.
+    const qreal reach = BrandPainting::haloRadius(m_value, m_coreSize) + 1;
+    const QPointF centre(width() / 2, height() / 2);
+    return QRectF(centre - QPointF(reach, reach), centre + QPointF(reach, reach));
+}

@@ -28,6 +28,9 @@ public:
 
 protected:
     Painting painting() const override;
+    /// The disc at its current size: it swells from the core's size to 1.7 times that, and only the
+    /// square around it needs redrawing at each step.
+    QRectF paintedArea() const override;
 
 Q_SIGNALS:
     void inputsChanged();

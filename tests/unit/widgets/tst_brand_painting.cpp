@@ -3,6 +3,7 @@
 #include "widgets/brand_painting.h"
 #include "widgets/brand_style.h"
 #include "widgets/globe_painter.h"
+#include "widgets/glow_sprite.h"
 #include "widgets/glyph_painter.h"
 #include "widgets/halo_painter.h"
 #include "widgets/headline_text.h"
@@ -12,7 +13,9 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QRadialGradient>
 #include <QTest>
+#include <QTransform>
 
 #include <algorithm>
 #include <cmath>
@@ -228,6 +231,71 @@ private Q_SLOTS:
         onto.end();
         QVERIFY2(largestChannelDifference(whole, stacked) <= 2,
                  qPrintable(QString::number(largestChannelDifference(whole, stacked))));
+    }
+
+    // The dots' glows are blended from a picture drawn once, on the whole pixel nearest to where the
+    // glow is: it must look like the gradient filled at the exact place, at any position, scale and
+    // strength, and be that gradient under a transform a picture cannot follow.
+    void glowLooksLikeItsGradient_data()
+    {
+        QTest::addColumn<QPointF>("centre");
+        QTest::addColumn<QTransform>("transform");
+        QTest::addColumn<qreal>("strength");
+        QTest::addColumn<qreal>("shift"); // how far the picture may land from the exact centre
+        // A quarter pixel off the grid: the nearest whole pixel is a quarter away, any other half further.
+        QTest::newRow("quarter pixel") << QPointF(80.25, 70.75) << QTransform() << 1.0 << 0.25;
+        QTest::newRow("faded, moved")
+            << QPointF(79.75, 70.25) << QTransform::fromTranslate(0.5, 0) << 0.35 << 0.25;
+        QTest::newRow("twice the scale")
+            << QPointF(40.125, 35.375) << QTransform::fromScale(2, 2) << 1.0 << 0.25;
+        QTest::newRow("turned: the gradient itself")
+            << QPointF(80.25, 70.75) << QTransform().translate(80, 70).rotate(30).translate(-80, -70) << 1.0
+            << 0.0;
+    }
+
+    void glowLooksLikeItsGradient()
+    {
+        QFETCH(QPointF, centre);
+        QFETCH(QTransform, transform);
+        QFETCH(qreal, strength);
+        QFETCH(qreal, shift);
+        // The largest glow of a 336-pixel button, in the light theme's colour (the more opaque one).
+        const qreal radius = 336 * 0.077 * 2.2 / transform.m11();
+        const QColor colour = ThemeColors::light().accentGlow;
+        const QSize size(160, 140);
+        const QImage sprite = render(size, [&](QPainter &p) {
+            p.setTransform(transform);
+            GlowSprite::fill(p, centre, radius, colour, strength);
+        });
+        const QImage exact = render(size, [&](QPainter &p) {
+            p.setTransform(transform);
+            p.setRenderHint(QPainter::Antialiasing);
+            QRadialGradient gradient(centre, radius);
+            gradient.setColorAt(0, ColorMath::scaleAlpha(colour, strength));
+            gradient.setColorAt(1, ColorMath::withAlpha(colour, 0));
+            p.setPen(Qt::NoPen);
+            p.setBrush(gradient);
+            p.drawEllipse(centre, radius, radius);
+        });
+        const int difference = largestChannelDifference(sprite, exact);
+        QVERIFY2(difference <= 2, qPrintable(QString::number(difference)));
+
+        // Where its weight sits, in device pixels: on the exact centre, give or take the allowed shift.
+        const auto weightCentre = [](const QImage &image) {
+            qreal total = 0, x = 0, y = 0;
+            for (int row = 0; row < image.height(); ++row) {
+                for (int column = 0; column < image.width(); ++column) {
+                    const int alpha = qAlpha(image.pixel(column, row));
+                    total += alpha;
+                    x += alpha * (column + 0.5);
+                    y += alpha * (row + 0.5);
+                }
+            }
+            return QPointF(x / total, y / total);
+        };
+        const QPointF offset = weightCentre(sprite) - weightCentre(exact);
+        QVERIFY2(std::abs(offset.x()) <= shift + 0.05 && std::abs(offset.y()) <= shift + 0.05,
+                 qPrintable(QStringLiteral("%1, %2").arg(offset.x()).arg(offset.y())));
     }
 
     void beamStrength_data()

@@ -52,6 +52,13 @@ private Q_SLOTS:
         QVERIFY2(largestChannelDifference(frame, expected(0.6)) <= 2,
                  qPrintable(QString::number(largestChannelDifference(frame, expected(0.6)))));
         QVERIFY(largestChannelDifference(frame, expected(0.3)) > 20);
+
+        // Only the disc's square is redrawn at each step: when it shrinks back, the larger square it
+        // covered before is redrawn too, and nothing of the larger disc stays.
+        halo.setValue(0);
+        frame = window.grabWindow();
+        QVERIFY2(largestChannelDifference(frame, expected(0)) <= 2,
+                 qPrintable(QString::number(largestChannelDifference(frame, expected(0)))));
     }
 };
 
