@@ -282,9 +282,9 @@ void paintOrbit(QPainter &painter, const QSizeF &size, const OrbitInputs &in, in
         painter.drawEllipse(c, 0.89 * r, 0.89 * r);
     }
     if (in.alive && (layers & OrbitPings)) {
-        for (qreal v : pingPhases(in.ping)) {
+        for (qreal v : {in.ping, std::fmod(in.ping + 0.5, 1.0)}) {
             painter.setPen(QPen(withAlpha(in.colors.accent, (1 - v) * 0.55), 1));
-            const qreal radius = pingRadius(s, v);
+            const qreal radius = (0.4 + 0.6 * v) * r;
             painter.drawEllipse(c, radius, radius);
         }
     }
@@ -303,10 +303,6 @@ void paintOrbit(QPainter &painter, const QSizeF &size, const OrbitInputs &in, in
     }
     painter.restore();
 }
-
-std::array<qreal, 2> pingPhases(qreal ping) { return {ping, std::fmod(ping + 0.5, 1.0)}; }
-
-qreal pingRadius(qreal side, qreal phase) { return (0.4 + 0.6 * phase) * side / 2.0; }
 
 qreal haloRadius(qreal value, qreal coreSize) { return coreSize / 2.0 * (1 + 0.7 * value); }
 

@@ -62,10 +62,6 @@ QRectF orbitDotBounds(const QSizeF &size, qreal rotation, int index);
 qreal orbitGlowReach(qreal side);
 
 /// A disc that swells from the core's size to 1.7 times it and fades out as `value` goes 0 → 1.
-/// The two ping rings' phases for `ping`: it and the phase half a cycle on.
-std::array<qreal, 2> pingPhases(qreal ping);
-/// The radius of a ping ring at `phase` on an orbit of side `side`.
-qreal pingRadius(qreal side, qreal phase);
 /// The halo's radius at `value` around a core of `coreSize`.
 qreal haloRadius(qreal value, qreal coreSize);
 void paintHalo(QPainter &painter, const QSizeF &size, const QColor &color, qreal value, qreal coreSize);
