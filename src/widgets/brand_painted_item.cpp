@@ -20,6 +20,15 @@ void BrandPaintedItem::requestRepaint()
 
 QSGNode *BrandPaintedItem::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *data)
 {
+    // Whole pixels of the picture's own size (the painted item's path would round the item's size to
+    // it), so the edge of the drawing is never cut between two. With nothing to draw there is no node:
+    // a painting node is redrawn in every frame, and an empty rectangle means the whole window to the
+    // software renderer.
+    const QRect bounds = paintedArea().toAlignedRect().intersected(QRect(QPoint(0, 0), size().toSize()));
+    if (bounds.isEmpty()) {
+        delete oldNode;
+        return nullptr;
+    }
     const bool software =
         window() && window()->rendererInterface()->graphicsApi() == QSGRendererInterface::Software;
     Painting drawing = software ? painting() : Painting{};
@@ -30,22 +39,9 @@ QSGNode *BrandPaintedItem::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData
     }
     if (!drawing)
         return QQuickPaintedItem::updatePaintNode(oldNode, data);
-    // The picture's own size: the painted item's path would round the item's size to it.
-    const QSize pictureSize = size().toSize();
-    if (pictureSize.isEmpty()) {
-        delete oldNode;
-        return nullptr;
-    }
     auto *node = static_cast<DirectPaintNode *>(oldNode);
     if (!node)
         node = new DirectPaintNode(window());
-    // Whole pixels, as the picture would be: the edge of the drawing is never cut between two.
-    const QRectF bounds = paintedArea().toAlignedRect().intersected(QRect(QPoint(0, 0), pictureSize));
-    if (bounds.isEmpty()) {
-        // (An empty rectangle would mean the whole window to the renderer.)
-        delete node;
-        return nullptr;
-    }
     node->setPainting(std::move(drawing), bounds);
     return node;
 }

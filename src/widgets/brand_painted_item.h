@@ -33,8 +33,8 @@ protected:
     /// The item's drawing for its current inputs and size, holding copies of them; empty (the default)
     /// keeps the picture under every renderer. An item returns one always or never.
     virtual Painting painting() const { return {}; }
-    /// The part of the item `painting()` can touch for the current inputs; the renderer redraws no more
-    /// of the frame for it. The whole item by default.
+    /// The part of the item the drawing can touch for the current inputs; the renderer redraws no more
+    /// of the frame for it, and an item with none has no node at all. The whole item by default.
     virtual QRectF paintedArea() const { return QRectF(QPointF(0, 0), size()); }
 
     QSGNode *updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *data) override;

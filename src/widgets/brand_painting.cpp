@@ -260,19 +260,12 @@ void paintOrbit(QPainter &painter, const QSizeF &size, const OrbitInputs &in, in
     const qreal s = shortestSide(size);
     const qreal r = s / 2.0;
     const QPointF c(size.width() / 2.0, size.height() / 2.0);
-    const QColor transparentGlow = withAlpha(in.colors.accentGlow, 0);
 
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
 
-    if ((layers & OrbitStill) && in.glow > 0) {
-        QRadialGradient g(c, 0.9 * r);
-        g.setColorAt(0, scaleAlpha(in.colors.accentGlow, in.glow));
-        g.setColorAt(1, transparentGlow);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(g);
-        painter.drawEllipse(c, 0.9 * r, 0.9 * r);
-    }
+    if ((layers & OrbitStill) && in.glow > 0)
+        GlowSprite::fillGradient(painter, c, 0.9 * r, scaleAlpha(in.colors.accentGlow, in.glow));
 
     painter.setBrush(Qt::NoBrush);
     if (layers & OrbitStill) {

@@ -61,9 +61,9 @@ QRectF orbitDotBounds(const QSizeF &size, qreal rotation, int index);
 /// How far past the sides of an S × S orbit the dots' glows reach, wherever the spin has carried them.
 qreal orbitGlowReach(qreal side);
 
-/// A disc that swells from the core's size to 1.7 times it and fades out as `value` goes 0 → 1.
 /// The halo's radius at `value` around a core of `coreSize`.
 qreal haloRadius(qreal value, qreal coreSize);
+/// A disc that swells from the core's size to 1.7 times it and fades out as `value` goes 0 → 1.
 void paintHalo(QPainter &painter, const QSizeF &size, const QColor &color, qreal value, qreal coreSize);
 
 void paintSpinner(QPainter &painter, const QSizeF &size, qreal progress, const QColor &color);

@@ -26,16 +26,6 @@ struct Sprite
 /// sizes or themes passes through more, and the oldest are dropped.
 constexpr std::size_t Kept = 8;
 
-void fillGradient(QPainter &painter, const QPointF &centre, qreal radius, const QColor &from)
-{
-    QRadialGradient gradient(centre, radius);
-    gradient.setColorAt(0, from);
-    gradient.setColorAt(1, ColorMath::withAlpha(from, 0));
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(gradient);
-    painter.drawEllipse(centre, radius, radius);
-}
-
 /// The glow of `radius` device pixels centred on the corner shared by the picture's four middle pixels.
 const QImage &sprite(qreal radius, const QColor &colour)
 {
@@ -63,6 +53,16 @@ const QImage &sprite(qreal radius, const QColor &colour)
 }
 
 } // namespace
+
+void fillGradient(QPainter &painter, const QPointF &centre, qreal radius, const QColor &from)
+{
+    QRadialGradient gradient(centre, radius);
+    gradient.setColorAt(0, from);
+    gradient.setColorAt(1, ColorMath::withAlpha(from, 0));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(gradient);
+    painter.drawEllipse(centre, radius, radius);
+}
 
 void fill(QPainter &painter, const QPointF &centre, qreal radius, const QColor &colour, qreal strength)
 {

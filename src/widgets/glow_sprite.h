@@ -22,4 +22,8 @@ namespace GlowSprite {
 /// Pictures are kept per thread for the last few radii and colours asked for.
 void fill(QPainter &painter, const QPointF &centre, qreal radius, const QColor &colour, qreal strength);
 
+/// The same glow filled as the gradient itself, for one drawn once (the orbit's still glow) and for the
+/// cases the picture cannot serve.
+void fillGradient(QPainter &painter, const QPointF &centre, qreal radius, const QColor &from);
+
 } // namespace GlowSprite

@@ -44,6 +44,13 @@ BrandPaintedItem::Painting OrbitPainter::painting() const
     return drawing();
 }
 
+QRectF OrbitPainter::paintedArea() const
+{
+    if (!m_in.alive && !(m_layers & ~BrandPainting::OrbitPings))
+        return {};
+    return BrandPaintedItem::paintedArea();
+}
+
 BrandPaintedItem::Painting OrbitPainter::drawing() const
 {
     return [in = m_in, layers = m_layers, size = size(), orbitSize = m_orbitSize](QPainter &painter) {

@@ -63,6 +63,8 @@ protected:
     /// The still layer keeps its picture (its large glow is cheaper blended than drawn again); the
     /// moving layers paint straight into the frame.
     Painting painting() const override;
+    /// Nothing for an item of ping rings alone while there are no pings.
+    QRectF paintedArea() const override;
 
 Q_SIGNALS:
     void inputsChanged();

@@ -69,9 +69,6 @@ FocusScope {
     }
     OrbitPainter {
         objectName: "orbitPings"
-        // Nothing to draw without pings, and a drawing made straight into the frame is redrawn in every
-        // frame the software renderer draws while it is shown.
-        visible: motion.alive
         anchors.centerIn: parent
         orbitSize: root.size
         layers: OrbitPainter.Pings
