@@ -2,14 +2,32 @@
 
 #include "core/theme/theme_cubit.h"
 
+#include <QFile>
 #include <QFont>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QQmlEngine>
+#include <QResource>
 #include <QVariantAnimation>
 
 Q_LOGGING_CATEGORY(lcAppTheme, "quorvel.theme.fonts", QtWarningMsg)
+
+namespace {
+
+/// A font file's bytes. A file stored uncompressed in the binary is handed over where it lies, so the
+/// font database and FreeType read the mapped binary and keep no copy of their own (the application font
+/// loaded by path is read into memory twice: once on loading, again when a face is first used).
+QByteArray fontData(const QString &path)
+{
+    const QResource resource(path);
+    if (resource.isValid() && resource.compressionAlgorithm() == QResource::NoCompression)
+        return QByteArray::fromRawData(reinterpret_cast<const char *>(resource.data()), resource.size());
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
 
 AppTheme &AppTheme::instance()
 {
@@ -48,7 +66,7 @@ void AppTheme::loadFonts()
     };
     for (const char *file : files) {
         const QString path = QStringLiteral(":/assets/fonts/") + QLatin1String(file);
-        const int id = QFontDatabase::addApplicationFont(path);
+        const int id = QFontDatabase::addApplicationFontFromData(fontData(path));
         if (id < 0) {
             qCWarning(lcAppTheme) << "Theme: font not loaded:" << path;
             continue;
