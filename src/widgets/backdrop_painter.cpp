@@ -2,6 +2,8 @@
 
 #include "widgets/brand_painting.h"
 
+#include <QPainter>
+
 BackdropPainter::BackdropPainter(QQuickItem *parent)
     : BrandPaintedItem(parent)
 {
@@ -19,7 +21,27 @@ void BackdropPainter::setBeams(bool beams)
         Q_EMIT inputsChanged();
 }
 
+void BackdropPainter::setGlobeOpacity(qreal opacity)
+{
+    if (assign(m_globeOpacity, opacity))
+        Q_EMIT inputsChanged();
+}
+
+void BackdropPainter::setGlobeRect(const QRectF &rect)
+{
+    if (assign(m_globeRect, rect))
+        Q_EMIT inputsChanged();
+}
+
 void BackdropPainter::paint(QPainter *painter)
 {
     BrandPainting::paintBackdrop(*painter, size(), m_colors, m_beams);
+    // In the backdrop's own picture rather than a picture of its own: the globe is faint and large, and a
+    // second picture of nearly the window's size would be kept and blended under every change above it.
+    if (m_globeOpacity <= 0 || m_globeRect.isEmpty())
+        return;
+    painter->save();
+    painter->setOpacity(m_globeOpacity);
+    BrandPainting::paintTintedGlobe(*painter, m_globeRect, m_colors.accent, m_colors.accentSecond);
+    painter->restore();
 }

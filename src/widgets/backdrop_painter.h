@@ -5,14 +5,17 @@
 
 #include <QtQml/qqmlregistration.h>
 
-/// The page backdrop: grid, bottom glow and, with `beams`, the two blurred light beams. Repaints when
-/// the colour set or `beams` changes (and when its size does).
+/// The page backdrop: grid, bottom glow and, with `beams`, the two blurred light beams; with a
+/// `globeOpacity` above 0, the faint tinted globe filling `globeRect` (item coordinates) over them, in the
+/// same picture. Repaints when an input changes (and when its size does).
 class BackdropPainter : public BrandPaintedItem
 {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(ThemeColors colors READ colors WRITE setColors NOTIFY inputsChanged)
     Q_PROPERTY(bool beams READ beams WRITE setBeams NOTIFY inputsChanged)
+    Q_PROPERTY(qreal globeOpacity READ globeOpacity WRITE setGlobeOpacity NOTIFY inputsChanged)
+    Q_PROPERTY(QRectF globeRect READ globeRect WRITE setGlobeRect NOTIFY inputsChanged)
 
 public:
     explicit BackdropPainter(QQuickItem *parent = nullptr);
@@ -21,6 +24,10 @@ public:
     void setColors(const ThemeColors &colors);
     bool beams() const { return m_beams; }
     void setBeams(bool beams);
+    qreal globeOpacity() const { return m_globeOpacity; }
+    void setGlobeOpacity(qreal opacity);
+    QRectF globeRect() const { return m_globeRect; }
+    void setGlobeRect(const QRectF &rect);
 
     void paint(QPainter *painter) override;
 
@@ -30,4 +37,6 @@ Q_SIGNALS:
 private:
     ThemeColors m_colors = ThemeColors::dark();
     bool m_beams = true;
+    qreal m_globeOpacity = 0;
+    QRectF m_globeRect;
 };

@@ -195,6 +195,33 @@ void paintGlobe(QPainter &painter, const QSizeF &size)
     painter.restore();
 }
 
+void paintTintedGlobe(QPainter &painter, const QRectF &rect, const QColor &top, const QColor &bottom)
+{
+    if (!top.isValid() || !bottom.isValid()) {
+        painter.save();
+        painter.translate(rect.topLeft());
+        paintGlobe(painter, rect.size());
+        painter.restore();
+        return;
+    }
+    // The lines are masked (source-in) on a layer of their own, so the tint reaches nothing under them.
+    const QTransform &t = painter.transform();
+    const qreal dpr = painter.device()->devicePixelRatio() * std::hypot(t.m11(), t.m12());
+    QImage layer((rect.size() * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+    layer.setDevicePixelRatio(dpr);
+    layer.fill(Qt::transparent);
+    {
+        QPainter lp(&layer);
+        paintGlobe(lp, rect.size());
+        QLinearGradient tint(0, 0, 0, rect.height());
+        tint.setColorAt(0, top);
+        tint.setColorAt(1, bottom);
+        lp.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        lp.fillRect(QRectF(QPointF(0, 0), rect.size()), tint);
+    }
+    painter.drawImage(rect, layer);
+}
+
 namespace {
 
 struct OrbitDot

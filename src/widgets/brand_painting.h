@@ -28,6 +28,9 @@ std::optional<QPointF> projectGlobePoint(double latitude, double longitude);
 const std::array<QPointF, 7> &globeLocations();
 /// The wire-frame globe in white at fixed alphas, centred, radius 0.47 × S.
 void paintGlobe(QPainter &painter, const QSizeF &size);
+/// The globe filling `rect`, its lines tinted top to bottom from `top` to `bottom` (white when either is
+/// invalid), at the painter's opacity.
+void paintTintedGlobe(QPainter &painter, const QRectF &rect, const QColor &top, const QColor &bottom);
 
 struct OrbitInputs
 {

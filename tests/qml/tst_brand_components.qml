@@ -71,13 +71,6 @@ Item {
             compare(findChild(tile, "fallbackText").visible, false)
         }
 
-        function test_backdropGlobeOnlyWithOpacity() {
-            const host = createTemporaryObject(backdropComponent, parent)
-            compare(findChild(host, "backdropGlobe"), null)
-            host.children[0].globeOpacity = 0.07
-            verify(findChild(host, "backdropGlobe") !== null)
-        }
-
         function test_cardIsAButtonOnlyWithAction() {
             let presses = 0
             const still = createTemporaryObject(cardComponent, parent)

@@ -12,27 +12,17 @@ Item {
     property real globeWidthFactor: 1
 
     anchors.fill: parent
-    clip: true
     enabled: false
     Accessible.ignored: true
 
     BackdropPainter {
+        readonly property real side: root.width * root.globeWidthFactor
+
         anchors.fill: parent
         colors: AppTheme.colors
         beams: root.beams
-    }
-
-    Loader {
-        active: root.globeOpacity > 0
-        readonly property real side: root.width * root.globeWidthFactor
-        width: side
-        height: side
-        x: (root.width - side) / 2 * (1 + root.globeAlignment.x)
-        y: (root.height - side) / 2 * (1 + root.globeAlignment.y)
-        opacity: root.globeOpacity
-        sourceComponent: BrandGlobe {
-            objectName: "backdropGlobe"
-        }
-        onLoaded: item.width = Qt.binding(() => width)
+        globeOpacity: root.globeOpacity
+        globeRect: Qt.rect((root.width - side) / 2 * (1 + root.globeAlignment.x),
+                           (root.height - side) / 2 * (1 + root.globeAlignment.y), side, side)
     }
 }

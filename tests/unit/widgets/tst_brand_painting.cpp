@@ -326,6 +326,41 @@ private Q_SLOTS:
         QVERIFY(backdrop(true) != backdrop(false));
     }
 
+    // The faint globe is part of the backdrop's own picture: drawn only with an opacity and a place, and
+    // nowhere outside that place, the edges of the backdrop cutting it.
+    void backdropHoldsTheGlobeInItsPlace()
+    {
+        BackdropPainter backdrop;
+        backdrop.setSize(QSizeF(300, 200));
+        backdrop.setBeams(false);
+        const auto picture = [&backdrop] {
+            return render(QSize(300, 200), [&backdrop](QPainter &p) { backdrop.paint(&p); });
+        };
+        const QImage plain = picture();
+        backdrop.setGlobeOpacity(0.07);
+        QCOMPARE(picture(), plain);
+
+        const QRectF place(-15, 120, 330, 330);
+        backdrop.setGlobeRect(place);
+        const QImage withGlobe = picture();
+        int changed = 0;
+        for (int y = 0; y < plain.height(); ++y) {
+            for (int x = 0; x < plain.width(); ++x) {
+                if (withGlobe.pixel(x, y) == plain.pixel(x, y))
+                    continue;
+                ++changed;
+                QVERIFY2(place.contains(QPointF(x + 0.5, y + 0.5)),
+                         qPrintable(QStringLiteral("%1,%2").arg(x).arg(y)));
+            }
+        }
+        QVERIFY(changed > 100);
+        // Faint: no channel moves by more than its opacity's share.
+        QVERIFY(largestChannelDifference(withGlobe, plain) <= int(std::ceil(0.07 * 255)));
+
+        backdrop.setGlobeOpacity(0);
+        QCOMPARE(picture(), plain);
+    }
+
     // Each painter asks for a new frame only when a compared input changes.
     void repaintRules()
     {
@@ -384,9 +419,14 @@ private Q_SLOTS:
         backdrop.setColors(ThemeColors::dark());
         backdrop.setBeams(true);
         QCOMPARE(backdrop.repaintRequests(), b0);
+        backdrop.setGlobeOpacity(0);
+        backdrop.setGlobeRect({});
+        QCOMPARE(backdrop.repaintRequests(), b0);
         backdrop.setBeams(false);
         backdrop.setColors(ThemeColors::light());
-        QCOMPARE(backdrop.repaintRequests(), b0 + 2);
+        backdrop.setGlobeOpacity(0.07);
+        backdrop.setGlobeRect(QRectF(0, 0, 50, 50));
+        QCOMPARE(backdrop.repaintRequests(), b0 + 4);
 
         // The globe has no inputs of its own: nothing but its tint asks it to paint again.
         GlobePainter globe;
