@@ -2,7 +2,10 @@
 
 #include "widgets/direct_paint_node.h"
 
+#include <QImage>
+#include <QPainter>
 #include <QQuickWindow>
+#include <QSGImageNode>
 #include <QSGRendererInterface>
 
 BrandPaintedItem::BrandPaintedItem(QQuickItem *parent)
@@ -25,7 +28,7 @@ QSGNode *BrandPaintedItem::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData
     // a painting node is redrawn in every frame, and an empty rectangle means the whole window to the
     // software renderer.
     const QRect bounds = paintedArea().toAlignedRect().intersected(QRect(QPoint(0, 0), size().toSize()));
-    if (bounds.isEmpty()) {
+    if (bounds.isEmpty() || !isVisible()) {
         delete oldNode;
         return nullptr;
     }
@@ -37,11 +40,73 @@ QSGNode *BrandPaintedItem::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData
         delete oldNode;
         oldNode = nullptr;
     }
-    if (!drawing)
-        return QQuickPaintedItem::updatePaintNode(oldNode, data);
+    if (!drawing) {
+        // Shown scaled or turned, the item keeps Qt's painted-item node: the renderer measured cheaper
+        // at resampling its picture in every frame than an image node's.
+        const bool picture = software && itemTransform(nullptr, nullptr).type() <= QTransform::TxTranslate;
+        if (oldNode && picture != m_holdsPicture) {
+            delete oldNode;
+            oldNode = nullptr;
+        }
+        m_holdsPicture = picture;
+        return picture ? updatePicture(oldNode) : QQuickPaintedItem::updatePaintNode(oldNode, data);
+    }
     auto *node = static_cast<DirectPaintNode *>(oldNode);
     if (!node)
         node = new DirectPaintNode(window());
     node->setPainting(std::move(drawing), bounds);
+    return node;
+}
+
+void BrandPaintedItem::itemChange(ItemChange change, const ItemChangeData &value)
+{
+    // Hidden with its page or on its own, the item lets its picture go; shown again, it paints anew.
+    if (change == ItemVisibleHasChanged)
+        update();
+    QQuickPaintedItem::itemChange(change, value);
+}
+
+QSGNode *BrandPaintedItem::updatePicture(QSGNode *oldNode)
+{
+    // The pixels the painted item's own node would paint (the item's rounded size at the window's pixel
+    // ratio, cleared, antialiased as the item asks), but only those of the painted area: a card's room
+    // for a shadow it does not cast costs neither memory nor blending.
+    const QSize itemSize(qRound(width()), qRound(height()));
+    const QSize itemPixels = itemSize * window()->effectiveDevicePixelRatio();
+    if (itemPixels.isEmpty()) {
+        delete oldNode;
+        return nullptr;
+    }
+    const qreal sx = qreal(itemPixels.width()) / itemSize.width();
+    const qreal sy = qreal(itemPixels.height()) / itemSize.height();
+    const QRectF area = paintedArea();
+    const QRect pixels = QRectF(area.x() * sx, area.y() * sy, area.width() * sx, area.height() * sy)
+                             .toAlignedRect()
+                             .intersected(QRect(QPoint(0, 0), itemPixels));
+    if (pixels.isEmpty()) {
+        delete oldNode;
+        return nullptr;
+    }
+    QImage picture(pixels.size(), QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::transparent);
+    {
+        QPainter painter(&picture);
+        if (antialiasing())
+            painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing
+                                   | QPainter::SmoothPixmapTransform);
+        painter.translate(-pixels.topLeft());
+        painter.scale(sx, sy);
+        paint(&painter);
+    }
+    auto *node = static_cast<QSGImageNode *>(oldNode);
+    if (!node) {
+        node = window()->createImageNode();
+        node->setOwnsTexture(true);
+    }
+    // The texture shares the picture's pixels; the node lets the previous texture go.
+    node->setTexture(window()->createTextureFromImage(picture, QQuickWindow::TextureHasAlphaChannel));
+    node->setRect(QRectF(pixels.x() / sx, pixels.y() / sy, pixels.width() / sx, pixels.height() / sy));
+    node->setSourceRect(QRectF(QPointF(0, 0), pixels.size()));
+    node->setFiltering(smooth() ? QSGTexture::Linear : QSGTexture::Nearest);
     return node;
 }

@@ -12,6 +12,11 @@
 /// Quick's software renderer it then paints straight into the window's frame (`DirectPaintNode`) instead
 /// of into a picture of its size that is blended in afterwards; other renderers keep the picture. Either
 /// way the drawing is the same, clipped to the same whole-pixel rectangle.
+///
+/// Under the software renderer the picture of any other item shown unscaled is held once, in the texture
+/// of an image node, and covers only `paintedArea()` (Qt's own painted-item node keeps a second,
+/// never-shown copy of it for texture providers, which these items are not); a scaled or turned item
+/// keeps Qt's node. A hidden item holds no picture at all: it is painted again when it is shown.
 class BrandPaintedItem : public QQuickPaintedItem
 {
     Q_OBJECT
@@ -34,10 +39,12 @@ protected:
     /// keeps the picture under every renderer. An item returns one always or never.
     virtual Painting painting() const { return {}; }
     /// The part of the item the drawing can touch for the current inputs; the renderer redraws no more
-    /// of the frame for it, and an item with none has no node at all. The whole item by default.
+    /// of the frame for it, a picture covers no more, and an item with none has no node at all. The
+    /// whole item by default.
     virtual QRectF paintedArea() const { return QRectF(QPointF(0, 0), size()); }
 
     QSGNode *updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *data) override;
+    void itemChange(ItemChange change, const ItemChangeData &value) override;
 
     /// Stores `value` into `field` and repaints when it differs; answers whether it changed.
     template<class T> bool assign(T &field, const T &value)
@@ -50,5 +57,8 @@ protected:
     }
 
 private:
+    QSGNode *updatePicture(QSGNode *oldNode);
+
     int m_repaintRequests = 0;
+    bool m_holdsPicture = false; ///< the node is an image node of `updatePicture`
 };

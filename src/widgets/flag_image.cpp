@@ -4,9 +4,8 @@
 #include <QPainterPath>
 
 FlagImage::FlagImage(QQuickItem *parent)
-    : QQuickPaintedItem(parent)
+    : BrandPaintedItem(parent)
 {
-    setAntialiasing(true);
 }
 
 void FlagImage::setSource(const QString &source)

@@ -1,12 +1,13 @@
 #pragma once
 
+#include "widgets/brand_painted_item.h"
+
 #include <QImage>
-#include <QQuickPaintedItem>
 #include <QtQml/qqmlregistration.h>
 
 /// A picture from the resources (or a file) drawn with rounded corners. `ready` tells whether it could
 /// be loaded; the flag tile shows its fallback text otherwise.
-class FlagImage : public QQuickPaintedItem
+class FlagImage : public BrandPaintedItem
 {
     Q_OBJECT
     QML_ELEMENT

@@ -60,6 +60,16 @@ qreal GlassCardDecoration::shadowExtent() const
     return GlowSpread + GlowOffsetY + 3 * GlowBlur / 2;
 }
 
+QRectF GlassCardDecoration::paintedArea(const QRectF &card) const
+{
+    if (lime) {
+        const qreal e = shadowExtent();
+        return card.adjusted(-e, -e, e, e);
+    }
+    // The border and the fill stay inside the card; the faint shadow sits a pixel lower.
+    return card.adjusted(-1, -1, 1, 2);
+}
+
 void GlassCardDecoration::paint(QPainter &painter, const QRectF &card) const
 {
     using ColorMath::over;
@@ -94,7 +104,7 @@ void GlassCardDecoration::paint(QPainter &painter, const QRectF &card) const
 }
 
 GlassDecoration::GlassDecoration(QQuickItem *parent)
-    : QQuickPaintedItem(parent)
+    : BrandPaintedItem(parent)
 {
     m_d.colors = ThemeColors::dark();
     setAntialiasing(true);
@@ -139,16 +149,19 @@ void GlassDecoration::setLime(bool lime)
     apply(next);
 }
 
-void GlassDecoration::paint(QPainter *painter)
+QRectF GlassDecoration::card() const
 {
     const qreal m = margin();
-    m_d.paint(*painter, QRectF(m, m, width() - 2 * m, height() - 2 * m));
+    return QRectF(m, m, width() - 2 * m, height() - 2 * m);
 }
 
+QRectF GlassDecoration::paintedArea() const { return m_d.paintedArea(card()); }
+
+void GlassDecoration::paint(QPainter *painter) { m_d.paint(*painter, card()); }
+
 SoftShadow::SoftShadow(QQuickItem *parent)
-    : QQuickPaintedItem(parent)
+    : BrandPaintedItem(parent)
 {
-    setAntialiasing(true);
 }
 
 qreal SoftShadow::reach() const

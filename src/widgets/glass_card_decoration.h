@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/theme/theme_colors.h"
+#include "widgets/brand_painted_item.h"
 
-#include <QQuickPaintedItem>
 #include <QtQml/qqmlregistration.h>
 
 class QPainter;
@@ -24,6 +24,9 @@ struct GlassCardDecoration
 
     /// How far the shadows reach beyond the card on any side.
     qreal shadowExtent() const;
+    /// What `paint` can touch for a card occupying `card`: the glow's reach when lime, else the card and
+    /// the pixel of the light theme's shadow.
+    QRectF paintedArea(const QRectF &card) const;
     /// Paints the card occupying `card` (shadows may spill around it).
     void paint(QPainter &painter, const QRectF &card) const;
     bool operator==(const GlassCardDecoration &) const = default;
@@ -36,7 +39,7 @@ void paintSoftShadow(QPainter &painter, const QRectF &shape, qreal radius, const
 
 /// A soft shadow for QML, for shapes the glass card does not cover (the connect button's ring, the toast
 /// card, icon badges). The item is `reach` larger than the shape on every side.
-class SoftShadow : public QQuickPaintedItem
+class SoftShadow : public BrandPaintedItem
 {
     Q_OBJECT
     QML_ELEMENT
@@ -90,7 +93,7 @@ private:
 
 /// `glassCardDecoration` for QML: the item is `margin` larger than the card on every side, so the shadows
 /// have room; place it with `anchors.fill: card; anchors.margins: -margin`.
-class GlassDecoration : public QQuickPaintedItem
+class GlassDecoration : public BrandPaintedItem
 {
     Q_OBJECT
     QML_ELEMENT
@@ -119,7 +122,11 @@ public:
 Q_SIGNALS:
     void changed();
 
+protected:
+    QRectF paintedArea() const override;
+
 private:
+    QRectF card() const;
     void apply(const GlassCardDecoration &next);
     GlassCardDecoration m_d;
 };

@@ -10,10 +10,9 @@
 #include <QTextDocument>
 
 HeadlineText::HeadlineText(QQuickItem *parent)
-    : QQuickPaintedItem(parent)
+    : BrandPaintedItem(parent)
     , m_doc(new QTextDocument)
 {
-    setAntialiasing(true);
     m_style = AppTextStyles::instance().headlineMedium();
     m_doc->setDocumentMargin(0);
 }

@@ -2,8 +2,8 @@
 
 #include "core/theme/app_text_styles.h"
 #include "core/theme/theme_colors.h"
+#include "widgets/brand_painted_item.h"
 
-#include <QQuickPaintedItem>
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
 
@@ -13,7 +13,7 @@ class QTextDocument;
 /// (dark theme: a horizontal accent → second-accent gradient laid over a fixed 360 × 48 box; light
 /// theme: accent text), the rest in `style`. In the dark theme the whole headline is multiplied by a
 /// vertical gradient from headline top to headline bottom.
-class HeadlineText : public QQuickPaintedItem
+class HeadlineText : public BrandPaintedItem
 {
     Q_OBJECT
     QML_ELEMENT

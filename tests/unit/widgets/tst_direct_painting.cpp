@@ -1,15 +1,37 @@
 // Under the software renderer an animated painter draws straight into the window's frame: the frame must
-// hold exactly its drawing at its exact position, and the next drawing once an input changes.
+// hold exactly its drawing at its exact position, and the next drawing once an input changes. A still
+// painter's picture must show the whole drawing while covering only what it paints, and be let go while
+// the item is hidden.
 
 #include "support/image_difference.h"
 #include "widgets/brand_painting.h"
+#include "widgets/glass_card_decoration.h"
 #include "widgets/halo_painter.h"
 
 #include <QImage>
 #include <QPainter>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSGImageNode>
 #include <QTest>
+
+namespace {
+
+// The node the card hands the scene graph, to see what it holds.
+class WatchedCard : public GlassDecoration
+{
+public:
+    QSGNode *node = nullptr;
+
+protected:
+    QSGNode *updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *data) override
+    {
+        node = GlassDecoration::updatePaintNode(oldNode, data);
+        return node;
+    }
+};
+
+} // namespace
 
 class TestDirectPainting : public QObject
 {
@@ -59,6 +81,53 @@ private Q_SLOTS:
         frame = window.grabWindow();
         QVERIFY2(largestChannelDifference(frame, expected(0)) <= 2,
                  qPrintable(QString::number(largestChannelDifference(frame, expected(0)))));
+    }
+
+    void stillPictureCoversItsDrawingOnlyWhileShown()
+    {
+        QQuickWindow window;
+        window.setColor(Qt::black);
+        window.resize(260, 220);
+        QQuickItem page(window.contentItem());
+        WatchedCard card;
+        card.setParentItem(&page);
+        card.setPosition(QPointF(5, 3));
+        card.setSize(QSizeF(250, 210));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        const qreal m = card.margin();
+        const QRectF cardRect(m, m, card.width() - 2 * m, card.height() - 2 * m);
+        QImage black(window.size(), QImage::Format_ARGB32_Premultiplied);
+        black.fill(Qt::black);
+        QImage expected = black;
+        {
+            QPainter painter(&expected);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.translate(card.position());
+            GlassCardDecoration decoration;
+            decoration.colors = ThemeColors::dark();
+            decoration.paint(painter, cardRect);
+        }
+        QImage frame = window.grabWindow();
+        QVERIFY2(largestChannelDifference(frame, expected) <= 2,
+                 qPrintable(QString::number(largestChannelDifference(frame, expected))));
+        // Only the card and its one-pixel shadow are held, not the room kept for a lime glow.
+        auto *picture = dynamic_cast<QSGImageNode *>(card.node);
+        QVERIFY(picture);
+        QVERIFY(picture->rect().contains(cardRect));
+        QVERIFY(picture->rect().width() <= cardRect.width() + 4);
+
+        page.setVisible(false);
+        frame = window.grabWindow();
+        QCOMPARE(card.node, nullptr);
+        QCOMPARE(largestChannelDifference(frame, black), 0);
+
+        page.setVisible(true);
+        frame = window.grabWindow();
+        QVERIFY(card.node);
+        QVERIFY2(largestChannelDifference(frame, expected) <= 2,
+                 qPrintable(QString::number(largestChannelDifference(frame, expected))));
     }
 };
 
