@@ -107,7 +107,6 @@ GlassDecoration::GlassDecoration(QQuickItem *parent)
     : BrandPaintedItem(parent)
 {
     m_d.colors = ThemeColors::dark();
-    setAntialiasing(true);
 }
 
 qreal GlassDecoration::margin() const { return m_d.shadowExtent(); }

@@ -21,7 +21,6 @@ QPointF onCircle(const QPointF &centre, qreal radius, qreal degrees)
 RadialGaugePainter::RadialGaugePainter(QQuickItem *parent)
     : BrandPaintedItem(parent)
 {
-    setAntialiasing(true);
 }
 
 void RadialGaugePainter::setColors(const ThemeColors &colors)
