@@ -21,13 +21,28 @@ void BrandPaintedItem::requestRepaint()
     Q_EMIT repainted();
 }
 
+namespace {
+
+/// Which of the three ways of painting a node serves.
+enum class NodeKind { Direct, Picture, PaintedItem };
+
+NodeKind kindOf(QSGNode *node)
+{
+    if (node->type() == QSGNode::RenderNodeType)
+        return NodeKind::Direct;
+    return dynamic_cast<QSGImageNode *>(node) ? NodeKind::Picture : NodeKind::PaintedItem;
+}
+
+} // namespace
+
 QSGNode *BrandPaintedItem::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *data)
 {
     // Whole pixels of the picture's own size (the painted item's path would round the item's size to
     // it), so the edge of the drawing is never cut between two. With nothing to draw there is no node:
     // a painting node is redrawn in every frame, and an empty rectangle means the whole window to the
     // software renderer.
-    const QRect bounds = paintedArea().toAlignedRect().intersected(QRect(QPoint(0, 0), size().toSize()));
+    const QRectF area = paintedArea();
+    const QRect bounds = area.toAlignedRect().intersected(QRect(QPoint(0, 0), size().toSize()));
     if (bounds.isEmpty() || !isVisible()) {
         delete oldNode;
         return nullptr;
@@ -35,22 +50,21 @@ QSGNode *BrandPaintedItem::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData
     const bool software =
         window() && window()->rendererInterface()->graphicsApi() == QSGRendererInterface::Software;
     Painting drawing = software ? painting() : Painting{};
-    // A node of the other kind (the item changed which way it paints) is not reused.
-    if (oldNode && (oldNode->type() == QSGNode::RenderNodeType) != bool(drawing)) {
+    // Shown scaled or turned, a still item keeps Qt's painted-item node: the renderer measured cheaper at
+    // resampling its picture in every frame than an image node's.
+    const NodeKind kind = drawing ? NodeKind::Direct
+                          : software && itemTransform(nullptr, nullptr).type() <= QTransform::TxTranslate
+                              ? NodeKind::Picture
+                              : NodeKind::PaintedItem;
+    // A node of another kind (the item changed which way it paints) is not reused.
+    if (oldNode && kindOf(oldNode) != kind) {
         delete oldNode;
         oldNode = nullptr;
     }
-    if (!drawing) {
-        // Shown scaled or turned, the item keeps Qt's painted-item node: the renderer measured cheaper
-        // at resampling its picture in every frame than an image node's.
-        const bool picture = software && itemTransform(nullptr, nullptr).type() <= QTransform::TxTranslate;
-        if (oldNode && picture != m_holdsPicture) {
-            delete oldNode;
-            oldNode = nullptr;
-        }
-        m_holdsPicture = picture;
-        return picture ? updatePicture(oldNode) : QQuickPaintedItem::updatePaintNode(oldNode, data);
-    }
+    if (kind == NodeKind::Picture)
+        return updatePicture(oldNode, area);
+    if (kind == NodeKind::PaintedItem)
+        return QQuickPaintedItem::updatePaintNode(oldNode, data);
     auto *node = static_cast<DirectPaintNode *>(oldNode);
     if (!node)
         node = new DirectPaintNode(window());
@@ -66,7 +80,7 @@ void BrandPaintedItem::itemChange(ItemChange change, const ItemChangeData &value
     QQuickPaintedItem::itemChange(change, value);
 }
 
-QSGNode *BrandPaintedItem::updatePicture(QSGNode *oldNode)
+QSGNode *BrandPaintedItem::updatePicture(QSGNode *oldNode, const QRectF &area)
 {
     // The pixels the painted item's own node would paint (the item's rounded size at the window's pixel
     // ratio, cleared, antialiased as the item asks), but only those of the painted area: a card's room
@@ -79,7 +93,6 @@ QSGNode *BrandPaintedItem::updatePicture(QSGNode *oldNode)
     }
     const qreal sx = qreal(itemPixels.width()) / itemSize.width();
     const qreal sy = qreal(itemPixels.height()) / itemSize.height();
-    const QRectF area = paintedArea();
     const QRect pixels = QRectF(area.x() * sx, area.y() * sy, area.width() * sx, area.height() * sy)
                              .toAlignedRect()
                              .intersected(QRect(QPoint(0, 0), itemPixels));

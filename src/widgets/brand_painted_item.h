@@ -57,8 +57,8 @@ protected:
     }
 
 private:
-    QSGNode *updatePicture(QSGNode *oldNode);
+    /// The image node showing the drawing of `area` (item coordinates), painted anew.
+    QSGNode *updatePicture(QSGNode *oldNode, const QRectF &area);
 
     int m_repaintRequests = 0;
-    bool m_holdsPicture = false; ///< the node is an image node of `updatePicture`
 };
