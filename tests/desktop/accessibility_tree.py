@@ -129,6 +129,8 @@ def main():
                XDG_RUNTIME_DIR=runtime.name, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
                QT_ACCESSIBILITY="1")
     env.pop("QT_QUICK_BACKEND", None)
+    # The client's log is printed on failure, and why it could not reach the display belongs in it.
+    env.pop("QT_LOGGING_RULES", None)
     # Signed out, past the onboarding, the connection disclosure already accepted.
     for key, value in [("onboard", "true"), ("vpnDisclosureAccepted", "true")]:
         subprocess.run([store_tool, "--dir", home.name, "put", key, value], check=True, env=env,
