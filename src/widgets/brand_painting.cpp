@@ -207,11 +207,32 @@ void paintTintedGlobe(QPainter &painter, const QRectF &rect, const QColor &top, 
     // The lines are masked (source-in) on a layer of their own, so the tint reaches nothing under them.
     const QTransform &t = painter.transform();
     const qreal dpr = painter.device()->devicePixelRatio() * std::hypot(t.m11(), t.m12());
-    QImage layer((rect.size() * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+    const QSize full = (rect.size() * dpr).toSize();
+    if (full.isEmpty())
+        return;
+    // The layer holds only the part the device shows (a pixel more each side for smoothing at the cut),
+    // because a backdrop's globe reaches far past its edges. It keeps the whole layer's pixel grid and
+    // scale, so what shows is what the whole layer would show.
+    const QPaintDevice *device = painter.device();
+    QRectF shown =
+        painter.deviceTransform().inverted().mapRect(QRectF(0, 0, device->width(), device->height()));
+    if (painter.hasClipping())
+        shown &= painter.clipBoundingRect();
+    shown &= rect;
+    if (shown.isEmpty())
+        return;
+    const qreal sx = rect.width() / full.width();
+    const qreal sy = rect.height() / full.height();
+    const QPoint from(std::max(0, int(std::floor((shown.left() - rect.left()) / sx)) - 1),
+                      std::max(0, int(std::floor((shown.top() - rect.top()) / sy)) - 1));
+    const QPoint to(std::min(full.width(), int(std::ceil((shown.right() - rect.left()) / sx)) + 1),
+                    std::min(full.height(), int(std::ceil((shown.bottom() - rect.top()) / sy)) + 1));
+    QImage layer(QSize(to.x() - from.x(), to.y() - from.y()), QImage::Format_ARGB32_Premultiplied);
     layer.setDevicePixelRatio(dpr);
     layer.fill(Qt::transparent);
     {
         QPainter lp(&layer);
+        lp.translate(-QPointF(from) / dpr);
         paintGlobe(lp, rect.size());
         QLinearGradient tint(0, 0, 0, rect.height());
         tint.setColorAt(0, top);
@@ -219,7 +240,9 @@ void paintTintedGlobe(QPainter &painter, const QRectF &rect, const QColor &top, 
         lp.setCompositionMode(QPainter::CompositionMode_SourceIn);
         lp.fillRect(QRectF(QPointF(0, 0), rect.size()), tint);
     }
-    painter.drawImage(rect, layer);
+    painter.drawImage(QRectF(rect.left() + from.x() * sx, rect.top() + from.y() * sy, layer.width() * sx,
+                             layer.height() * sy),
+                      layer);
 }
 
 namespace {

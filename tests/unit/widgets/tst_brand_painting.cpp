@@ -361,6 +361,42 @@ private Q_SLOTS:
         QCOMPARE(picture(), plain);
     }
 
+    // A globe reaching past the picture's edges paints there what the whole globe has in that place.
+    void globeCutByTheEdgesIsPartOfTheWhole_data()
+    {
+        QTest::addColumn<qreal>("dpr");
+        QTest::addColumn<QRectF>("place");
+        QTest::newRow("past the left and bottom edges") << 1.0 << QRectF(-37, 60, 260.4, 260.4);
+        QTest::newRow("past every edge, at twice the density") << 2.0 << QRectF(-21.5, -30, 250, 250);
+    }
+
+    void globeCutByTheEdgesIsPartOfTheWhole()
+    {
+        QFETCH(qreal, dpr);
+        QFETCH(QRectF, place);
+        const auto paint = [&](const QSize &size, const QPointF &shift) {
+            QImage image(size * dpr, QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(dpr);
+            image.fill(Qt::transparent);
+            QPainter painter(&image);
+            painter.translate(shift);
+            BrandPainting::paintTintedGlobe(painter, place, QColor(0x3b, 0xe8, 0xb0),
+                                            QColor(0x7c, 0x5c, 0xff));
+            painter.end();
+            return image;
+        };
+        const QSize cut(200, 120);
+        const QPoint shift(40, 40);
+        const QImage whole = paint(QSize(400, 400), shift);
+        QVERIFY(QRectF(QPointF(0, 0), QSizeF(400, 400)).contains(place.translated(shift)));
+        const QImage part = paint(cut, QPointF(0, 0));
+        const QImage expected = whole.copy(QRect(shift * dpr, cut * dpr));
+        QVERIFY(inkBounds(part).isValid());
+        // The tint's gradient is evaluated from another origin: it may round a channel the other way.
+        QCOMPARE(part.size(), expected.size());
+        QVERIFY(largestChannelDifference(part, expected) <= 1);
+    }
+
     // Each painter asks for a new frame only when a compared input changes.
     void repaintRules()
     {
