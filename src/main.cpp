@@ -71,6 +71,7 @@ int failStartUp(const char *what)
 
 int main(int argc, char *argv[])
 {
+    MemoryTrim::mapLargeBlocksApart();
     // Release builds write only warnings and errors; development builds show every area's log lines.
     applyLogRules(QUORVEL_DEV_LOGGING != 0);
 

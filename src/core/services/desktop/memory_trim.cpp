@@ -10,3 +10,10 @@ void MemoryTrim::returnFreePages()
     malloc_trim(0);
 #endif
 }
+
+void MemoryTrim::mapLargeBlocksApart()
+{
+#if defined(__GLIBC__)
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
+}
