@@ -84,22 +84,15 @@ QSGNode *BrandPaintedItem::updatePicture(QSGNode *oldNode, const QRectF &area)
 {
     // The pixels the painted item's own node would paint (the item's rounded size at the window's pixel
     // ratio, cleared, antialiased as the item asks), but only those of the painted area: a card's room
-    // for a shadow it does not cast costs neither memory nor blending.
-    const QSize itemSize(qRound(width()), qRound(height()));
+    // for a shadow it does not cast costs neither memory nor blending. The caller has checked that the
+    // area meets the item's whole pixels, so neither size is empty.
+    const QSize itemSize = size().toSize();
     const QSize itemPixels = itemSize * window()->effectiveDevicePixelRatio();
-    if (itemPixels.isEmpty()) {
-        delete oldNode;
-        return nullptr;
-    }
     const qreal sx = qreal(itemPixels.width()) / itemSize.width();
     const qreal sy = qreal(itemPixels.height()) / itemSize.height();
     const QRect pixels = QRectF(area.x() * sx, area.y() * sy, area.width() * sx, area.height() * sy)
                              .toAlignedRect()
                              .intersected(QRect(QPoint(0, 0), itemPixels));
-    if (pixels.isEmpty()) {
-        delete oldNode;
-        return nullptr;
-    }
     QImage picture(pixels.size(), QImage::Format_ARGB32_Premultiplied);
     picture.fill(Qt::transparent);
     {

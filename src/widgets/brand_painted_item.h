@@ -57,7 +57,7 @@ protected:
     }
 
 private:
-    /// The image node showing the drawing of `area` (item coordinates), painted anew.
+    /// The image node showing the drawing of `area` (item coordinates, meeting the item), painted anew.
     QSGNode *updatePicture(QSGNode *oldNode, const QRectF &area);
 
     int m_repaintRequests = 0;
