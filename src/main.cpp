@@ -19,6 +19,7 @@
 #include "core/services/desktop/quick_window_manager.h"
 #include "core/services/desktop/quit_request.h"
 #include "core/services/desktop/render_backend.h"
+#include "core/services/desktop/serial_painting.h"
 #include "core/services/desktop/sleep_signal.h"
 #include "core/services/device/device_info_service.h"
 #include "core/services/device/device_service.h"
@@ -93,6 +94,9 @@ int main(int argc, char *argv[])
     // The renderer is fixed before the first window exists: Qt Quick's software renderer where OpenGL
     // would only be a CPU rasteriser, unless the environment names one.
     RenderBackend::chooseForThisMachine();
+    // Everything the window shows is painted on this thread, in pieces too small to gain from Qt's
+    // thread pool: the hand-offs cost more than the painting they share.
+    SerialPainting::keepOnThisThread();
     LinuxDeviceStats::install();
     QApplication::setApplicationName(QStringLiteral("Quorvel"));
     QApplication::setApplicationVersion(QString::fromUtf8(Settings::appVersion));
