@@ -123,10 +123,13 @@ FocusScope {
 
     Item {
         id: core
+        // Grows on hover and shrinks on press through its size rather than a transform, so that its
+        // pictures are painted at the size they show instead of resampled in every frame the orbit moves.
+        readonly property real grow: 1 + 0.05 * root.h - (root.pressShown && root.interactive ? 0.02 : 0)
+        readonly property real discSize: root.coreSize * grow
         anchors.centerIn: parent
-        width: root.coreSize + 12
+        width: (root.coreSize + 12) * grow
         height: width
-        scale: 1 + 0.05 * root.h - (root.pressShown && root.interactive ? 0.02 : 0)
 
         SoftShadow {
             visible: root.t > 0
@@ -134,8 +137,8 @@ FocusScope {
             anchors.margins: -reach
             color: AppTheme.alpha(root.colors.accentGlow, root.colors.accentGlow.a * root.t)
             radius: width
-            spread: 0.05 * root.coreSize
-            blur: 0.5 * root.coreSize
+            spread: 0.05 * core.discSize
+            blur: 0.5 * core.discSize
         }
 
         Rectangle {
@@ -154,7 +157,7 @@ FocusScope {
         DiscPainter {
             objectName: "coreDisc"
             anchors.centerIn: parent
-            width: root.coreSize
+            width: core.discSize
             height: width
             topColor: AppTheme.mix(root.colors.coreTop, root.colors.accent, root.t)
             bottomColor: AppTheme.mix(root.colors.coreBottom, root.colors.accent, root.t)
@@ -168,13 +171,13 @@ FocusScope {
 
     Component {
         id: spinnerCore
-        BrandSpinner { objectName: "coreSpinner"; size: 0.42 * root.coreSize }
+        BrandSpinner { objectName: "coreSpinner"; size: 0.42 * core.discSize }
     }
     Component {
         id: glyphCore
         Glyph {
             objectName: "coreGlyph"
-            size: 0.42 * root.coreSize
+            size: 0.42 * core.discSize
             kind: GlyphPainter.Power
             color: AppTheme.mix(root.colors.ink, root.colors.onAccent, root.t)
         }

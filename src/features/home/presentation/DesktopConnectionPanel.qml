@@ -22,32 +22,61 @@ Item {
         anchors.leftMargin: 24
         anchors.rightMargin: 24
 
+        // The hero fits the free height. The read-out, the link and the pill are scaled down with it; the
+        // connect button is laid out at the size it shows instead, so its pictures are drawn as they were
+        // painted rather than resampled in every step of its motion.
         Column {
             id: hero
-            anchors.centerIn: parent
-            spacing: 20
-            scale: Math.min(1, stage.width / Math.max(1, implicitWidth), stage.height / Math.max(1, implicitHeight))
+            readonly property real naturalWidth: Math.max(timer.implicitWidth, 320, pill.implicitWidth)
+            readonly property real naturalHeight: timer.implicitHeight + 320 + pill.implicitHeight
+                                                  + (liftBlock.visible ? liftBlock.implicitHeight + 20 : 0) + 40
+            readonly property real fit: Math.min(1, stage.width / Math.max(1, naturalWidth),
+                                                 stage.height / Math.max(1, naturalHeight))
 
-            ConnectionTimerWidget {
-                objectName: "connectionTimer"
+            anchors.centerIn: parent
+            spacing: 20 * fit
+
+            Item {
                 anchors.horizontalCenter: parent.horizontalCenter
+                width: timer.implicitWidth * hero.fit
+                height: timer.implicitHeight * hero.fit
+                ConnectionTimerWidget {
+                    id: timer
+                    objectName: "connectionTimer"
+                    transformOrigin: Item.TopLeft
+                    scale: hero.fit
+                }
             }
             VpnConnectorWidget {
                 objectName: "vpnConnector"
                 anchors.horizontalCenter: parent.horizontalCenter
-                size: 320
+                size: Math.round(320 * hero.fit)
             }
             // The way out of the leak block other than reconnecting, which the button offers.
-            TextLink {
-                objectName: "liftBlockLink"
+            Item {
                 visible: HomeBloc.blocked
                 anchors.horizontalCenter: parent.horizontalCenter
-                text: "Disconnect"
-                action: function() { HomeBloc.disconnectVpn() }
+                width: liftBlock.implicitWidth * hero.fit
+                height: liftBlock.implicitHeight * hero.fit
+                TextLink {
+                    id: liftBlock
+                    objectName: "liftBlockLink"
+                    transformOrigin: Item.TopLeft
+                    scale: hero.fit
+                    text: "Disconnect"
+                    action: function() { HomeBloc.disconnectVpn() }
+                }
             }
-            SelectedLocationPill {
-                objectName: "selectedLocation"
+            Item {
                 anchors.horizontalCenter: parent.horizontalCenter
+                width: pill.implicitWidth * hero.fit
+                height: pill.implicitHeight * hero.fit
+                SelectedLocationPill {
+                    id: pill
+                    objectName: "selectedLocation"
+                    transformOrigin: Item.TopLeft
+                    scale: hero.fit
+                }
             }
         }
     }
