@@ -268,9 +268,11 @@ qreal dotAngle(qreal rotation, int index)
     return rotation * rates[index];
 }
 
+} // namespace
+
 /// Where dot `index` is at the spin `rotation`: its home turned about the canvas centre. Glow and dot
 /// are circles about that point, so the turn moves them and nothing else.
-QPointF dotCentre(const QSizeF &size, qreal rotation, int index)
+QPointF orbitDotCentre(const QSizeF &size, qreal rotation, int index)
 {
     const OrbitDot &dot = DotTable[index];
     const QPointF c(size.width() / 2.0, size.height() / 2.0);
@@ -281,13 +283,11 @@ QPointF dotCentre(const QSizeF &size, qreal rotation, int index)
     return turn.map(QPointF(dot.fx * size.width(), dot.fy * size.height()));
 }
 
-} // namespace
-
 QRectF orbitDotBounds(const QSizeF &size, qreal rotation, int index)
 {
     const OrbitDot &dot = DotTable[index];
     const qreal s = shortestSide(size);
-    const QPointF centre = dotCentre(size, rotation, index);
+    const QPointF centre = orbitDotCentre(size, rotation, index);
     const qreal radius = dot.glow ? s * dot.k * 2.2 : s * dot.k / 2;
     return QRectF(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius);
 }
@@ -332,18 +332,24 @@ void paintOrbit(QPainter &painter, const QSizeF &size, const OrbitInputs &in, in
         }
     }
 
-    const QColor colours[] = {in.colors.accent, in.colors.accent, in.colors.accent, in.colors.accentSecond};
-    painter.setPen(Qt::NoPen);
     for (int i = 0; i < OrbitDotCount; ++i) {
-        if (!(layers & (OrbitDot1 << i)))
-            continue;
-        const OrbitDot &dot = DotTable[i];
-        const QPointF centre = dotCentre(size, in.rotation, i);
-        if (dot.glow)
-            GlowSprite::fill(painter, centre, s * dot.k * 2.2, in.colors.accentGlow, in.intensity);
-        painter.setBrush(withAlpha(colours[i], in.intensity));
-        painter.drawEllipse(centre, s * dot.k / 2, s * dot.k / 2);
+        if (layers & (OrbitDot1 << i))
+            paintOrbitDot(painter, s, in, i, orbitDotCentre(size, in.rotation, i));
     }
+    painter.restore();
+}
+
+void paintOrbitDot(QPainter &painter, qreal side, const OrbitInputs &in, int index, QPointF centre)
+{
+    const OrbitDot &dot = DotTable[index];
+    const QColor colour = index == OrbitDotCount - 1 ? in.colors.accentSecond : in.colors.accent;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    if (dot.glow)
+        GlowSprite::fill(painter, centre, side * dot.k * 2.2, in.colors.accentGlow, in.intensity);
+    painter.setBrush(ColorMath::withAlpha(colour, in.intensity));
+    painter.drawEllipse(centre, side * dot.k / 2, side * dot.k / 2);
     painter.restore();
 }
 

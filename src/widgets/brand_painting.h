@@ -61,6 +61,11 @@ void paintOrbit(QPainter &painter, const QSizeF &size, const OrbitInputs &in, in
 /// Where dot `index` (0–3) paints on a canvas of `size` at the spin `rotation`: its glow's square, or
 /// the dot's own for the one without a glow.
 QRectF orbitDotBounds(const QSizeF &size, qreal rotation, int index);
+/// The centre of dot `index` on a canvas of `size` at the spin `rotation`.
+QPointF orbitDotCentre(const QSizeF &size, qreal rotation, int index);
+/// Dot `index` of an orbit whose shortest side is `side` (its glow, then the dot), centred on `centre`,
+/// with `in`'s colours and intensity. `paintOrbit` paints each dot so, at `orbitDotCentre`.
+void paintOrbitDot(QPainter &painter, qreal side, const OrbitInputs &in, int index, QPointF centre);
 /// How far past the sides of an S × S orbit the dots' glows reach, wherever the spin has carried them.
 qreal orbitGlowReach(qreal side);
 

@@ -17,20 +17,35 @@ void OrbitSatellite::setDot(int dot)
     setPlaced(m_dot, dot);
 }
 
-void OrbitSatellite::setOrbitRotation(qreal degrees) { setPlaced(m_in.rotation, degrees); }
+void OrbitSatellite::setOrbitRotation(qreal degrees)
+{
+    // The picture does not depend on where the dot is: turning only moves the item.
+    if (m_in.rotation == degrees)
+        return;
+    m_in.rotation = degrees;
+    place();
+    Q_EMIT inputsChanged();
+}
 
 void OrbitSatellite::setOrbitSize(qreal size) { setPlaced(m_orbitSize, size); }
+
+qreal OrbitSatellite::side() const
+{
+    // Fixed by the dot's radius alone, with a pixel of room on each side for the antialiased edge.
+    const QRectF bounds = BrandPainting::orbitDotBounds(QSizeF(m_orbitSize, m_orbitSize), 0, m_dot);
+    return std::ceil(bounds.width()) + 3;
+}
 
 QRectF OrbitSatellite::placement() const
 {
     if (m_orbitSize <= 0)
         return {};
-    const QRectF bounds =
-        BrandPainting::orbitDotBounds(QSizeF(m_orbitSize, m_orbitSize), m_in.rotation, m_dot);
-    // Whole pixels keep the picture from being resampled when it is drawn; the side is fixed by the
-    // dot's radius alone, with a pixel of room on each side for the antialiased edge.
-    const qreal side = std::ceil(bounds.width()) + 3;
-    return QRectF(std::floor(bounds.left()) - 1, std::floor(bounds.top()) - 1, side, side);
+    const qreal side = this->side();
+    // The dot sits in the middle of its square; the square lands on the whole pixels nearest to where the
+    // spin has carried the dot.
+    const QPointF centre =
+        BrandPainting::orbitDotCentre(QSizeF(m_orbitSize, m_orbitSize), m_in.rotation, m_dot);
+    return QRectF(std::round(centre.x() - side / 2), std::round(centre.y() - side / 2), side, side);
 }
 
 void OrbitSatellite::place()
@@ -44,9 +59,6 @@ void OrbitSatellite::paint(QPainter *painter)
 {
     if (m_orbitSize <= 0)
         return;
-    painter->save();
-    painter->translate(-x(), -y());
-    BrandPainting::paintOrbit(*painter, QSizeF(m_orbitSize, m_orbitSize), m_in,
-                              BrandPainting::OrbitDot1 << m_dot);
-    painter->restore();
+    const qreal side = this->side();
+    BrandPainting::paintOrbitDot(*painter, m_orbitSize, m_in, m_dot, QPointF(side / 2, side / 2));
 }

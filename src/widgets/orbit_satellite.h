@@ -8,13 +8,14 @@
 
 /// One of the orbit's four dots (`dot`, 0–3) with its glow, as an item of its own that follows the spin.
 ///
-/// Its parent is the orbit's `orbitSize` square: the item places and sizes itself around where the dot
-/// is, on whole pixels, and paints the dot exactly where the whole orbit would. A step of the spin then
-/// redraws a square about the dot's glow instead of the orbit's whole square, which is what keeps the
-/// button cheap to show while it turns. It stays a picture under every renderer: the ping rings redraw
-/// the region around it more often than it moves, and blending its picture then costs less than drawing
-/// its glow again. Repaints and moves when `orbitRotation`, `intensity`, `orbitSize`
-/// or the colour set changes.
+/// Its parent is the orbit's `orbitSize` square. The item is a square of fixed size with the dot in its
+/// middle, placed on the whole pixels nearest to where the spin has carried the dot: the dot is drawn
+/// within half a pixel of where the whole orbit draws it, and its picture is the same wherever it is. A
+/// step of the spin then moves a square about the dot's glow instead of redrawing the orbit's whole square,
+/// and paints nothing anew, which is what keeps the button cheap to show while it turns. It stays a picture
+/// under every renderer: the ping rings redraw the region around it more often than it moves, and blending
+/// its picture then costs less than drawing its glow again. Moves when `orbitRotation` changes; repaints
+/// (and moves) when `dot`, `intensity`, `orbitSize` or the colour set changes.
 class OrbitSatellite : public BrandPaintedItem
 {
     Q_OBJECT
@@ -42,6 +43,8 @@ public:
     /// The item's rectangle in its parent for the current inputs: whole pixels, a pixel of room around
     /// the dot's glow, and the same size whatever the spin, so turning never reallocates the picture.
     QRectF placement() const;
+    /// Where the dot is drawn, in the parent: the middle of `placement()`.
+    QPointF drawnCentre() const { return placement().center(); }
 
     void paint(QPainter *painter) override;
 
@@ -63,6 +66,8 @@ private:
         Q_EMIT inputsChanged();
     }
     void place();
+    /// The side of the item's square.
+    qreal side() const;
 
     BrandPainting::OrbitInputs m_in;
     qreal m_orbitSize = 0;

@@ -183,8 +183,9 @@ private Q_SLOTS:
         QVERIFY(layer(BrandPainting::OrbitMoving) != layer(BrandPainting::OrbitStill));
     }
 
-    // Each dot's own item sits on whole pixels around the dot wherever the spin has carried it, and its
-    // picture is that part of the whole orbit: nothing cut off, nothing moved by a fraction of a pixel.
+    // Each dot's own item is a square on whole pixels with the dot in its middle, within half a pixel of
+    // where the whole orbit draws it, wherever the spin has carried it; its picture is the orbit's dot
+    // there, nothing cut off, and turning moves the item without painting it anew.
     void satellitesPaintTheirPartOfTheOrbit_data()
     {
         QTest::addColumn<double>("rotation");
@@ -202,16 +203,10 @@ private Q_SLOTS:
         in.colors = ThemeColors::dark();
         in.rotation = rotation;
         in.intensity = 0.9;
+        const QSizeF orbit(side, side);
         // The orbit square with room for the glows, as the button lays it out.
         const int reach = int(BrandPainting::orbitGlowReach(side));
         const QSize canvas(int(side) + 2 * reach, int(side) + 2 * reach);
-        const QImage whole = render(canvas, [&](QPainter &p) {
-            p.translate(reach, reach);
-            BrandPainting::paintOrbit(p, QSizeF(side, side), in, BrandPainting::OrbitDots);
-        });
-        QImage stacked(canvas, QImage::Format_ARGB32_Premultiplied);
-        stacked.fill(Qt::transparent);
-        QPainter onto(&stacked);
         for (int dot = 0; dot < BrandPainting::OrbitDotCount; ++dot) {
             OrbitSatellite satellite;
             satellite.setOrbitSize(side);
@@ -221,16 +216,35 @@ private Q_SLOTS:
             const QRectF placed(satellite.position(), satellite.size());
             QCOMPARE(placed, satellite.placement());
             QCOMPARE(placed.toRect(), placed.toAlignedRect());
-            QVERIFY(placed.contains(BrandPainting::orbitDotBounds(QSizeF(side, side), rotation, dot)));
+            QVERIFY(placed.contains(BrandPainting::orbitDotBounds(orbit, rotation, dot)));
+            const QPointF shift =
+                satellite.drawnCentre() - BrandPainting::orbitDotCentre(orbit, rotation, dot);
+            QVERIFY2(
+                std::abs(shift.x()) <= 0.5 && std::abs(shift.y()) <= 0.5,
+                qPrintable(QStringLiteral("dot %1 drawn %2, %3 off").arg(dot).arg(shift.x()).arg(shift.y())));
+
+            // The orbit's own dot, moved by that shift, is the satellite's picture where it is placed.
+            const QImage expected = render(canvas, [&](QPainter &p) {
+                p.translate(QPointF(reach, reach) + shift);
+                BrandPainting::paintOrbit(p, orbit, in, BrandPainting::OrbitDot1 << dot);
+            });
             const QImage picture = render(placed.size().toSize(), [&](QPainter &p) { satellite.paint(&p); });
-            onto.drawImage(placed.topLeft() + QPointF(reach, reach), picture);
-            // Turning keeps the picture's size.
+            QImage placedPicture(canvas, QImage::Format_ARGB32_Premultiplied);
+            placedPicture.fill(Qt::transparent);
+            QPainter(&placedPicture).drawImage(placed.topLeft() + QPointF(reach, reach), picture);
+            QVERIFY2(largestChannelDifference(expected, placedPicture) <= 2,
+                     qPrintable(QStringLiteral("dot %1: %2")
+                                    .arg(dot)
+                                    .arg(largestChannelDifference(expected, placedPicture))));
+
+            // Turning moves the square by whole pixels and keeps its picture.
+            const int repaints = satellite.repaintRequests();
             satellite.setOrbitRotation(rotation + 123.4);
             QCOMPARE(satellite.size(), placed.size());
+            QVERIFY(QPointF(satellite.position()) != placed.topLeft());
+            QCOMPARE(satellite.repaintRequests(), repaints);
+            QCOMPARE(render(placed.size().toSize(), [&](QPainter &p) { satellite.paint(&p); }), picture);
         }
-        onto.end();
-        QVERIFY2(largestChannelDifference(whole, stacked) <= 2,
-                 qPrintable(QString::number(largestChannelDifference(whole, stacked))));
     }
 
     // The dots' glows are blended from a picture drawn once, on the whole pixel nearest to where the
@@ -431,7 +445,8 @@ private Q_SLOTS:
         satellite.setOrbitRotation(12);
         satellite.setIntensity(0.8);
         satellite.setDot(2);
-        QCOMPARE(satellite.repaintRequests(), d0 + 3);
+        // The spin only moves a satellite.
+        QCOMPARE(satellite.repaintRequests(), d0 + 2);
 
         HaloPainter halo;
         const int h0 = halo.repaintRequests();
