@@ -327,7 +327,7 @@ void paintOrbit(QPainter &painter, const QSizeF &size, const OrbitInputs &in, in
     if (in.alive && (layers & OrbitPings)) {
         for (qreal v : {in.ping, std::fmod(in.ping + 0.5, 1.0)}) {
             painter.setPen(QPen(withAlpha(in.colors.accent, (1 - v) * 0.55), 1));
-            const qreal radius = (0.4 + 0.6 * v) * r;
+            const qreal radius = pingRadius(v, s);
             painter.drawEllipse(c, radius, radius);
         }
     }
@@ -352,6 +352,8 @@ void paintOrbitDot(QPainter &painter, qreal side, const OrbitInputs &in, int ind
     painter.drawEllipse(centre, side * dot.k / 2, side * dot.k / 2);
     painter.restore();
 }
+
+qreal pingRadius(qreal value, qreal side) { return (0.4 + 0.6 * value) * side / 2.0; }
 
 qreal haloRadius(qreal value, qreal coreSize) { return coreSize / 2.0 * (1 + 0.7 * value); }
 

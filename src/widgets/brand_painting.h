@@ -69,6 +69,8 @@ void paintOrbitDot(QPainter &painter, qreal side, const OrbitInputs &in, int ind
 /// How far past the sides of an S × S orbit the dots' glows reach, wherever the spin has carried them.
 qreal orbitGlowReach(qreal side);
 
+/// The radius of a ping ring at `value` (0–1) on an orbit whose shortest side is `side`.
+qreal pingRadius(qreal value, qreal side);
 /// The halo's radius at `value` around a core of `coreSize`.
 qreal haloRadius(qreal value, qreal coreSize);
 /// A disc that swells from the core's size to 1.7 times it and fades out as `value` goes 0 → 1.

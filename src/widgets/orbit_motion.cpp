@@ -1,5 +1,7 @@
 #include "widgets/orbit_motion.h"
 
+#include "widgets/brand_painting.h"
+
 #include <QTimer>
 
 #include <algorithm>
@@ -78,9 +80,40 @@ void OrbitMotion::setShown(bool value)
     syncMotion();
 }
 
+void OrbitMotion::setOrbitSize(qreal value)
+{
+    if (value == m_orbitSize)
+        return;
+    m_orbitSize = value;
+    Q_EMIT inputsChanged();
+    syncMotion();
+}
+
+void OrbitMotion::setCoreSize(qreal value)
+{
+    if (value == m_coreSize)
+        return;
+    m_coreSize = value;
+    Q_EMIT inputsChanged();
+    syncMotion();
+}
+
+int OrbitMotion::pulseRate(qreal orbitSize, qreal coreSize, int pingMs, int haloMs)
+{
+    if (orbitSize <= 0 || coreSize <= 0 || pingMs <= 0 || haloMs <= 0)
+        return MaxPulseStepsPerSecond;
+    // Pixels a second that each grows by, over one loop.
+    const qreal ring =
+        (BrandPainting::pingRadius(1, orbitSize) - BrandPainting::pingRadius(0, orbitSize)) * 1000 / pingMs;
+    const qreal halo =
+        (BrandPainting::haloRadius(1, coreSize) - BrandPainting::haloRadius(0, coreSize)) * 1000 / haloMs;
+    const int needed = int(std::ceil(std::max(ring, halo)));
+    return std::clamp(needed, SpinStepsPerSecond, MaxPulseStepsPerSecond);
+}
+
 void OrbitMotion::Loop::run(int period, int steps)
 {
-    if (running && period == periodMs)
+    if (running && period == periodMs && std::max(1, steps) == stepsPerLoop)
         return;
     periodMs = period;
     stepsPerLoop = std::max(1, steps);
@@ -113,6 +146,11 @@ int OrbitMotion::pingPeriod() const { return m_ping.periodMs > 0 ? m_ping.period
 
 int OrbitMotion::haloPeriod() const { return m_halo.periodMs > 0 ? m_halo.periodMs : HaloCalmMs; }
 
+int OrbitMotion::pulseStepsPerSecond() const
+{
+    return pulseRate(m_orbitSize, m_coreSize, pingPeriod(), haloPeriod());
+}
+
 void OrbitMotion::syncMotion()
 {
     if (!m_started)
@@ -137,8 +175,9 @@ void OrbitMotion::syncMotion()
     } else {
         const int pingMs = m_busy ? PingBusyMs : PingCalmMs;
         const int haloMs = m_busy ? HaloBusyMs : HaloCalmMs;
-        m_ping.run(pingMs, pingMs * PulseStepsPerSecond / 1000);
-        m_halo.run(haloMs, haloMs * PulseStepsPerSecond / 1000);
+        const int rate = pulseRate(m_orbitSize, m_coreSize, pingMs, haloMs);
+        m_ping.run(pingMs, pingMs * rate / 1000);
+        m_halo.run(haloMs, haloMs * rate / 1000);
     }
     syncClock();
     Q_EMIT loopsChanged();
@@ -157,7 +196,7 @@ void OrbitMotion::syncClock()
         m_clock->setTimerType(Qt::PreciseTimer);
         connect(m_clock, &QTimer::timeout, this, &OrbitMotion::tick);
     }
-    const int stepsPerSecond = pulsing ? PulseStepsPerSecond : SpinStepsPerLoop * 1000 / SpinMs;
+    const int stepsPerSecond = pulsing ? pulseStepsPerSecond() : SpinStepsPerSecond;
     m_clock->setInterval(1000 / stepsPerSecond);
     if (!m_clock->isActive())
         m_clock->start();

@@ -114,6 +114,31 @@ Item {
             verify(m.pingRunning && m.haloRunning)
         }
 
+        // The pulses step as often as keeps the ping ring and the halo growing by at most a pixel a step,
+        // no more: fewer frames on a smaller button, never more than 24 a second.
+        function test_pulsesStepUnderAPixel_data() {
+            return [
+                { tag: "largest, calm", size: 320, busy: false, rate: 24 },
+                { tag: "desktop panel, calm", size: 258, busy: false, rate: 20 },
+                { tag: "small, calm", size: 200, busy: false, rate: 15 },
+                { tag: "desktop panel, busy", size: 258, busy: true, rate: 24 }
+            ]
+        }
+
+        function test_pulsesStepUnderAPixel(data) {
+            const button = make({ size: data.size, connected: true, busy: data.busy, action: press })
+            const m = button.motion
+            compare(m.pulseStepsPerSecond, data.rate)
+            // Pixels a ping ring (0.4 to 1 of the radius) and the halo (1 to 1.7 of the core's) grow a step.
+            const ringStep = 0.3 * data.size * 1000 / m.pingPeriod / m.pulseStepsPerSecond
+            const haloStep = 0.35 * button.coreSize * 1000 / m.haloPeriod / m.pulseStepsPerSecond
+            verify(data.busy || (ringStep <= 1 && haloStep <= 1), "ring " + ringStep + ", halo " + haloStep)
+            verify(ringStep > 0.75 || haloStep > 0.75 || data.rate === 15, "steps more often than needed")
+            // Resizing the button sets the rate again.
+            button.size = 320
+            compare(m.pulseStepsPerSecond, 24)
+        }
+
         function test_decorativeIsCalmAndIgnored() {
             const button = make({ decorative: true, action: press })
             compare(button.motion.pingPeriod, 4000)

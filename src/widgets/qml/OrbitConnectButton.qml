@@ -50,6 +50,8 @@ FocusScope {
         decorative: root.decorative
         hasAction: !!root.action
         motionAllowed: DesktopSettings.motionAllowed
+        orbitSize: root.size
+        coreSize: root.coreSize
         // A covered page, a hidden window or a parent set invisible: nothing to move for.
         shown: root.visible
         Component.onCompleted: start()
