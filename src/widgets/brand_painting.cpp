@@ -357,14 +357,25 @@ qreal pingRadius(qreal value, qreal side) { return (0.4 + 0.6 * value) * side / 
 
 qreal haloRadius(qreal value, qreal coreSize) { return coreSize / 2.0 * (1 + 0.7 * value); }
 
-void paintHalo(QPainter &painter, const QSizeF &size, const QColor &color, qreal value, qreal coreSize)
+void paintHalo(QPainter &painter, const QSizeF &size, const QColor &color, qreal value, qreal coreSize,
+               qreal hiddenRadius)
 {
     const qreal radius = haloRadius(value, coreSize);
+    if (radius <= hiddenRadius)
+        return;
+    const QPointF centre(size.width() / 2.0, size.height() / 2.0);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     painter.setBrush(ColorMath::withAlpha(color, (1 - value) * 0.45));
-    painter.drawEllipse(QPointF(size.width() / 2.0, size.height() / 2.0), radius, radius);
+    if (hiddenRadius > 0) {
+        QPainterPath ring;
+        ring.addEllipse(centre, radius, radius);
+        ring.addEllipse(centre, hiddenRadius, hiddenRadius);
+        painter.drawPath(ring);
+    } else {
+        painter.drawEllipse(centre, radius, radius);
+    }
     painter.restore();
 }
 

@@ -5,7 +5,11 @@
 #include <QColor>
 #include <QtQml/qqmlregistration.h>
 
-/// The connect button's breathing halo. Repaints when `value`, `color` or `coreSize` changes.
+/// The connect button's breathing halo. Repaints when `value`, `color`, `coreSize` or `hiddenRadius`
+/// changes.
+///
+/// `hiddenRadius` is how far from the centre something opaque lies over the halo (the core's ring): the
+/// halo leaves that disc out, and has nothing to draw, and no node, while it has not grown past it.
 class HaloPainter : public BrandPaintedItem
 {
     Q_OBJECT
@@ -13,6 +17,7 @@ class HaloPainter : public BrandPaintedItem
     Q_PROPERTY(QColor color READ color WRITE setColor NOTIFY inputsChanged)
     Q_PROPERTY(qreal value READ value WRITE setValue NOTIFY inputsChanged)
     Q_PROPERTY(qreal coreSize READ coreSize WRITE setCoreSize NOTIFY inputsChanged)
+    Q_PROPERTY(qreal hiddenRadius READ hiddenRadius WRITE setHiddenRadius NOTIFY inputsChanged)
 
 public:
     explicit HaloPainter(QQuickItem *parent = nullptr);
@@ -23,13 +28,15 @@ public:
     void setValue(qreal value);
     qreal coreSize() const { return m_coreSize; }
     void setCoreSize(qreal size);
+    qreal hiddenRadius() const { return m_hiddenRadius; }
+    void setHiddenRadius(qreal radius);
 
     void paint(QPainter *painter) override;
 
 protected:
     Painting painting() const override;
     /// The disc at its current size: it swells from the core's size to 1.7 times that, and only the
-    /// square around it needs redrawing at each step.
+    /// square around it needs redrawing at each step; nothing while it is all hidden.
     QRectF paintedArea() const override;
 
 Q_SIGNALS:
@@ -39,4 +46,5 @@ private:
     QColor m_color = Qt::white;
     qreal m_value = 0;
     qreal m_coreSize = 0;
+    qreal m_hiddenRadius = 0;
 };

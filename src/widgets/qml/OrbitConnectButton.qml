@@ -120,6 +120,8 @@ FocusScope {
             color: root.colors.accent
             value: motion.halo
             coreSize: root.coreSize
+            // The core's ring is opaque a pixel inside its edge; the halo under it never shows.
+            hiddenRadius: core.width / 2 - 2
         }
     }
 

@@ -247,6 +247,45 @@ private Q_SLOTS:
         }
     }
 
+    // The halo leaves out the disc the core covers: under the core's opaque ring the screen is the same,
+    // and a halo that has not grown past it draws nothing and has no area to redraw.
+    void haloLeavesOutWhatTheCoreCovers_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::newRow("still under the core") << 0.05;
+        QTest::newRow("past the core") << 0.3;
+        QTest::newRow("nearly gone") << 0.9;
+    }
+
+    void haloLeavesOutWhatTheCoreCovers()
+    {
+        QFETCH(double, value);
+        const QSize canvas(180, 180);
+        const qreal core = 100;
+        const qreal ringRadius = (core + 12) / 2;
+        const qreal hidden = ringRadius - 2;
+        const auto withCore = [&](qreal hiddenRadius) {
+            return render(canvas, [&](QPainter &p) {
+                BrandPainting::paintHalo(p, canvas, QColor(0x8F, 0xE0, 0x5A), value, core, hiddenRadius);
+                p.setRenderHint(QPainter::Antialiasing);
+                p.setPen(Qt::NoPen);
+                p.setBrush(QColor(0x1C, 0x23, 0x1B));
+                p.drawEllipse(QPointF(90, 90), ringRadius, ringRadius);
+            });
+        };
+        QCOMPARE(withCore(hidden), withCore(0));
+
+        HaloPainter halo;
+        halo.setSize(canvas);
+        halo.setCoreSize(core);
+        halo.setValue(value);
+        halo.setHiddenRadius(hidden);
+        const QImage alone = render(canvas, [&](QPainter &p) { halo.paint(&p); });
+        const bool grownPast = BrandPainting::haloRadius(value, core) > hidden;
+        QCOMPARE(alone.pixelColor(90 + int(ringRadius) + 3, 90).alpha() > 0, grownPast);
+        QCOMPARE(alone.pixelColor(90, 90).alpha(), 0);
+    }
+
     // The dots' glows are blended from a picture drawn once, on the whole pixel nearest to where the
     // glow is: it must look like the gradient filled at the exact place, at any position, scale and
     // strength, and be that gradient under a transform a picture cannot follow.
