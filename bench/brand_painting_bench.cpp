@@ -1,5 +1,7 @@
-// Cost of one frame of each animated painter at the size the home screen uses, and of the static ones.
+// Cost of one frame of each animated painter at the size the home screen uses, and of the static ones,
+// painted on the calling thread as the client paints (`--pooled`: through Qt's thread pool instead).
 
+#include "core/services/desktop/serial_painting.h"
 #include "widgets/brand_painting.h"
 
 #include <QGuiApplication>
@@ -7,6 +9,9 @@
 #include <QPainter>
 
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <string_view>
 
 namespace {
 
@@ -90,6 +95,13 @@ BENCHMARK(BM_BackdropWithBeams)->Unit(benchmark::kMillisecond);
 int main(int argc, char **argv)
 {
     QGuiApplication app(argc, argv);
+    // Painted on this thread, as the client paints; `--pooled` leaves Qt to hand large fills to its
+    // thread pool instead, for a comparison.
+    const auto pooled = std::find(argv + 1, argv + argc, std::string_view("--pooled"));
+    if (pooled == argv + argc)
+        SerialPainting::keepOnThisThread();
+    else
+        std::rotate(pooled, pooled + 1, argv + argc--);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -368,14 +368,9 @@ void paintHalo(QPainter &painter, const QSizeF &size, const QColor &color, qreal
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     painter.setBrush(ColorMath::withAlpha(color, (1 - value) * 0.45));
-    if (hiddenRadius > 0) {
-        QPainterPath ring;
-        ring.addEllipse(centre, radius, radius);
-        ring.addEllipse(centre, hiddenRadius, hiddenRadius);
-        painter.drawPath(ring);
-    } else {
-        painter.drawEllipse(centre, radius, radius);
-    }
+    // The whole disc even past `hiddenRadius`: a disc with a hole costs more to fill than the pixels the
+    // hole saves.
+    painter.drawEllipse(centre, radius, radius);
     painter.restore();
 }
 

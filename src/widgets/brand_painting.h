@@ -73,8 +73,8 @@ qreal orbitGlowReach(qreal side);
 qreal pingRadius(qreal value, qreal side);
 /// The halo's radius at `value` around a core of `coreSize`.
 qreal haloRadius(qreal value, qreal coreSize);
-/// A disc that swells from the core's size to 1.7 times it and fades out as `value` goes 0 → 1. With a
-/// `hiddenRadius`, the part within it is left out: what the core covers costs nothing to draw.
+/// A disc that swells from the core's size to 1.7 times it and fades out as `value` goes 0 → 1. Nothing
+/// while it lies within `hiddenRadius`, where the core covers it.
 void paintHalo(QPainter &painter, const QSizeF &size, const QColor &color, qreal value, qreal coreSize,
                qreal hiddenRadius = 0);
 

@@ -9,7 +9,7 @@
 /// changes.
 ///
 /// `hiddenRadius` is how far from the centre something opaque lies over the halo (the core's ring): the
-/// halo leaves that disc out, and has nothing to draw, and no node, while it has not grown past it.
+/// halo has nothing to draw, and no node, while it has not grown past it.
 class HaloPainter : public BrandPaintedItem
 {
     Q_OBJECT

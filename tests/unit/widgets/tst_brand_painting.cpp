@@ -247,8 +247,8 @@ private Q_SLOTS:
         }
     }
 
-    // The halo leaves out the disc the core covers: under the core's opaque ring the screen is the same,
-    // and a halo that has not grown past it draws nothing and has no area to redraw.
+    // A halo that has not grown past the core's opaque ring draws nothing and has no area to redraw;
+    // under the ring the screen is the same either way.
     void haloLeavesOutWhatTheCoreCovers_data()
     {
         QTest::addColumn<double>("value");
@@ -283,7 +283,7 @@ private Q_SLOTS:
         const QImage alone = render(canvas, [&](QPainter &p) { halo.paint(&p); });
         const bool grownPast = BrandPainting::haloRadius(value, core) > hidden;
         QCOMPARE(alone.pixelColor(90 + int(ringRadius) + 3, 90).alpha() > 0, grownPast);
-        QCOMPARE(alone.pixelColor(90, 90).alpha(), 0);
+        QCOMPARE(alone.pixelColor(90, 90).alpha() > 0, grownPast);
     }
 
     // The dots' glows are blended from a picture drawn once, on the whole pixel nearest to where the
