@@ -33,8 +33,18 @@ void BackdropPainter::setGlobeRect(const QRectF &rect)
         Q_EMIT inputsChanged();
 }
 
+void BackdropPainter::setBase(const QColor &base)
+{
+    if (!assign(m_base, base))
+        return;
+    setOpaquePainting(m_base.alpha() == 255);
+    Q_EMIT inputsChanged();
+}
+
 void BackdropPainter::paint(QPainter *painter)
 {
+    if (opaquePainting())
+        painter->fillRect(QRectF(QPointF(0, 0), size()), m_base);
     BrandPainting::paintBackdrop(*painter, size(), m_colors, m_beams);
     // In the backdrop's own picture rather than a picture of its own: the globe is faint and large, and a
     // second picture of nearly the window's size would be kept and blended under every change above it.

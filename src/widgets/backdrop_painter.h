@@ -3,11 +3,14 @@
 #include "core/theme/theme_colors.h"
 #include "widgets/brand_painted_item.h"
 
+#include <QColor>
 #include <QtQml/qqmlregistration.h>
 
 /// The page backdrop: grid, bottom glow and, with `beams`, the two blurred light beams; with a
 /// `globeOpacity` above 0, the faint tinted globe filling `globeRect` (item coordinates) over them, in the
-/// same picture. Repaints when an input changes (and when its size does).
+/// same picture. With an opaque `base`, all of it is painted over that colour and the item is opaque: the
+/// page's colour under it need not be drawn, and the picture is copied rather than blended each time the
+/// region is redrawn. Repaints when an input changes (and when its size does).
 class BackdropPainter : public BrandPaintedItem
 {
     Q_OBJECT
@@ -16,6 +19,9 @@ class BackdropPainter : public BrandPaintedItem
     Q_PROPERTY(bool beams READ beams WRITE setBeams NOTIFY inputsChanged)
     Q_PROPERTY(qreal globeOpacity READ globeOpacity WRITE setGlobeOpacity NOTIFY inputsChanged)
     Q_PROPERTY(QRectF globeRect READ globeRect WRITE setGlobeRect NOTIFY inputsChanged)
+    /// The colour under the backdrop, painted first when opaque; transparent (the default) leaves the
+    /// picture translucent.
+    Q_PROPERTY(QColor base READ base WRITE setBase NOTIFY inputsChanged)
 
 public:
     explicit BackdropPainter(QQuickItem *parent = nullptr);
@@ -28,6 +34,8 @@ public:
     void setGlobeOpacity(qreal opacity);
     QRectF globeRect() const { return m_globeRect; }
     void setGlobeRect(const QRectF &rect);
+    QColor base() const { return m_base; }
+    void setBase(const QColor &base);
 
     void paint(QPainter *painter) override;
 
@@ -39,4 +47,5 @@ private:
     bool m_beams = true;
     qreal m_globeOpacity = 0;
     QRectF m_globeRect;
+    QColor m_base = Qt::transparent;
 };

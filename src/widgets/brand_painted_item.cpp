@@ -93,8 +93,11 @@ QSGNode *BrandPaintedItem::updatePicture(QSGNode *oldNode, const QRectF &area)
     const QRect pixels = QRectF(area.x() * sx, area.y() * sy, area.width() * sx, area.height() * sy)
                              .toAlignedRect()
                              .intersected(QRect(QPoint(0, 0), itemPixels));
-    QImage picture(pixels.size(), QImage::Format_ARGB32_Premultiplied);
-    picture.fill(Qt::transparent);
+    // An item that paints every pixel of itself (`opaquePainting`) gets a picture without alpha: the
+    // renderer then copies it instead of blending it, and draws nothing that lies under it.
+    const bool opaque = opaquePainting();
+    QImage picture(pixels.size(), opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
+    picture.fill(opaque ? Qt::black : Qt::transparent);
     {
         QPainter painter(&picture);
         if (antialiasing())
@@ -110,7 +113,8 @@ QSGNode *BrandPaintedItem::updatePicture(QSGNode *oldNode, const QRectF &area)
         node->setOwnsTexture(true);
     }
     // The texture shares the picture's pixels; the node lets the previous texture go.
-    node->setTexture(window()->createTextureFromImage(picture, QQuickWindow::TextureHasAlphaChannel));
+    node->setTexture(window()->createTextureFromImage(
+        picture, opaque ? QQuickWindow::CreateTextureOptions() : QQuickWindow::TextureHasAlphaChannel));
     node->setRect(QRectF(pixels.x() / sx, pixels.y() / sy, pixels.width() / sx, pixels.height() / sy));
     node->setSourceRect(QRectF(QPointF(0, 0), pixels.size()));
     node->setFiltering(smooth() ? QSGTexture::Linear : QSGTexture::Nearest);

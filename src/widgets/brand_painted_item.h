@@ -16,7 +16,9 @@
 /// Under the software renderer the picture of any other item shown unscaled is held once, in the texture
 /// of an image node, and covers only `paintedArea()` (Qt's own painted-item node keeps a second,
 /// never-shown copy of it for texture providers, which these items are not); a scaled or turned item
-/// keeps Qt's node. A hidden item holds no picture at all: it is painted again when it is shown.
+/// keeps Qt's node. A hidden item holds no picture at all: it is painted again when it is shown. An item
+/// that sets `opaquePainting` paints every pixel of its painted area; its picture has no alpha, so the
+/// renderer copies it and skips whatever lies under it.
 class BrandPaintedItem : public QQuickPaintedItem
 {
     Q_OBJECT

@@ -1,9 +1,10 @@
 // Under the software renderer an animated painter draws straight into the window's frame: the frame must
 // hold exactly its drawing at its exact position, and the next drawing once an input changes. A still
 // painter's picture must show the whole drawing while covering only what it paints, and be let go while
-// the item is hidden.
+// the item is hidden. A backdrop on an opaque base must hide what lies under it and look the same.
 
 #include "support/image_difference.h"
+#include "widgets/backdrop_painter.h"
 #include "widgets/brand_painting.h"
 #include "widgets/glass_card_decoration.h"
 #include "widgets/halo_painter.h"
@@ -27,6 +28,20 @@ protected:
     QSGNode *updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *data) override
     {
         node = GlassDecoration::updatePaintNode(oldNode, data);
+        return node;
+    }
+};
+
+// The node the backdrop hands the scene graph.
+class WatchedBackdrop : public BackdropPainter
+{
+public:
+    QSGNode *node = nullptr;
+
+protected:
+    QSGNode *updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *data) override
+    {
+        node = BackdropPainter::updatePaintNode(oldNode, data);
         return node;
     }
 };
@@ -128,6 +143,43 @@ private Q_SLOTS:
         QVERIFY(card.node);
         QVERIFY2(largestChannelDifference(frame, expected) <= 2,
                  qPrintable(QString::number(largestChannelDifference(frame, expected))));
+    }
+
+    // On an opaque base the backdrop looks as it does blended over that colour, but its picture has no
+    // alpha and hides what lies under it; a translucent base leaves it blended.
+    void backdropOnAnOpaqueBaseHidesWhatIsUnderIt()
+    {
+        const QColor base = ThemeColors::dark().pageBackground;
+        QQuickWindow window;
+        window.setColor(Qt::red);
+        window.resize(240, 160);
+        WatchedBackdrop backdrop;
+        backdrop.setParentItem(window.contentItem());
+        backdrop.setSize(QSizeF(240, 160));
+        backdrop.setColors(ThemeColors::dark());
+        backdrop.setBase(base);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        QImage expected(window.size(), QImage::Format_ARGB32_Premultiplied);
+        expected.fill(base);
+        {
+            QPainter painter(&expected);
+            painter.setRenderHint(QPainter::Antialiasing);
+            BrandPainting::paintBackdrop(painter, backdrop.size(), ThemeColors::dark(), true);
+        }
+        const QImage frame = window.grabWindow();
+        QVERIFY2(largestChannelDifference(frame, expected) <= 2,
+                 qPrintable(QString::number(largestChannelDifference(frame, expected))));
+        auto *picture = dynamic_cast<QSGImageNode *>(backdrop.node);
+        QVERIFY(picture && picture->texture());
+        QVERIFY(!picture->texture()->hasAlphaChannel());
+
+        backdrop.setBase(QColor(0, 0, 0, 128));
+        window.grabWindow();
+        picture = dynamic_cast<QSGImageNode *>(backdrop.node);
+        QVERIFY(picture && picture->texture());
+        QVERIFY(picture->texture()->hasAlphaChannel());
     }
 };
 
