@@ -18,30 +18,16 @@
 
 namespace {
 
-// The node the card hands the scene graph, to see what it holds.
-class WatchedCard : public GlassDecoration
+// An item that keeps the node it hands the scene graph, to see what it holds.
+template<typename Item> class Watched : public Item
 {
 public:
     QSGNode *node = nullptr;
 
 protected:
-    QSGNode *updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *data) override
+    QSGNode *updatePaintNode(QSGNode *oldNode, QQuickItem::UpdatePaintNodeData *data) override
     {
-        node = GlassDecoration::updatePaintNode(oldNode, data);
-        return node;
-    }
-};
-
-// The node the backdrop hands the scene graph.
-class WatchedBackdrop : public BackdropPainter
-{
-public:
-    QSGNode *node = nullptr;
-
-protected:
-    QSGNode *updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *data) override
-    {
-        node = BackdropPainter::updatePaintNode(oldNode, data);
+        node = Item::updatePaintNode(oldNode, data);
         return node;
     }
 };
@@ -104,7 +90,7 @@ private Q_SLOTS:
         window.setColor(Qt::black);
         window.resize(260, 220);
         QQuickItem page(window.contentItem());
-        WatchedCard card;
+        Watched<GlassDecoration> card;
         card.setParentItem(&page);
         card.setPosition(QPointF(5, 3));
         card.setSize(QSizeF(250, 210));
@@ -153,7 +139,7 @@ private Q_SLOTS:
         QQuickWindow window;
         window.setColor(Qt::red);
         window.resize(240, 160);
-        WatchedBackdrop backdrop;
+        Watched<BackdropPainter> backdrop;
         backdrop.setParentItem(window.contentItem());
         backdrop.setSize(QSizeF(240, 160));
         backdrop.setColors(ThemeColors::dark());
