@@ -21,46 +21,28 @@ QString OrbitMotion::label() const
 
 void OrbitMotion::setConnected(bool value)
 {
-    if (value == m_connected)
-        return;
-    m_connected = value;
-    Q_EMIT inputsChanged();
-    syncMotion();
+    if (store(m_connected, value))
+        syncMotion();
 }
 
 void OrbitMotion::setBusy(bool value)
 {
-    if (value == m_busy)
-        return;
-    m_busy = value;
-    Q_EMIT inputsChanged();
-    syncMotion();
+    if (store(m_busy, value))
+        syncMotion();
 }
 
 void OrbitMotion::setDecorative(bool value)
 {
-    if (value == m_decorative)
-        return;
-    m_decorative = value;
-    Q_EMIT inputsChanged();
-    syncMotion();
+    if (store(m_decorative, value))
+        syncMotion();
 }
 
-void OrbitMotion::setHasAction(bool value)
-{
-    if (value == m_hasAction)
-        return;
-    m_hasAction = value;
-    Q_EMIT inputsChanged();
-}
+void OrbitMotion::setHasAction(bool value) { store(m_hasAction, value); }
 
 void OrbitMotion::setMotionAllowed(bool value)
 {
-    if (value == m_motionAllowed)
-        return;
-    m_motionAllowed = value;
-    Q_EMIT inputsChanged();
-    syncMotion();
+    if (store(m_motionAllowed, value))
+        syncMotion();
 }
 
 void OrbitMotion::start()
@@ -73,29 +55,20 @@ void OrbitMotion::start()
 
 void OrbitMotion::setShown(bool value)
 {
-    if (value == m_shown)
-        return;
-    m_shown = value;
-    Q_EMIT inputsChanged();
-    syncMotion();
+    if (store(m_shown, value))
+        syncMotion();
 }
 
 void OrbitMotion::setOrbitSize(qreal value)
 {
-    if (value == m_orbitSize)
-        return;
-    m_orbitSize = value;
-    Q_EMIT inputsChanged();
-    syncMotion();
+    if (store(m_orbitSize, value))
+        syncMotion();
 }
 
 void OrbitMotion::setCoreSize(qreal value)
 {
-    if (value == m_coreSize)
-        return;
-    m_coreSize = value;
-    Q_EMIT inputsChanged();
-    syncMotion();
+    if (store(m_coreSize, value))
+        syncMotion();
 }
 
 int OrbitMotion::pulseRate(qreal orbitSize, qreal coreSize, int pingMs, int haloMs)

@@ -121,6 +121,16 @@ Q_SIGNALS:
     void loopsChanged();
 
 private:
+    /// Stores an input that differs from `field` and says so; answers whether it changed.
+    template<class T> bool store(T &field, T value)
+    {
+        if (field == value)
+            return false;
+        field = value;
+        Q_EMIT inputsChanged();
+        return true;
+    }
+
     /// One forward-repeating loop from 0 to 1, stepped by the shared timer.
     struct Loop
     {
