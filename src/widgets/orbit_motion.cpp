@@ -19,31 +19,15 @@ QString OrbitMotion::label() const
     return m_connected ? QStringLiteral("Disconnect") : QStringLiteral("Connect");
 }
 
-void OrbitMotion::setConnected(bool value)
-{
-    if (store(m_connected, value))
-        syncMotion();
-}
+void OrbitMotion::setConnected(bool value) { storeAndSync(m_connected, value); }
 
-void OrbitMotion::setBusy(bool value)
-{
-    if (store(m_busy, value))
-        syncMotion();
-}
+void OrbitMotion::setBusy(bool value) { storeAndSync(m_busy, value); }
 
-void OrbitMotion::setDecorative(bool value)
-{
-    if (store(m_decorative, value))
-        syncMotion();
-}
+void OrbitMotion::setDecorative(bool value) { storeAndSync(m_decorative, value); }
 
 void OrbitMotion::setHasAction(bool value) { store(m_hasAction, value); }
 
-void OrbitMotion::setMotionAllowed(bool value)
-{
-    if (store(m_motionAllowed, value))
-        syncMotion();
-}
+void OrbitMotion::setMotionAllowed(bool value) { storeAndSync(m_motionAllowed, value); }
 
 void OrbitMotion::start()
 {
@@ -53,23 +37,11 @@ void OrbitMotion::start()
     syncMotion();
 }
 
-void OrbitMotion::setShown(bool value)
-{
-    if (store(m_shown, value))
-        syncMotion();
-}
+void OrbitMotion::setShown(bool value) { storeAndSync(m_shown, value); }
 
-void OrbitMotion::setOrbitSize(qreal value)
-{
-    if (store(m_orbitSize, value))
-        syncMotion();
-}
+void OrbitMotion::setOrbitSize(qreal value) { storeAndSync(m_orbitSize, value); }
 
-void OrbitMotion::setCoreSize(qreal value)
-{
-    if (store(m_coreSize, value))
-        syncMotion();
-}
+void OrbitMotion::setCoreSize(qreal value) { storeAndSync(m_coreSize, value); }
 
 int OrbitMotion::pulseRate(qreal orbitSize, qreal coreSize, int pingMs, int haloMs)
 {

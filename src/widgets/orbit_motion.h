@@ -130,6 +130,12 @@ private:
         Q_EMIT inputsChanged();
         return true;
     }
+    /// The same for an input the loops depend on: they follow the change.
+    template<class T> void storeAndSync(T &field, T value)
+    {
+        if (store(field, value))
+            syncMotion();
+    }
 
     /// One forward-repeating loop from 0 to 1, stepped by the shared timer.
     struct Loop
