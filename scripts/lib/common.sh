@@ -7,7 +7,7 @@ QUORVEL_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 QUORVEL_PACKAGES=(
     g++ cmake ninja-build ccache pkg-config python3
     qt6-base-dev qt6-declarative-dev qt6-httpserver-dev qt6-tools-dev qcoro-qt6-dev
-    nlohmann-json3-dev libicu-dev zlib1g-dev libbenchmark-dev libsodium-dev libqt6sql6-sqlite libsecret-1-dev
+    nlohmann-json3-dev zlib1g-dev libbenchmark-dev libsodium-dev libqt6sql6-sqlite libsecret-1-dev
     qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-templates
     qml6-module-qtquick-window qml6-module-qtquick-layouts qml6-module-qtqml-workerscript
     qml6-module-qttest

@@ -2,12 +2,39 @@
 
 #include <QLocale>
 
-#include <unicode/numfmt.h>
-#include <unicode/unistr.h>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <string>
+#include <string_view>
 
-#include <memory>
+// Money is formatted with Qt's own locale data rather than a full number-formatting library: loading one
+// for a price label cost the client several megabytes of code and data for the rest of the session.
 
 namespace {
+
+struct Symbol
+{
+    std::string_view code;
+    const char16_t *symbol;
+};
+
+// The symbols English (United States) writes; any other currency shows its code ("¤" stands for none).
+constexpr std::array<Symbol, 22> Symbols{{
+    {"AUD", u"A$"},   {"BRL", u"R$"},  {"CAD", u"CA$"},  {"CNY", u"CN¥"}, {"EUR", u"€"},
+    {"GBP", u"£"},    {"HKD", u"HK$"}, {"ILS", u"₪"},    {"INR", u"₹"},   {"JPY", u"¥"},
+    {"KRW", u"₩"},    {"MXN", u"MX$"}, {"NZD", u"NZ$"},  {"PHP", u"₱"},   {"TWD", u"NT$"},
+    {"USD", u"$"},    {"VND", u"₫"},   {"XAF", u"FCFA"}, {"XCD", u"EC$"}, {"XOF", u"F\u202fCFA"},
+    {"XPF", u"CFPF"}, {"XXX", u"¤"},
+}};
+
+// Currencies whose usual amounts do not have two decimals.
+constexpr std::string_view NoDecimals =
+    "ADP AFN ALL BIF BYR CLP DJF ESP GNF IQD IRR ISK ITL JPY KMF KPW KRW LAK "
+    "LBP LUF MGA MGF MMK MRO PYG RSD RWF SLL SOS STD SYP TMM TRL UGX UYI VND "
+    "VUV XAF XOF XPF YER ZMK ZWD";
+constexpr std::string_view ThreeDecimals = "BHD JOD KWD LYD OMR TND";
+constexpr std::string_view FourDecimals = "CLF UYW";
 
 bool isCurrencyCode(const QString &code)
 {
@@ -19,9 +46,107 @@ bool isCurrencyCode(const QString &code)
     return true;
 }
 
-QString plainAmount(double amount, const QString &code, const QString &localeName)
+bool listed(std::string_view list, const std::string &code)
 {
-    const QLocale locale(localeName);
+    for (size_t at = 0; at + 3 <= list.size(); at += 4) {
+        if (list.substr(at, 3) == code)
+            return true;
+    }
+    return false;
+}
+
+int decimalsOf(const std::string &code)
+{
+    if (listed(NoDecimals, code))
+        return 0;
+    if (listed(ThreeDecimals, code))
+        return 3;
+    if (listed(FourDecimals, code))
+        return 4;
+    return 2;
+}
+
+QString symbolOf(const std::string &code, const QLocale &locale)
+{
+    // A locale writes its own currency its own way ("$" for Australian dollars in Australia).
+    if (locale.currencySymbol(QLocale::CurrencyIsoCode) == QLatin1String(code.c_str())) {
+        const QString own = locale.currencySymbol(QLocale::CurrencySymbol);
+        if (!own.isEmpty())
+            return own;
+    }
+    // Elsewhere a bare "$" would read as the local dollar or peso.
+    if (code == "USD")
+        return QStringLiteral("US$");
+    for (const Symbol &entry : Symbols) {
+        if (entry.code == code)
+            return QString::fromUtf16(entry.symbol);
+    }
+    return QString::fromStdString(code);
+}
+
+/// `amount` rounded to `decimals` places as it is written, halves to even: 4.995 is 5.00, although the
+/// double nearest to it lies just below. A price divided by months lands on such halves.
+double roundedAsWritten(double amount, int decimals)
+{
+    if (!std::isfinite(amount))
+        return amount;
+    std::array<char, 400> buffer{};
+    const auto written = std::to_chars(buffer.data(), buffer.data() + buffer.size(), std::fabs(amount),
+                                       std::chars_format::fixed);
+    if (written.ec != std::errc())
+        return amount;
+    std::string digits(buffer.data(), written.ptr);
+    const size_t point = digits.find('.');
+    if (point == std::string::npos || digits.size() - point - 1 <= size_t(decimals))
+        return amount;
+    const std::string rest = digits.substr(point + 1 + decimals);
+    digits.resize(point + 1 + decimals);
+    if (decimals == 0)
+        digits.pop_back();
+    // Up past a half; at exactly a half, up only when that makes the last digit even.
+    const bool half = rest[0] == '5' && rest.find_first_not_of('0', 1) == std::string::npos;
+    const char last = digits.back() == '.' ? digits[digits.size() - 2] : digits.back();
+    const bool up = rest[0] > '5' || (rest[0] == '5' && !half) || (half && (last - '0') % 2 == 1);
+    double value = std::stod(digits);
+    if (up)
+        value += std::pow(10.0, -decimals);
+    return std::copysign(value, amount);
+}
+
+bool keepsApartFromDigits(QChar c)
+{
+    // A symbol ending in a letter ("KWD", "F CFA") is set off from the digits by a no-break space; one
+    // ending in a currency sign ("$", "CA$") is not.
+    switch (c.category()) {
+    case QChar::Symbol_Math:
+    case QChar::Symbol_Currency:
+    case QChar::Symbol_Modifier:
+    case QChar::Symbol_Other:
+    case QChar::Separator_Space:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+        return false;
+    default:
+        return true;
+    }
+}
+
+/// `text` with a no-break space between `symbol` and the digits where they would otherwise touch.
+QString spacedSymbol(QString text, const QString &symbol)
+{
+    const qsizetype at = text.indexOf(symbol);
+    if (at < 0 || symbol.isEmpty())
+        return text;
+    const qsizetype after = at + symbol.size();
+    if (after < text.size() && text.at(after).isDigit() && keepsApartFromDigits(symbol.back()))
+        text.insert(after, QChar(0x00a0));
+    else if (at > 0 && text.at(at - 1).isDigit() && keepsApartFromDigits(symbol.front()))
+        text.insert(at, QChar(0x00a0));
+    return text;
+}
+
+QString plainAmount(double amount, const QString &code, const QLocale &locale)
+{
     const QString number = locale.toString(amount, 'f', 2);
     return code.isEmpty() ? number : code + QLatin1Char(' ') + number;
 }
@@ -42,25 +167,15 @@ QString moneyLocale()
 
 QString formatMoney(double amount, const QString &currencyCode, const QString &localeName)
 {
-    const QString locale = localeName.isEmpty() ? moneyLocale() : localeName;
+    const QLocale locale(localeName.isEmpty() ? moneyLocale() : localeName);
     const QString code = currencyCode.trimmed().toUpper();
     if (!isCurrencyCode(code))
         return plainAmount(amount, code, locale);
-
-    UErrorCode status = U_ZERO_ERROR;
-    const icu::Locale icuLocale(locale.toLatin1().constData());
-    std::unique_ptr<icu::NumberFormat> format(
-        icu::NumberFormat::createInstance(icuLocale, UNUM_CURRENCY, status));
-    if (U_FAILURE(status) || !format)
-        return plainAmount(amount, code, locale);
-    const std::u16string isoCode = code.toStdU16String();
-    // Setting the currency also sets its usual number of decimals (0 for JPY, 3 for KWD).
-    format->setCurrency(isoCode.c_str(), status);
-    if (U_FAILURE(status))
-        return plainAmount(amount, code, locale);
-    icu::UnicodeString out;
-    format->format(amount, out);
-    return QString(reinterpret_cast<const QChar *>(out.getBuffer()), out.length());
+    const std::string iso = code.toStdString();
+    const int decimals = decimalsOf(iso);
+    const QString symbol = symbolOf(iso, locale);
+    return spacedSymbol(locale.toCurrencyString(roundedAsWritten(amount, decimals), symbol, decimals),
+                        symbol);
 }
 
 } // namespace Helpers

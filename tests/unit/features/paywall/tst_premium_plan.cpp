@@ -1,4 +1,5 @@
-// Plans priced for the web: money through ICU, the derived labels and the savings percentage.
+// Plans priced for the web: money in the simple currency format, the derived labels and the savings
+// percentage.
 
 #include "core/helpers/money_format.h"
 #include "core/services/billing/premium_plan.h"
@@ -50,6 +51,16 @@ private Q_SLOTS:
         QTest::newRow("three decimals for dinar") << 1.5 << u"KWD"_s << QString() << u"KWD\u00a01.500"_s;
         QTest::newRow("german marks") << 1234.5 << u"EUR"_s << u"de_DE"_s << u"1.234,50\u00a0€"_s;
         QTest::newRow("not a code") << 9.99 << QString() << QString() << u"9.99"_s;
+        // Rounded as written, halves to even: the double nearest 4.995 lies just below it.
+        QTest::newRow("half up to even") << 4.995 << u"USD"_s << QString() << u"$5.00"_s;
+        QTest::newRow("half down to even") << 0.125 << u"USD"_s << QString() << u"$0.12"_s;
+        QTest::newRow("past a half") << 2.675 << u"EUR"_s << QString() << u"€2.68"_s;
+        QTest::newRow("yen rounds to whole") << 1234.5 << u"JPY"_s << QString() << u"¥1,234"_s;
+        QTest::newRow("a locale's own dollar") << 9.99 << u"AUD"_s << u"en_AU"_s << u"$9.99"_s;
+        QTest::newRow("australian dollars elsewhere") << 9.99 << u"AUD"_s << QString() << u"A$9.99"_s;
+        QTest::newRow("us dollars abroad") << 9.99 << u"USD"_s << u"en_CA"_s << u"US$9.99"_s;
+        QTest::newRow("symbol after, french spacing")
+            << 1234.5 << u"EUR"_s << u"fr_FR"_s << u"1\u202f234,50\u00a0€"_s;
     }
     void money()
     {
