@@ -107,7 +107,10 @@ double roundedAsWritten(double amount, int decimals)
     const bool half = rest[0] == '5' && rest.find_first_not_of('0', 1) == std::string::npos;
     const char last = digits.back() == '.' ? digits[digits.size() - 2] : digits.back();
     const bool up = rest[0] > '5' || (rest[0] == '5' && !half) || (half && (last - '0') % 2 == 1);
-    double value = std::stod(digits);
+    // Read back as written whatever the C library's locale (the application sets it from the system's).
+    double value = 0;
+    if (std::from_chars(digits.data(), digits.data() + digits.size(), value).ec != std::errc())
+        return amount;
     if (up)
         value += std::pow(10.0, -decimals);
     return std::copysign(value, amount);
