@@ -70,7 +70,7 @@ QString symbolOf(const std::string &code, const QLocale &locale)
 {
     // A locale writes its own currency its own way ("$" for Australian dollars in Australia).
     if (locale.currencySymbol(QLocale::CurrencyIsoCode) == QLatin1String(code.c_str())) {
-        const QString own = locale.currencySymbol(QLocale::CurrencySymbol);
+        QString own = locale.currencySymbol(QLocale::CurrencySymbol);
         if (!own.isEmpty())
             return own;
     }
