@@ -177,8 +177,10 @@ QString formatMoney(double amount, const QString &currencyCode, const QString &l
     const std::string iso = code.toStdString();
     const int decimals = decimalsOf(iso);
     const QString symbol = symbolOf(iso, locale);
-    return spacedSymbol(locale.toCurrencyString(roundedAsWritten(amount, decimals), symbol, decimals),
-                        symbol);
+    // Qt's locale data writes some negative amounts as accountants do, "($5.00)"; a sign reads plainly.
+    const double rounded = roundedAsWritten(amount, decimals);
+    const QString text = spacedSymbol(locale.toCurrencyString(std::fabs(rounded), symbol, decimals), symbol);
+    return std::signbit(rounded) && !std::isnan(rounded) ? locale.negativeSign() + text : text;
 }
 
 } // namespace Helpers

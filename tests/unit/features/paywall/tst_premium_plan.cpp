@@ -58,6 +58,8 @@ private Q_SLOTS:
         QTest::newRow("yen rounds to whole") << 1234.5 << u"JPY"_s << QString() << u"¥1,234"_s;
         QTest::newRow("a locale's own dollar") << 9.99 << u"AUD"_s << u"en_AU"_s << u"$9.99"_s;
         QTest::newRow("australian dollars elsewhere") << 9.99 << u"AUD"_s << QString() << u"A$9.99"_s;
+        QTest::newRow("negative with a sign") << -5.0 << u"USD"_s << QString() << u"-$5.00"_s;
+        QTest::newRow("negative, symbol after") << -1234.5 << u"EUR"_s << u"de_DE"_s << u"-1.234,50\u00a0€"_s;
         QTest::newRow("us dollars abroad") << 9.99 << u"USD"_s << u"en_CA"_s << u"US$9.99"_s;
         QTest::newRow("symbol after, french spacing")
             << 1234.5 << u"EUR"_s << u"fr_FR"_s << u"1\u202f234,50\u00a0€"_s;
