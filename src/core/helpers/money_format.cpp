@@ -105,8 +105,8 @@ double roundedAsWritten(double amount, int decimals)
         digits.pop_back();
     // Up past a half; at exactly a half, up only when that makes the last digit even.
     const bool half = rest[0] == '5' && rest.find_first_not_of('0', 1) == std::string::npos;
-    const char last = digits.back() == '.' ? digits[digits.size() - 2] : digits.back();
-    const bool up = rest[0] > '5' || (rest[0] == '5' && !half) || (half && (last - '0') % 2 == 1);
+    const bool lastOdd = (digits.back() - '0') % 2 == 1;
+    const bool up = rest[0] > '5' || (rest[0] == '5' && (!half || lastOdd));
     // Read back as written whatever the C library's locale (the application sets it from the system's).
     double value = 0;
     if (std::from_chars(digits.data(), digits.data() + digits.size(), value).ec != std::errc())
@@ -120,18 +120,7 @@ bool keepsApartFromDigits(QChar c)
 {
     // A symbol ending in a letter ("KWD", "F CFA") is set off from the digits by a no-break space; one
     // ending in a currency sign ("$", "CA$") is not.
-    switch (c.category()) {
-    case QChar::Symbol_Math:
-    case QChar::Symbol_Currency:
-    case QChar::Symbol_Modifier:
-    case QChar::Symbol_Other:
-    case QChar::Separator_Space:
-    case QChar::Separator_Line:
-    case QChar::Separator_Paragraph:
-        return false;
-    default:
-        return true;
-    }
+    return !c.isSymbol() && !c.isSpace();
 }
 
 /// `text` with a no-break space between `symbol` and the digits where they would otherwise touch.
