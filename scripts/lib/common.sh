@@ -7,12 +7,12 @@ QUORVEL_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 QUORVEL_PACKAGES=(
     g++ cmake ninja-build ccache pkg-config python3
     qt6-base-dev qt6-declarative-dev qt6-httpserver-dev qt6-tools-dev qcoro-qt6-dev
-    nlohmann-json3-dev zlib1g-dev libbenchmark-dev libsodium-dev libqt6sql6-sqlite libsecret-1-dev
+    nlohmann-json3-dev zlib1g-dev libbenchmark-dev libsodium-dev libqt6sql6-sqlite libssl-dev
     qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-templates
     qml6-module-qtquick-window qml6-module-qtquick-layouts qml6-module-qtqml-workerscript
     qml6-module-qttest
     xdg-user-dirs
-    gnome-keyring dbus-daemon
+    gnome-keyring dbus-daemon libsecret-tools
     xvfb xauth at-spi2-core python3-pyatspi xdotool
     wireguard-tools wireguard-go sudo iproute2 iputils-ping nftables
     clang-14 libclang-rt-14-dev clang-format-14 clang-tidy-14 git

@@ -1,167 +1,313 @@
 #include "core/services/security/secret_service_store.h"
 
-#include <libsecret/secret.h>
+#include "core/services/security/secret_prompt.h"
+#include "core/services/security/secret_session_cipher.h"
 
-#include <coroutine>
-#include <functional>
-#include <memory>
+#include <QCoroDBusPendingCall>
+#include <QDBusArgument>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusPendingCall>
+#include <QDBusVariant>
+#include <QMap>
+
+namespace SecretWire {
+
+/// A secret as the service sends it: `(oayays)`.
+struct Secret
+{
+    QDBusObjectPath session;
+    QByteArray parameters;
+    QByteArray value;
+    QString contentType;
+};
+
+QDBusArgument &operator<<(QDBusArgument &argument, const Secret &secret)
+{
+    argument.beginStructure();
+    argument << secret.session << secret.parameters << secret.value << secret.contentType;
+    argument.endStructure();
+    return argument;
+}
+
+const QDBusArgument &operator>>(const QDBusArgument &argument, Secret &secret)
+{
+    argument.beginStructure();
+    argument >> secret.session >> secret.parameters >> secret.value >> secret.contentType;
+    argument.endStructure();
+    return argument;
+}
+
+using Attributes = QMap<QString, QString>;
+
+} // namespace SecretWire
+
+Q_DECLARE_METATYPE(SecretWire::Secret)
 
 namespace {
 
-const SecretSchema *schema()
+const QString SecretsService = QStringLiteral("org.freedesktop.secrets");
+const QString ServicePath = QStringLiteral("/org/freedesktop/secrets");
+const QString ServiceInterface = QStringLiteral("org.freedesktop.Secret.Service");
+const QString CollectionInterface = QStringLiteral("org.freedesktop.Secret.Collection");
+const QString ItemInterface = QStringLiteral("org.freedesktop.Secret.Item");
+const QString SessionInterface = QStringLiteral("org.freedesktop.Secret.Session");
+const QString EncryptedAlgorithm = QStringLiteral("dh-ietf1024-sha256-aes128-cbc-pkcs7");
+const QString PlainAlgorithm = QStringLiteral("plain");
+/// The name libsecret files a schema's items under, kept so that tokens stored before are found again.
+const QString SchemaName = QStringLiteral("com.kestrune.quorvel.Session");
+const QString ItemLabel = QStringLiteral("Quorvel session");
+const QString NoPrompt = QStringLiteral("/");
+
+/// What a secret is filed under: what libsecret adds for the schema, then the key and the store.
+SecretWire::Attributes attributesOf(const QString &key, const QString &scope)
 {
-    static const SecretSchema quorvelSchema = {
-        "com.kestrune.quorvel.Session",
-        SECRET_SCHEMA_NONE,
-        {
-            {"key", SECRET_SCHEMA_ATTRIBUTE_STRING},
-            {"scope", SECRET_SCHEMA_ATTRIBUTE_STRING},
-            {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
-        },
-        0,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-    };
-    return &quorvelSchema;
+    return {{QStringLiteral("xdg:schema"), SchemaName},
+            {QStringLiteral("key"), key},
+            {QStringLiteral("scope"), scope}};
 }
 
-/// Suspends a coroutine until a GLib asynchronous call reports back, and hands over its result.
-class GAsyncCall
+void registerSecretTypes()
 {
-public:
-    using Start = std::function<void(GAsyncReadyCallback, gpointer)>;
+    static const bool registered = [] {
+        qDBusRegisterMetaType<SecretWire::Secret>();
+        qDBusRegisterMetaType<SecretWire::Attributes>();
+        return true;
+    }();
+    Q_UNUSED(registered);
+}
 
-    explicit GAsyncCall(Start start)
-        : m_start(std::move(start))
-    {
-    }
-    ~GAsyncCall()
-    {
-        if (m_result)
-            g_object_unref(m_result);
-    }
-
-    bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<> handle)
-    {
-        m_handle = handle;
-        m_start(&GAsyncCall::ready, this);
-    }
-    GAsyncResult *await_resume() const noexcept { return m_result; }
-
-private:
-    static void ready(GObject *, GAsyncResult *result, gpointer self)
-    {
-        auto *call = static_cast<GAsyncCall *>(self);
-        call->m_result = G_ASYNC_RESULT(g_object_ref(result));
-        call->m_handle.resume();
-    }
-
-    Start m_start;
-    std::coroutine_handle<> m_handle;
-    GAsyncResult *m_result = nullptr;
-};
-
-/// The attribute table of one secret; owns its strings.
-class Attributes
+QCoro::Task<QDBusMessage> sendToService(QDBusConnection bus, QString path, QString interface, QString method,
+                                        QVariantList arguments)
 {
-public:
-    Attributes(const QString &key, const QString &scope)
-        : m_key(key.toUtf8())
-        , m_scope(scope.toUtf8())
-        , m_table(g_hash_table_new(g_str_hash, g_str_equal))
-    {
-        g_hash_table_insert(m_table, const_cast<char *>("key"), m_key.data());
-        g_hash_table_insert(m_table, const_cast<char *>("scope"), m_scope.data());
-    }
-    ~Attributes() { g_hash_table_unref(m_table); }
-    Attributes(const Attributes &) = delete;
-    Attributes &operator=(const Attributes &) = delete;
+    QDBusMessage message = QDBusMessage::createMethodCall(SecretsService, path, interface, method);
+    message.setArguments(arguments);
+    const QDBusPendingCall pending = bus.asyncCall(message);
+    co_return co_await pending;
+}
 
-    GHashTable *table() const { return m_table; }
-
-private:
-    QByteArray m_key;
-    QByteArray m_scope;
-    GHashTable *m_table;
-};
-
-/// Throws the error libsecret reported, if any, and frees it.
-void throwIf(GError *error, const char *what)
+void throwIfError(const QDBusMessage &reply, const char *what, int arguments)
 {
-    if (!error)
-        return;
-    const std::string message = std::string(what) + ": " + error->message;
-    g_error_free(error);
-    throw SecretStoreError(message);
+    if (reply.type() == QDBusMessage::ErrorMessage) {
+        const QString why = reply.errorMessage().isEmpty() ? reply.errorName() : reply.errorMessage();
+        throw SecretStoreError(std::string(what) + ": " + why.toStdString());
+    }
+    if (reply.arguments().size() < arguments)
+        throw SecretStoreError(std::string(what) + ": the keyring's answer is incomplete");
+}
+
+QCoro::Task<QDBusMessage> callService(QDBusConnection bus, QString path, QString interface, QString method,
+                                      QVariantList arguments, const char *what, int answers = 0)
+{
+    const QDBusMessage reply = co_await sendToService(bus, path, interface, method, arguments);
+    throwIfError(reply, what, answers);
+    co_return reply;
+}
+
+QDBusObjectPath pathAt(const QDBusMessage &reply, int index)
+{
+    return qdbus_cast<QDBusObjectPath>(reply.arguments().at(index));
+}
+
+QList<QDBusObjectPath> pathsAt(const QDBusMessage &reply, int index)
+{
+    return qdbus_cast<QList<QDBusObjectPath>>(reply.arguments().at(index));
 }
 
 } // namespace
 
-SecretServiceStore::SecretServiceStore(QString scope)
-    : m_scope(std::move(scope))
+struct SecretServiceStore::Session
 {
+    QDBusObjectPath path;
+    /// Null when the session is plain.
+    std::unique_ptr<SecretSessionCipher> cipher;
+};
+
+SecretServiceStore::SecretServiceStore(QString scope, QDBusConnection bus)
+    : m_scope(std::move(scope))
+    , m_bus(std::move(bus))
+{
+    registerSecretTypes();
+}
+
+SecretServiceStore::~SecretServiceStore()
+{
+    if (m_session)
+        m_bus.asyncCall(QDBusMessage::createMethodCall(SecretsService, m_session->path.path(),
+                                                       SessionInterface, QStringLiteral("Close")));
+}
+
+QCoro::Task<std::shared_ptr<SecretServiceStore::Session>> SecretServiceStore::session()
+{
+    if (m_session)
+        co_return m_session;
+    auto opened = std::make_shared<Session>();
+    opened->cipher = std::make_unique<SecretSessionCipher>();
+    // (Argument lists are built before co_await: g++ 12 miscompiles braced lists inside it.)
+    const QVariantList encrypted{EncryptedAlgorithm,
+                                 QVariant::fromValue(QDBusVariant(opened->cipher->publicKey()))};
+    QDBusMessage reply = co_await sendToService(m_bus, ServicePath, ServiceInterface,
+                                                QStringLiteral("OpenSession"), encrypted);
+    if (reply.type() == QDBusMessage::ErrorMessage
+        && reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.NotSupported")) {
+        opened->cipher.reset();
+        const QVariantList plain{PlainAlgorithm, QVariant::fromValue(QDBusVariant(QString()))};
+        reply = co_await sendToService(m_bus, ServicePath, ServiceInterface, QStringLiteral("OpenSession"),
+                                       plain);
+    }
+    throwIfError(reply, "opening a session with the keyring failed", 2);
+    if (opened->cipher) {
+        const QByteArray theirKey = qdbus_cast<QDBusVariant>(reply.arguments().at(0)).variant().toByteArray();
+        if (!opened->cipher->agree(theirKey))
+            throw SecretStoreError("opening a session with the keyring failed: its key is not valid");
+    }
+    opened->path = pathAt(reply, 1);
+    m_session = opened;
+    co_return opened;
+}
+
+QCoro::Task<QList<QDBusObjectPath>> SecretServiceStore::unlock(QList<QDBusObjectPath> objects)
+{
+    if (objects.isEmpty())
+        co_return objects;
+    const QVariantList arguments{QVariant::fromValue(objects)};
+    const QDBusMessage reply =
+        co_await callService(m_bus, ServicePath, ServiceInterface, QStringLiteral("Unlock"), arguments,
+                             "unlocking the keyring failed", 2);
+    QList<QDBusObjectPath> unlocked = pathsAt(reply, 0);
+    const QDBusObjectPath prompt = pathAt(reply, 1);
+    if (prompt.path() != NoPrompt) {
+        const std::optional<QVariant> result = co_await SecretPrompt::run(m_bus, SecretsService, prompt);
+        if (!result)
+            throw SecretStoreError("the keyring stayed locked");
+        unlocked += qdbus_cast<QList<QDBusObjectPath>>(*result);
+    }
+    co_return unlocked;
+}
+
+QCoro::Task<QList<QDBusObjectPath>> SecretServiceStore::unlockedItems(QString key)
+{
+    const QVariantList arguments{QVariant::fromValue(attributesOf(key, m_scope))};
+    const QDBusMessage reply =
+        co_await callService(m_bus, ServicePath, ServiceInterface, QStringLiteral("SearchItems"), arguments,
+                             "searching the keyring failed", 2);
+    QList<QDBusObjectPath> items = pathsAt(reply, 0);
+    items += co_await unlock(pathsAt(reply, 1));
+    co_return items;
+}
+
+QCoro::Task<QDBusObjectPath> SecretServiceStore::defaultCollection()
+{
+    const QVariantList name{QStringLiteral("default")};
+    const QDBusMessage alias =
+        co_await callService(m_bus, ServicePath, ServiceInterface, QStringLiteral("ReadAlias"), name,
+                             "finding the default keyring failed", 1);
+    if (pathAt(alias, 0).path() != NoPrompt)
+        co_return pathAt(alias, 0);
+    // No default keyring yet (a fresh account): the service asks the user for its password.
+    const QVariantMap properties{
+        {QStringLiteral("org.freedesktop.Secret.Collection.Label"), QStringLiteral("Default keyring")}};
+    const QVariantList arguments{properties, QStringLiteral("default")};
+    const QDBusMessage created =
+        co_await callService(m_bus, ServicePath, ServiceInterface, QStringLiteral("CreateCollection"),
+                             arguments, "creating the default keyring failed", 2);
+    if (pathAt(created, 0).path() != NoPrompt)
+        co_return pathAt(created, 0);
+    const std::optional<QVariant> result =
+        co_await SecretPrompt::run(m_bus, SecretsService, pathAt(created, 1));
+    if (!result)
+        throw SecretStoreError("creating the default keyring was declined");
+    co_return qdbus_cast<QDBusObjectPath>(*result);
 }
 
 QCoro::Task<bool> SecretServiceStore::probe()
 {
-    GAsyncResult *result = co_await GAsyncCall([](GAsyncReadyCallback ready, gpointer data) {
-        secret_service_get(SECRET_SERVICE_OPEN_SESSION, nullptr, ready, data);
-    });
-    GError *error = nullptr;
-    SecretService *service = secret_service_get_finish(result, &error);
-    if (error)
-        g_error_free(error);
-    if (!service)
+    if (!m_bus.isConnected())
         co_return false;
-    g_object_unref(service);
+    try {
+        co_await session();
+    } catch (const SecretStoreError &) {
+        co_return false;
+    }
     co_return true;
 }
 
 QCoro::Task<std::optional<QString>> SecretServiceStore::read(QString key)
 {
-    const Attributes attributes(key, m_scope);
-    GAsyncResult *result = co_await GAsyncCall([&attributes](GAsyncReadyCallback ready, gpointer data) {
-        secret_password_lookupv(schema(), attributes.table(), nullptr, ready, data);
-    });
-    GError *error = nullptr;
-    gchar *secret = secret_password_lookup_finish(result, &error);
-    throwIf(error, "reading the secret failed");
-    if (!secret)
+    const QList<QDBusObjectPath> items = co_await unlockedItems(key);
+    if (items.isEmpty())
         co_return std::nullopt;
-    const QString value = QString::fromUtf8(secret);
-    secret_password_free(secret);
-    co_return value;
+    const std::shared_ptr<Session> open = co_await session();
+    const QVariantList arguments{QVariant::fromValue(open->path)};
+    QDBusMessage reply;
+    try {
+        reply = co_await callService(m_bus, items.first().path(), ItemInterface, QStringLiteral("GetSecret"),
+                                     arguments, "reading the secret failed", 1);
+    } catch (const SecretStoreError &) {
+        // The service may have restarted, taking the session with it: the next call opens another.
+        m_session.reset();
+        throw;
+    }
+    const SecretWire::Secret secret = qdbus_cast<SecretWire::Secret>(reply.arguments().at(0));
+    if (!open->cipher)
+        co_return QString::fromUtf8(secret.value);
+    const std::optional<QByteArray> plain = open->cipher->open(secret.parameters, secret.value);
+    if (!plain)
+        throw SecretStoreError("reading the secret failed: the keyring's answer could not be decrypted");
+    co_return QString::fromUtf8(*plain);
 }
 
 QCoro::Task<> SecretServiceStore::write(QString key, QString secret)
 {
-    const Attributes attributes(key, m_scope);
-    const QByteArray bytes = secret.toUtf8();
-    GAsyncResult *result =
-        co_await GAsyncCall([&attributes, &bytes](GAsyncReadyCallback ready, gpointer data) {
-            secret_password_storev(schema(), attributes.table(), SECRET_COLLECTION_DEFAULT, "Quorvel session",
-                                   bytes.constData(), nullptr, ready, data);
-        });
-    GError *error = nullptr;
-    const gboolean stored = secret_password_store_finish(result, &error);
-    throwIf(error, "storing the secret failed");
+    const std::shared_ptr<Session> open = co_await session();
+    const QDBusObjectPath collection = co_await defaultCollection();
+    const QList<QDBusObjectPath> wanted{collection};
+    const QList<QDBusObjectPath> unlocked = co_await unlock(wanted);
+    if (!unlocked.contains(collection))
+        throw SecretStoreError("storing the secret failed: the keyring stayed locked");
+
+    SecretWire::Secret sealed;
+    sealed.session = open->path;
+    sealed.value = secret.toUtf8();
+    sealed.contentType = QStringLiteral("text/plain");
+    if (open->cipher) {
+        const SecretSessionCipher::Sealed encrypted = open->cipher->seal(sealed.value);
+        sealed.parameters = encrypted.iv;
+        sealed.value = encrypted.ciphertext;
+    }
+    const SecretWire::Attributes attributes = attributesOf(key, m_scope);
+    const QVariantMap properties{
+        {QStringLiteral("org.freedesktop.Secret.Item.Label"), ItemLabel},
+        {QStringLiteral("org.freedesktop.Secret.Item.Attributes"), QVariant::fromValue(attributes)}};
+    const QVariantList arguments{properties, QVariant::fromValue(sealed), true};
+    QDBusMessage reply;
+    try {
+        reply = co_await callService(m_bus, collection.path(), CollectionInterface,
+                                     QStringLiteral("CreateItem"), arguments, "storing the secret failed", 2);
+    } catch (const SecretStoreError &) {
+        m_session.reset();
+        throw;
+    }
+    const QDBusObjectPath prompt = pathAt(reply, 1);
+    if (prompt.path() == NoPrompt)
+        co_return;
+    const std::optional<QVariant> stored = co_await SecretPrompt::run(m_bus, SecretsService, prompt);
     if (!stored)
-        throw SecretStoreError("storing the secret failed");
+        throw SecretStoreError("storing the secret was declined");
 }
 
 QCoro::Task<> SecretServiceStore::remove(QString key)
 {
-    const Attributes attributes(key, m_scope);
-    GAsyncResult *result = co_await GAsyncCall([&attributes](GAsyncReadyCallback ready, gpointer data) {
-        secret_password_clearv(schema(), attributes.table(), nullptr, ready, data);
-    });
-    GError *error = nullptr;
-    secret_password_clear_finish(result, &error);
-    throwIf(error, "removing the secret failed");
+    const QList<QDBusObjectPath> items = co_await unlockedItems(key);
+    for (const QDBusObjectPath &item : items) {
+        const QDBusMessage reply =
+            co_await callService(m_bus, item.path(), ItemInterface, QStringLiteral("Delete"), QVariantList(),
+                                 "removing the secret failed", 1);
+        const QDBusObjectPath prompt = pathAt(reply, 0);
+        if (prompt.path() == NoPrompt)
+            continue;
+        const std::optional<QVariant> removed = co_await SecretPrompt::run(m_bus, SecretsService, prompt);
+        if (!removed)
+            throw SecretStoreError("removing the secret was declined");
+    }
 }

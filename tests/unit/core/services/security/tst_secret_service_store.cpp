@@ -8,8 +8,14 @@
 #include "core/utils/wait_for.h"
 #include "support/scratch_store.h"
 
+#include <QDBusArgument>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusVirtualObject>
 #include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -26,6 +32,67 @@ QByteArray fileBytes(const Box &box)
     QFile file(box.dataPath());
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
+
+/// A Secret Service with one locked item, plain transfers only, and one prompt whose `Completed` it sends
+/// before it answers the `Prompt` call itself.
+class PlainLockedService : public QDBusVirtualObject
+{
+public:
+    explicit PlainLockedService(bool dismiss)
+        : m_dismiss(dismiss)
+    {
+    }
+
+    QStringList algorithms;
+    QMap<QString, QString> searched;
+
+    QString introspect(const QString &) const override { return {}; }
+
+    bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override
+    {
+        const QDBusObjectPath item(u"/org/freedesktop/secrets/collection/login/1"_s);
+        const QDBusObjectPath prompt(u"/org/freedesktop/secrets/prompt/1"_s);
+        const QString method = message.member();
+        QVariantList answer;
+        if (method == u"OpenSession"_s) {
+            algorithms.append(message.arguments().value(0).toString());
+            if (algorithms.last() != u"plain"_s) {
+                connection.send(message.createErrorReply(u"org.freedesktop.DBus.Error.NotSupported"_s,
+                                                         u"Algorithm is not supported"_s));
+                return true;
+            }
+            answer = {QVariant::fromValue(QDBusVariant(QString())),
+                      QVariant::fromValue(QDBusObjectPath(u"/org/freedesktop/secrets/session/1"_s))};
+        } else if (method == u"SearchItems"_s) {
+            searched = qdbus_cast<QMap<QString, QString>>(message.arguments().value(0));
+            answer = {QVariant::fromValue(QList<QDBusObjectPath>()),
+                      QVariant::fromValue(QList<QDBusObjectPath>{item})};
+        } else if (method == u"Unlock"_s) {
+            answer = {QVariant::fromValue(QList<QDBusObjectPath>()), QVariant::fromValue(prompt)};
+        } else if (method == u"Prompt"_s) {
+            QDBusMessage completed =
+                QDBusMessage::createSignal(prompt.path(), u"org.freedesktop.Secret.Prompt"_s, u"Completed"_s);
+            const QList<QDBusObjectPath> unlocked = m_dismiss ? QList<QDBusObjectPath>() : QList{item};
+            completed << m_dismiss << QVariant::fromValue(QDBusVariant(QVariant::fromValue(unlocked)));
+            connection.send(completed);
+        } else if (method == u"GetSecret"_s) {
+            QDBusArgument secret;
+            secret.beginStructure();
+            secret << message.arguments().value(0).value<QDBusObjectPath>() << QByteArray()
+                   << QByteArray("tok-plain") << u"text/plain"_s;
+            secret.endStructure();
+            answer = {QVariant::fromValue(secret)};
+        } else {
+            connection.send(message.createErrorReply(u"org.freedesktop.DBus.Error.UnknownMethod"_s, method));
+            return true;
+        }
+        connection.send(message.createReply(answer));
+        return true;
+    }
+
+private:
+    bool m_dismiss;
+};
 
 } // namespace
 
@@ -95,6 +162,88 @@ private Q_SLOTS:
                                  ->read(QString::fromLatin1(StoreKeys::ApiToken))),
                  std::nullopt);
         waitForTask(session().clear());
+    }
+
+    // The items are libsecret's own for the schema: a token an earlier (libsecret-based) client stored is
+    // read back, and one stored here reads back through libsecret, which proves the service decrypted
+    // what crossed the bus. A removal leaves libsecret nothing to find.
+    void itemsAreTheOnesLibsecretKeeps()
+    {
+        if (!keyringPresent())
+            QSKIP("needs the private keyring CTest starts (tests/support/with_keyring.sh)");
+        if (QStandardPaths::findExecutable(u"secret-tool"_s).isEmpty())
+            QSKIP("needs secret-tool (Debian package libsecret-tools)");
+        const QString key = QString::fromLatin1(StoreKeys::ApiToken);
+        const QStringList attributes{u"xdg:schema"_s, u"com.kestrune.quorvel.Session"_s,
+                                     u"key"_s,        key,
+                                     u"scope"_s,      m_store->directory()};
+        const auto secretTool = [&attributes](const QString &verb, const QByteArray &input = {}) {
+            QProcess tool;
+            QStringList arguments{verb};
+            if (verb == u"store"_s)
+                arguments << u"--label=Quorvel session"_s;
+            tool.start(u"secret-tool"_s, arguments + attributes);
+            tool.write(input);
+            tool.closeWriteChannel();
+            tool.waitForFinished(20000);
+            return std::pair(tool.exitCode(), tool.readAllStandardOutput());
+        };
+
+        QCOMPARE(secretTool(u"store"_s, "tok-from-libsecret").first, 0);
+        QCOMPARE(waitForTask(keyring()->read(key)), std::optional(u"tok-from-libsecret"_s));
+
+        waitForTask(keyring()->write(key, Token));
+        QCOMPARE(secretTool(u"lookup"_s), std::pair(0, Token.toUtf8()));
+
+        waitForTask(keyring()->remove(key));
+        QCOMPARE(secretTool(u"lookup"_s).second, QByteArray());
+        QCOMPARE(waitForTask(keyring()->read(key)), std::nullopt);
+    }
+
+    // A service that speaks only plain transfers and keeps the item locked behind a prompt, on a bus of
+    // the test's own: the store falls back to a plain session, waits for the prompt (whose answer comes
+    // even before the call that shows it returns) and reads the item; a dismissed prompt is an error.
+    void lockedItemsWaitForThePrompt_data()
+    {
+        QTest::addColumn<bool>("dismissed");
+        QTest::newRow("unlocked") << false;
+        QTest::newRow("dismissed") << true;
+    }
+
+    void lockedItemsWaitForThePrompt()
+    {
+        QFETCH(bool, dismissed);
+        QProcess daemon;
+        daemon.start(u"dbus-daemon"_s, {u"--session"_s, u"--nofork"_s, u"--print-address"_s});
+        if (!daemon.waitForStarted(5000))
+            QSKIP("needs dbus-daemon");
+        const auto stop = qScopeGuard([&daemon] {
+            daemon.kill();
+            daemon.waitForFinished(5000);
+        });
+        QVERIFY(daemon.waitForReadyRead(5000));
+        const QString address = QString::fromUtf8(daemon.readLine()).trimmed();
+        QDBusConnection serviceSide = QDBusConnection::connectToBus(address, u"fake-secrets"_s);
+        QDBusConnection clientSide = QDBusConnection::connectToBus(address, u"client"_s);
+        const auto disconnect = qScopeGuard([] {
+            QDBusConnection::disconnectFromBus(u"fake-secrets"_s);
+            QDBusConnection::disconnectFromBus(u"client"_s);
+        });
+        PlainLockedService fake(dismissed);
+        QVERIFY(serviceSide.registerVirtualObject(u"/org/freedesktop/secrets"_s, &fake,
+                                                  QDBusConnection::SubPath));
+        QVERIFY(serviceSide.registerService(u"org.freedesktop.secrets"_s));
+
+        SecretServiceStore store(u"/scope"_s, clientSide);
+        QVERIFY(waitForTask(store.probe()));
+        if (dismissed) {
+            QVERIFY_THROWS_EXCEPTION(SecretStoreError, waitForTask(store.read(u"apiToken"_s)));
+        } else {
+            QCOMPARE(waitForTask(store.read(u"apiToken"_s)), std::optional(u"tok-plain"_s));
+        }
+        QCOMPARE(fake.algorithms, (QStringList{u"dh-ietf1024-sha256-aes128-cbc-pkcs7"_s, u"plain"_s}));
+        QCOMPARE(fake.searched.value(u"key"_s), u"apiToken"_s);
+        QCOMPARE(fake.searched.value(u"scope"_s), u"/scope"_s);
     }
 
     void withoutAServiceTheTokenStaysInTheFile()
