@@ -69,7 +69,10 @@ void watch()
     const bool waits = qgetenv("QUORVEL_PROBE_EXPECT") == "waits";
 
     keyring = new SilentKeyring;
-    QDBusConnection bus = QDBusConnection::sessionBus();
+    // A connection of its own, as a keyring in another process has: the client's calls then go through
+    // the bus and wait there, instead of being handed to the object within the client's own connection.
+    QDBusConnection bus =
+        QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("keyring"));
     if (!bus.registerService(QStringLiteral("org.freedesktop.secrets"))
         || !bus.registerVirtualObject(QStringLiteral("/org/freedesktop/secrets"), keyring,
                                       QDBusConnection::SubPath)) {

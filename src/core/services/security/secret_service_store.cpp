@@ -248,7 +248,7 @@ QCoro::Task<std::optional<QString>> SecretServiceStore::read(QString key)
         m_session.reset();
         throw;
     }
-    const SecretWire::Secret secret = qdbus_cast<SecretWire::Secret>(reply.arguments().at(0));
+    const auto secret = qdbus_cast<SecretWire::Secret>(reply.arguments().at(0));
     if (!open->cipher)
         co_return QString::fromUtf8(secret.value);
     const std::optional<QByteArray> plain = open->cipher->open(secret.parameters, secret.value);
