@@ -1,5 +1,5 @@
 // Linked into the real start-up sequence (src/main.cpp) to measure the whole process: runs when
-// QApplication is constructed, points HOME at an empty directory, puts the tab shell with an idle
+// QGuiApplication is constructed, points HOME at an empty directory, puts the tab shell with an idle
 // connect button into the window frame once the window shows, then reports on standard output:
 //   first_frame_ms   process start → first frame with the button
 //   peak_rss_kib     peak resident set once that frame is up (and a second later)

@@ -15,12 +15,12 @@
 #include "core/services/desktop/desktop_settings.h"
 #include "core/services/desktop/desktop_window_service.h"
 #include "core/services/desktop/memory_trim.h"
-#include "core/services/desktop/qt_system_tray.h"
 #include "core/services/desktop/quick_window_manager.h"
 #include "core/services/desktop/quit_request.h"
 #include "core/services/desktop/render_backend.h"
 #include "core/services/desktop/serial_painting.h"
 #include "core/services/desktop/sleep_signal.h"
+#include "core/services/desktop/status_notifier_tray.h"
 #include "core/services/device/device_info_service.h"
 #include "core/services/device/device_service.h"
 #include "core/services/security/secret_service_store.h"
@@ -39,7 +39,7 @@
 #include "features/home/presentation/desktop_control.h"
 #include "quorvel/settings.h"
 
-#include <QApplication>
+#include <QGuiApplication>
 #include <QQmlEngine>
 #include <QQuickStyle>
 #include <QQuickView>
@@ -81,7 +81,7 @@ int main(int argc, char *argv[])
         return CommandLine::run(argc, argv);
 
     // 1. The UI binding, and the native sides of the platform channels.
-    QApplication app(argc, argv);
+    QGuiApplication app(argc, argv);
     // One client per session: a second start shows the first one's window and ends before doing anything
     // else. (The store's lock stays the last guard where there is no session bus.)
     const bool background = app.arguments().contains(QStringLiteral("--background"));
@@ -98,14 +98,14 @@ int main(int argc, char *argv[])
     // thread pool: the hand-offs cost more than the painting they share.
     SerialPainting::keepOnThisThread();
     LinuxDeviceStats::install();
-    QApplication::setApplicationName(QStringLiteral("Quorvel"));
-    QApplication::setApplicationVersion(QString::fromUtf8(Settings::appVersion));
-    QApplication::setApplicationDisplayName(QStringLiteral("Quorvel"));
-    QApplication::setOrganizationName(QStringLiteral("Quorvel"));
+    QGuiApplication::setApplicationName(QStringLiteral("Quorvel"));
+    QGuiApplication::setApplicationVersion(QString::fromUtf8(Settings::appVersion));
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Quorvel"));
+    QGuiApplication::setOrganizationName(QStringLiteral("Quorvel"));
     // Ties the window to the installed desktop entry (its name and icon in the dock, on Wayland too).
     QGuiApplication::setDesktopFileName(QStringLiteral("com.kestrune.quorvel"));
     // Closing the window hides it to the tray; only the tray's quit ends the process.
-    QApplication::setQuitOnLastWindowClosed(false);
+    QGuiApplication::setQuitOnLastWindowClosed(false);
     QQuickStyle::setStyle(QStringLiteral("QuorvelStyle"));
     AppTheme::loadFonts();
     DesktopSettings::instance().start();
@@ -119,7 +119,7 @@ int main(int argc, char *argv[])
     // 3. Window options now; the window shows itself once the root view has loaded (after step 11). Started
     // in the background (at login), only the tray icon shows, until the tray or `Activate` asks for the
     // window; where there is no tray the window starts minimised instead, so it is never out of reach.
-    QtSystemTray tray;
+    StatusNotifierTray tray;
     bool windowReady = false;
     bool showWhenReady = !background;
     windowManager.waitUntilReadyToShow(mainWindowOptions(), [&] {

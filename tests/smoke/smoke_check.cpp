@@ -1,4 +1,4 @@
-// Linked into the real start-up sequence (src/main.cpp): runs when QApplication is constructed, points
+// Linked into the real start-up sequence (src/main.cpp): runs when QGuiApplication is constructed, points
 // HOME at an empty directory, then waits for the main window's first frame, checks the window and quits.
 // The process's exit status is the verdict; the peak RSS at the first frame is printed for the benchmark.
 

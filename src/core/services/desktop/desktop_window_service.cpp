@@ -60,12 +60,12 @@ void DesktopWindowService::initialize()
     m_window->setPreventClose(true);
     if (m_tray) {
         m_tray->addListener(this);
-        if (m_tray->isAvailable()) {
-            m_tray->setIcon(TrayIconPath);
-            m_tray->setContextMenu(trayMenu());
-        } else {
-            qCInfo(lcDesktopWindow) << "Desktop: no system tray, closing the window quits";
-        }
+        // Installed even where no tray shows it yet: a panel that starts after the client (a start at
+        // login) shows the icon as it comes. Closing the window asks again whether one is there.
+        m_tray->setIcon(TrayIconPath);
+        m_tray->setContextMenu(trayMenu());
+        if (!m_tray->isAvailable())
+            qCInfo(lcDesktopWindow) << "Desktop: no system tray yet, closing the window quits";
     }
 }
 

@@ -23,7 +23,7 @@ public:
     virtual void onTrayMenuItemClick(const QString &key) { Q_UNUSED(key) }
 };
 
-/// The desktop's system tray as the program drives it. The product uses `QtSystemTray`; tests use a
+/// The desktop's system tray as the program drives it. The product uses `StatusNotifierTray`; tests use a
 /// recording double.
 class SystemTray
 {

@@ -86,10 +86,10 @@ class FakeTray : public SystemTray
 public:
     FakeTray(Log &log, bool available)
         : m_log(log)
-        , m_available(available)
+        , available(available)
     {
     }
-    bool isAvailable() const override { return m_available; }
+    bool isAvailable() const override { return available; }
     void setIcon(const QString &path) override { m_log.add(QStringLiteral("icon ") + path); }
     void setContextMenu(const QList<TrayMenuItem> &items) override
     {
@@ -114,7 +114,9 @@ public:
 
 private:
     Log &m_log;
-    bool m_available;
+
+public:
+    bool available;
 };
 
 // A tunnel whose disconnect behaves as told: finishes after `delayMs`, fails, or never finishes.
@@ -240,13 +242,32 @@ private Q_SLOTS:
         service.attach(&window, &tray);
         service.setTunnelControl(std::make_shared<FakeTunnel>(log, true, FakeTunnel::Disconnect::Finishes));
         service.initialize();
-        QCOMPARE(log.count(QStringLiteral("menu")), 0);
+        // The icon is there for a tray that comes later.
+        QCOMPARE(log.count(QStringLiteral("menu")), 1);
         window.pressClose();
         QVERIFY(service.isQuitting());
         QTRY_COMPARE(log.count(QStringLiteral("destroy")), 1);
         QCOMPARE(log.count(QStringLiteral("hide")), 0);
         const QStringList tail = log.entries.mid(log.entries.indexOf(QStringLiteral("disconnect")));
         QCOMPARE(tail, (QStringList{"disconnect", "disconnected", "tray destroy", "prevent off", "destroy"}));
+    }
+
+    // A tray that shows up after start-up (a panel slower than a start at login) takes the window from
+    // then on.
+    void aTrayThatComesLaterTakesTheWindow()
+    {
+        Log log;
+        FakeWindow window(log);
+        FakeTray tray(log, false);
+        DesktopWindowService service(DesktopSettings::instance(), nullptr);
+        service.attach(&window, &tray);
+        service.initialize();
+        tray.available = true;
+        window.pressClose();
+        QVERIFY(!service.isQuitting());
+        QCOMPARE(log.count(QStringLiteral("hide")), 1);
+        tray.click(QStringLiteral("show"));
+        QCOMPARE(log.entries.mid(log.entries.size() - 2), (QStringList{"show", "focus"}));
     }
 
     void quitDisconnectsFirstAndIsSingleShot()
