@@ -4,6 +4,8 @@
 #include <QRectF>
 
 #include <functional>
+#include <optional>
+#include <utility>
 
 /// Base of the brand kit's painted items. A painter asks for a new frame only when an input it compares
 /// has changed (`requestRepaint`); the count of such requests lets tests check the repaint rules.
@@ -44,6 +46,12 @@ protected:
     /// of the frame for it, a picture covers no more, and an item with none has no node at all. The
     /// whole item by default.
     virtual QRectF paintedArea() const { return QRectF(QPointF(0, 0), size()); }
+    /// Columns of the item (item coordinates) across which the drawing is the same from one column to the
+    /// next: a card's stretch between its rounded ends, where its edges run straight and its fill changes
+    /// only from top to bottom. Under the software renderer the picture of such an item keeps its two ends
+    /// and one column of that stretch, drawn stretched across it: the same pixels in a fraction of the
+    /// memory. None by default.
+    virtual std::optional<std::pair<qreal, qreal>> repeatedColumns() const { return std::nullopt; }
 
     QSGNode *updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *data) override;
     void itemChange(ItemChange change, const ItemChangeData &value) override;
@@ -59,8 +67,11 @@ protected:
     }
 
 private:
-    /// The image node showing the drawing of `area` (item coordinates, meeting the item), painted anew.
+    /// The image node showing the drawing of `area` (item coordinates, meeting the item), painted anew;
+    /// a node holding the ends and one stretched column where the item has `repeatedColumns`.
     QSGNode *updatePicture(QSGNode *oldNode, const QRectF &area);
+    /// The drawing of `pixels` (the window's pixels of the item) as a picture of that size.
+    QImage paintPixels(const QRect &pixels, qreal sx, qreal sy);
 
     int m_repaintRequests = 0;
 };

@@ -156,6 +156,17 @@ QRectF GlassDecoration::card() const
 
 QRectF GlassDecoration::paintedArea() const { return m_d.paintedArea(card()); }
 
+std::optional<std::pair<qreal, qreal>> GlassDecoration::repeatedColumns() const
+{
+    // The lime glow's blur reaches round the corners far into the stretch.
+    if (m_d.lime)
+        return std::nullopt;
+    // A pixel more at each end, for the edge of the corners' smoothing.
+    const QRectF c = card();
+    const qreal r = std::max<qreal>(0, std::min({m_d.radius, c.width() / 2, c.height() / 2}));
+    return std::pair(c.left() + r + 1, c.right() - r - 1);
+}
+
 void GlassDecoration::paint(QPainter *painter) { m_d.paint(*painter, card()); }
 
 SoftShadow::SoftShadow(QQuickItem *parent)

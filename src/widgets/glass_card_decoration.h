@@ -124,6 +124,9 @@ Q_SIGNALS:
 
 protected:
     QRectF paintedArea() const override;
+    /// Between its rounded ends a card without the lime glow runs straight, and its fill changes only
+    /// from top to bottom.
+    std::optional<std::pair<qreal, qreal>> repeatedColumns() const override;
 
 private:
     QRectF card() const;

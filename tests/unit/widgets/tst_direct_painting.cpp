@@ -1,7 +1,8 @@
 // Under the software renderer an animated painter draws straight into the window's frame: the frame must
 // hold exactly its drawing at its exact position, and the next drawing once an input changes. A still
-// painter's picture must show the whole drawing while covering only what it paints, and be let go while
-// the item is hidden. A backdrop on an opaque base must hide what lies under it and look the same.
+// painter's picture must show the whole drawing while covering only what it paints (a card's straight
+// middle as one column), and be let go while the item is hidden. A backdrop on an opaque base must hide what
+// lies under it and look the same.
 
 #include "support/image_difference.h"
 #include "widgets/backdrop_painter.h"
@@ -84,16 +85,28 @@ private Q_SLOTS:
                  qPrintable(QString::number(largestChannelDifference(frame, expected(0)))));
     }
 
+    // A plain card is held as its two ends and one column of its straight middle, stretched: the frame
+    // shows exactly the whole drawing. A lime card's glow reaches round its corners, so it keeps one
+    // picture. Either way the pictures cover only what the card paints, and go while it is hidden.
+    void stillPictureCoversItsDrawingOnlyWhileShown_data()
+    {
+        QTest::addColumn<bool>("lime");
+        QTest::newRow("plain card: its ends and one column") << false;
+        QTest::newRow("lime card: one picture") << true;
+    }
+
     void stillPictureCoversItsDrawingOnlyWhileShown()
     {
+        QFETCH(bool, lime);
         QQuickWindow window;
         window.setColor(Qt::black);
-        window.resize(260, 220);
+        window.resize(420, 300);
         QQuickItem page(window.contentItem());
         Watched<GlassDecoration> card;
         card.setParentItem(&page);
         card.setPosition(QPointF(5, 3));
-        card.setSize(QSizeF(250, 210));
+        card.setSize(QSizeF(410, 290));
+        card.setLime(lime);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
 
@@ -108,16 +121,37 @@ private Q_SLOTS:
             painter.translate(card.position());
             GlassCardDecoration decoration;
             decoration.colors = ThemeColors::dark();
+            decoration.lime = lime;
             decoration.paint(painter, cardRect);
         }
         QImage frame = window.grabWindow();
         QVERIFY2(largestChannelDifference(frame, expected) <= 2,
                  qPrintable(QString::number(largestChannelDifference(frame, expected))));
-        // Only the card and its one-pixel shadow are held, not the room kept for a lime glow.
-        auto *picture = dynamic_cast<QSGImageNode *>(card.node);
-        QVERIFY(picture);
-        QVERIFY(picture->rect().contains(cardRect));
-        QVERIFY(picture->rect().width() <= cardRect.width() + 4);
+
+        QList<QSGImageNode *> pictures;
+        if (auto *one = dynamic_cast<QSGImageNode *>(card.node))
+            pictures.append(one);
+        for (QSGNode *piece = card.node ? card.node->firstChild() : nullptr; piece;
+             piece = piece->nextSibling())
+            pictures.append(dynamic_cast<QSGImageNode *>(piece));
+        QCOMPARE(pictures.size(), lime ? 1 : 3);
+        QRectF shown;
+        qsizetype held = 0;
+        for (QSGImageNode *picture : pictures) {
+            QVERIFY(picture && picture->texture());
+            shown = shown.united(picture->rect());
+            held += qsizetype(picture->texture()->textureSize().width())
+                    * picture->texture()->textureSize().height();
+        }
+        QVERIFY(shown.contains(cardRect));
+        if (lime) {
+            QVERIFY(shown.width() > cardRect.width() + 100);
+        } else {
+            // Only the card and its one-pixel shadow, not the room kept for a lime glow; and of its middle,
+            // one column.
+            QVERIFY(shown.width() <= cardRect.width() + 4);
+            QVERIFY2(held < cardRect.width() * cardRect.height() / 4, qPrintable(QString::number(held)));
+        }
 
         page.setVisible(false);
         frame = window.grabWindow();
