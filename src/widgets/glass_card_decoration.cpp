@@ -62,12 +62,21 @@ qreal GlassCardDecoration::shadowExtent() const
 
 QRectF GlassCardDecoration::paintedArea(const QRectF &card) const
 {
-    if (lime) {
-        const qreal e = shadowExtent();
-        return card.adjusted(-e, -e, e, e);
-    }
-    // The border and the fill stay inside the card; the faint shadow sits a pixel lower.
-    return card.adjusted(-1, -1, 1, 2);
+    // The border and the fill stay inside the card; the accent ring is a pixel wider, the faint shadow a
+    // pixel lower.
+    const QRectF body = card.adjusted(-1, -1, 1, 2);
+    if (!glows(card))
+        return body;
+    // The glow's shape, grown by three sigmas of its blur (as `paintSoftShadow` lays it out).
+    const qreal pad = 3 * GlowBlur / 2;
+    const QRectF glow =
+        card.adjusted(-GlowSpread, -GlowSpread, GlowSpread, GlowSpread).translated(0, GlowOffsetY);
+    return body.united(glow.adjusted(-pad, -pad, pad, pad));
+}
+
+bool GlassCardDecoration::glows(const QRectF &card) const
+{
+    return lime && !card.adjusted(-GlowSpread, -GlowSpread, GlowSpread, GlowSpread).isEmpty();
 }
 
 void GlassCardDecoration::paint(QPainter &painter, const QRectF &card) const
@@ -159,7 +168,7 @@ QRectF GlassDecoration::paintedArea() const { return m_d.paintedArea(card()); }
 std::optional<std::pair<qreal, qreal>> GlassDecoration::repeatedColumns() const
 {
     // The lime glow's blur reaches round the corners far into the stretch.
-    if (m_d.lime)
+    if (m_d.glows(card()))
         return std::nullopt;
     // A pixel more at each end, for the edge of the corners' smoothing.
     const QRectF c = card();

@@ -24,9 +24,12 @@ struct GlassCardDecoration
 
     /// How far the shadows reach beyond the card on any side.
     qreal shadowExtent() const;
-    /// What `paint` can touch for a card occupying `card`: the glow's reach when lime, else the card and
-    /// the pixel of the light theme's shadow.
+    /// What `paint` can touch for a card occupying `card`: the card with its accent ring and the pixel of
+    /// the light theme's shadow, and the reach of the glow when lime (a card lower than the glow's
+    /// inset casts none).
     QRectF paintedArea(const QRectF &card) const;
+    /// Whether a card occupying `card` casts the lime glow.
+    bool glows(const QRectF &card) const;
     /// Paints the card occupying `card` (shadows may spill around it).
     void paint(QPainter &painter, const QRectF &card) const;
     bool operator==(const GlassCardDecoration &) const = default;

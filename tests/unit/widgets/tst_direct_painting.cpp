@@ -87,17 +87,24 @@ private Q_SLOTS:
 
     // A plain card is held as its two ends and one column of its straight middle, stretched: the frame
     // shows exactly the whole drawing. A lime card's glow reaches round its corners, so it keeps one
-    // picture. Either way the pictures cover only what the card paints, and go while it is hidden.
+    // picture, unless it is too low to cast one. Either way the pictures cover only what the card paints, and
+    // go while it is hidden.
     void stillPictureCoversItsDrawingOnlyWhileShown_data()
     {
         QTest::addColumn<bool>("lime");
-        QTest::newRow("plain card: its ends and one column") << false;
-        QTest::newRow("lime card: one picture") << true;
+        QTest::addColumn<qreal>("height");
+        QTest::addColumn<bool>("glows");
+        QTest::newRow("plain card: its ends and one column") << false << 290.0 << false;
+        QTest::newRow("lime card: one picture") << true << 290.0 << true;
+        // Lower than the glow's inset: no glow, so nothing of the room kept for it is held.
+        QTest::newRow("low lime card: its ends and one column") << true << 226.0 << false;
     }
 
     void stillPictureCoversItsDrawingOnlyWhileShown()
     {
         QFETCH(bool, lime);
+        QFETCH(qreal, height);
+        QFETCH(bool, glows);
         QQuickWindow window;
         window.setColor(Qt::black);
         window.resize(420, 300);
@@ -105,7 +112,7 @@ private Q_SLOTS:
         Watched<GlassDecoration> card;
         card.setParentItem(&page);
         card.setPosition(QPointF(5, 3));
-        card.setSize(QSizeF(410, 290));
+        card.setSize(QSizeF(410, height));
         card.setLime(lime);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -134,7 +141,7 @@ private Q_SLOTS:
         for (QSGNode *piece = card.node ? card.node->firstChild() : nullptr; piece;
              piece = piece->nextSibling())
             pictures.append(dynamic_cast<QSGImageNode *>(piece));
-        QCOMPARE(pictures.size(), lime ? 1 : 3);
+        QCOMPARE(pictures.size(), glows ? 1 : 3);
         QRectF shown;
         qsizetype held = 0;
         for (QSGImageNode *picture : pictures) {
@@ -144,11 +151,11 @@ private Q_SLOTS:
                     * picture->texture()->textureSize().height();
         }
         QVERIFY(shown.contains(cardRect));
-        if (lime) {
+        if (glows) {
             QVERIFY(shown.width() > cardRect.width() + 100);
         } else {
-            // Only the card and its one-pixel shadow, not the room kept for a lime glow; and of its middle,
-            // one column.
+            // Only the card with its ring and one-pixel shadow, not the room kept for a lime glow; and of its
+            // middle, one column.
             QVERIFY(shown.width() <= cardRect.width() + 4);
             QVERIFY2(held < cardRect.width() * cardRect.height() / 4, qPrintable(QString::number(held)));
         }
