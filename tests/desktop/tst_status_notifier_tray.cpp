@@ -185,14 +185,29 @@ private Q_SLOTS:
         QCOMPARE(layout.children.at(1).properties.value(u"type"_s).toString(), u"separator"_s);
         QCOMPARE(layout.children.at(2).properties.value(u"label"_s).toString(), u"Quit Quorvel"_s);
 
+        // A host may read the entries' properties by group instead.
+        const QDBusMessage groupProperties =
+            callTray(tray, u"/MenuBar"_s, u"com.canonical.dbusmenu"_s, u"GetGroupProperties"_s,
+                     {QVariant::fromValue(QList<int>{3, 99}), QStringList{u"label"_s}});
+        QVERIFY2(groupProperties.type() == QDBusMessage::ReplyMessage,
+                 qPrintable(groupProperties.errorMessage()));
+        const auto entries = qdbus_cast<DBusMenuItemPropertiesList>(groupProperties.arguments().value(0));
+        QCOMPARE(entries.size(), 1);
+        QCOMPARE(entries.at(0).properties, (QVariantMap{{u"label"_s, u"Quit Quorvel"_s}}));
+
         const QVariant noData = QVariant::fromValue(QDBusVariant(0));
         for (int id : {layout.children.at(1).id, layout.children.at(2).id, 99}) {
             callTray(tray, u"/MenuBar"_s, u"com.canonical.dbusmenu"_s, u"Event"_s,
                      {id, u"clicked"_s, noData, 0u});
         }
+        // Hosts built on libdbusmenu send their clicks in groups.
+        DBusMenuEvent open{layout.children.at(0).id, u"clicked"_s, QDBusVariant(0), 0};
+        const QDBusMessage group = callTray(tray, u"/MenuBar"_s, u"com.canonical.dbusmenu"_s, u"EventGroup"_s,
+                                            {QVariant::fromValue(DBusMenuEvents{open})});
+        QVERIFY2(group.type() == QDBusMessage::ReplyMessage, qPrintable(group.errorMessage()));
         callTray(tray, u"/StatusNotifierItem"_s, u"org.kde.StatusNotifierItem"_s, u"Activate"_s, {10, 10});
         callTray(tray, u"/StatusNotifierItem"_s, u"org.kde.StatusNotifierItem"_s, u"ContextMenu"_s, {10, 10});
-        QCOMPARE(listener.events, (QStringList{u"menu:quit"_s, u"left"_s, u"right"_s}));
+        QCOMPARE(listener.events, (QStringList{u"menu:quit"_s, u"menu:show"_s, u"left"_s, u"right"_s}));
     }
 
     // A panel that restarts forgets its items: the new one is told again. Taken down, the item is gone

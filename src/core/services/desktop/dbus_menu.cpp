@@ -88,6 +88,10 @@ void DBusMenuAdaptor::registerTypes()
         qDBusRegisterMetaType<DBusMenuRemovedPropertiesList>();
         qDBusRegisterMetaType<DBusMenuEvent>();
         qDBusRegisterMetaType<DBusMenuEvents>();
+        // Qt D-Bus finds a slot's argument types by the names written in it: the lists' own names too.
+        qRegisterMetaType<DBusMenuItemPropertiesList>("DBusMenuItemPropertiesList");
+        qRegisterMetaType<DBusMenuRemovedPropertiesList>("DBusMenuRemovedPropertiesList");
+        qRegisterMetaType<DBusMenuEvents>("DBusMenuEvents");
         return true;
     }();
     Q_UNUSED(registered);

@@ -134,10 +134,11 @@ void StatusNotifierTray::registerWithWatcher()
     QDBusMessage registration = QDBusMessage::createMethodCall(WatcherService, WatcherPath, WatcherService,
                                                                QStringLiteral("RegisterStatusNotifierItem"));
     registration << m_serviceName;
-    // Not awaited: a watcher that refuses leaves the icon out, which the log says.
+    // Not awaited: a watcher that refuses leaves the icon out, which the log says. With none on the bus
+    // yet, the icon waits for one.
     auto *watch = new QDBusPendingCallWatcher(m_bus.asyncCall(registration), this);
     connect(watch, &QDBusPendingCallWatcher::finished, this, [watch] {
-        if (watch->isError())
+        if (watch->isError() && watch->error().type() != QDBusError::ServiceUnknown)
             qCWarning(lcTray).noquote()
                 << "Tray: the tray host refused the icon:" << watch->error().message();
         watch->deleteLater();
