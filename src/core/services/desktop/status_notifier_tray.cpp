@@ -69,6 +69,9 @@ bool StatusNotifierTray::isAvailable() const
 
 void StatusNotifierTray::setIcon(const QString &path)
 {
+    // Without a session bus there is no tray to show it, now or later.
+    if (!m_bus.isConnected())
+        return;
     SniAppearance appearance;
     appearance.id = QStringLiteral("quorvel");
     appearance.title = QStringLiteral("Quorvel");

@@ -14,7 +14,8 @@ class StatusNotifierItemAdaptor;
 /// host registered (KDE Plasma, GNOME with its AppIndicator extension, Xfce, Cinnamon, MATE, LXQt,
 /// Budgie); elsewhere `isAvailable` says no and the window's close button quits instead.
 ///
-/// The first `setIcon` puts the item on the bus, under "org.kde.StatusNotifierItem-<pid>-<n>" at
+/// The first `setIcon` (with a session bus) puts the item on the bus, under
+/// "org.kde.StatusNotifierItem-<pid>-<n>" at
 /// "/StatusNotifierItem" with its menu at "/MenuBar", and registers it with the watcher, again whenever
 /// a watcher (re)appears. `destroy` takes it off the bus. A left click on the icon reaches the listeners
 /// as `onTrayIconMouseDown`; the host opens the menu on a right click by itself, so `popUpContextMenu`
