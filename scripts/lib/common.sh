@@ -16,6 +16,7 @@ QUORVEL_PACKAGES=(
     xvfb xauth at-spi2-core python3-pyatspi xdotool
     wireguard-tools wireguard-go sudo iproute2 iputils-ping nftables
     clang-14 libclang-rt-14-dev clang-format-14 clang-tidy-14 git
+    python3-fonttools
 )
 
 # What scripts/package and the package tests need on top: dpkg-shlibdeps, the icon renderer, the
