@@ -57,7 +57,8 @@ const QString PlainAlgorithm = QStringLiteral("plain");
 /// The name libsecret files a schema's items under, kept so that tokens stored before are found again.
 const QString SchemaName = QStringLiteral("com.kestrune.quorvel.Session");
 const QString ItemLabel = QStringLiteral("Quorvel session");
-const QString NoPrompt = QStringLiteral("/");
+/// The path that stands for no object: no prompt asked for, no collection under an alias.
+const QString NoObject = QStringLiteral("/");
 
 /// What a secret is filed under: what libsecret adds for the schema, then the key and the store.
 SecretWire::Attributes attributesOf(const QString &key, const QString &scope)
@@ -112,6 +113,19 @@ QDBusObjectPath pathAt(const QDBusMessage &reply, int index)
 QList<QDBusObjectPath> pathsAt(const QDBusMessage &reply, int index)
 {
     return qdbus_cast<QList<QDBusObjectPath>>(reply.arguments().at(index));
+}
+
+/// Shows the prompt the service asked for (if it asked for one) and answers its result, or nothing when none
+/// was asked for; a dismissed prompt throws `declined`.
+QCoro::Task<std::optional<QVariant>> answerPrompt(QDBusConnection bus, QDBusObjectPath prompt,
+                                                  const char *declined)
+{
+    if (prompt.path() == NoObject)
+        co_return std::nullopt;
+    std::optional<QVariant> result = co_await SecretPrompt::run(bus, SecretsService, prompt);
+    if (!result)
+        throw SecretStoreError(declined);
+    co_return result;
 }
 
 } // namespace
@@ -176,12 +190,9 @@ QCoro::Task<QList<QDBusObjectPath>> SecretServiceStore::unlock(QList<QDBusObject
                              "unlocking the keyring failed", 2);
     QList<QDBusObjectPath> unlocked = pathsAt(reply, 0);
     const QDBusObjectPath prompt = pathAt(reply, 1);
-    if (prompt.path() != NoPrompt) {
-        const std::optional<QVariant> result = co_await SecretPrompt::run(m_bus, SecretsService, prompt);
-        if (!result)
-            throw SecretStoreError("the keyring stayed locked");
+    const std::optional<QVariant> result = co_await answerPrompt(m_bus, prompt, "the keyring stayed locked");
+    if (result)
         unlocked += qdbus_cast<QList<QDBusObjectPath>>(*result);
-    }
     co_return unlocked;
 }
 
@@ -202,7 +213,7 @@ QCoro::Task<QDBusObjectPath> SecretServiceStore::defaultCollection()
     const QDBusMessage alias =
         co_await callService(m_bus, ServicePath, ServiceInterface, QStringLiteral("ReadAlias"), name,
                              "finding the default keyring failed", 1);
-    if (pathAt(alias, 0).path() != NoPrompt)
+    if (pathAt(alias, 0).path() != NoObject)
         co_return pathAt(alias, 0);
     // No default keyring yet (a fresh account): the service asks the user for its password.
     const QVariantMap properties{
@@ -211,12 +222,12 @@ QCoro::Task<QDBusObjectPath> SecretServiceStore::defaultCollection()
     const QDBusMessage created =
         co_await callService(m_bus, ServicePath, ServiceInterface, QStringLiteral("CreateCollection"),
                              arguments, "creating the default keyring failed", 2);
-    if (pathAt(created, 0).path() != NoPrompt)
+    if (pathAt(created, 0).path() != NoObject)
         co_return pathAt(created, 0);
     const std::optional<QVariant> result =
-        co_await SecretPrompt::run(m_bus, SecretsService, pathAt(created, 1));
+        co_await answerPrompt(m_bus, pathAt(created, 1), "creating the default keyring was declined");
     if (!result)
-        throw SecretStoreError("creating the default keyring was declined");
+        throw SecretStoreError("creating the default keyring failed: the keyring made none");
     co_return qdbus_cast<QDBusObjectPath>(*result);
 }
 
@@ -288,12 +299,7 @@ QCoro::Task<> SecretServiceStore::write(QString key, QString secret)
         m_session.reset();
         throw;
     }
-    const QDBusObjectPath prompt = pathAt(reply, 1);
-    if (prompt.path() == NoPrompt)
-        co_return;
-    const std::optional<QVariant> stored = co_await SecretPrompt::run(m_bus, SecretsService, prompt);
-    if (!stored)
-        throw SecretStoreError("storing the secret was declined");
+    co_await answerPrompt(m_bus, pathAt(reply, 1), "storing the secret was declined");
 }
 
 QCoro::Task<> SecretServiceStore::remove(QString key)
@@ -303,11 +309,6 @@ QCoro::Task<> SecretServiceStore::remove(QString key)
         const QDBusMessage reply =
             co_await callService(m_bus, item.path(), ItemInterface, QStringLiteral("Delete"), QVariantList(),
                                  "removing the secret failed", 1);
-        const QDBusObjectPath prompt = pathAt(reply, 0);
-        if (prompt.path() == NoPrompt)
-            continue;
-        const std::optional<QVariant> removed = co_await SecretPrompt::run(m_bus, SecretsService, prompt);
-        if (!removed)
-            throw SecretStoreError("removing the secret was declined");
+        co_await answerPrompt(m_bus, pathAt(reply, 0), "removing the secret was declined");
     }
 }
