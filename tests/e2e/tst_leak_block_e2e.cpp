@@ -352,12 +352,28 @@ ping -c1 -W1 192.0.2.50 >/dev/null 2>&1; echo "ping $?"
 test -e /run/quorvel/blocked; echo "marker left $?"
 ping -c1 -W1 192.0.2.50 >/dev/null 2>&1; echo "ping $?"
 "$helper" unblock; echo "unblock again $?"
+printf '%s' "$4" | nft -f - && "$helper" unblock; echo "unmarked table $? $(nft list tables)"
+tools=/usr/sbin:/usr/bin:/sbin:/bin
+nft=$(PATH=$tools command -v nft) && wgquick=$(PATH=$tools command -v wg-quick) || exit 91
+mount --bind /bin/false "$nft" || exit 92
+"$helper" block 2>/dev/null; echo "failing nft $? $(ls /run/quorvel)"
+umount "$nft" && "$helper" block && mount --bind /bin/false "$nft" || exit 93
+"$helper" block 2>/dev/null; echo "failing nft over a block $? $(ls /run/quorvel)"
+umount "$nft" && printf '#!/bin/sh\nexit 0\n' >/run/wg-quick && chmod 755 /run/wg-quick || exit 94
+mount --bind /run/wg-quick "$wgquick" || exit 95
+printf '%s' "$5" >/run/user/65534/quorvel-staged.conf && chmod 600 /run/user/65534/quorvel-staged.conf
+chown 65534 /run/user/65534/quorvel-staged.conf && PKEXEC_UID=65534 "$helper" up --block
+echo "split up over a block $? $(ls /run/quorvel) $(nft list tables)"
 )sh"_s;
         const ProcessOutput out =
-            inNs(ClientNs, {u"unshare"_s, u"--mount"_s, u"--propagation"_s, u"private"_s, u"sh"_s, u"-c"_s,
-                            script, u"sh"_s, QStringLiteral(QUORVEL_TUNNEL_HELPER),
-                            QString::fromLatin1(fullTunnelConfig("vpn.example.net:51820")),
-                            QString::fromLatin1(fullTunnelConfig("198.51.100.7:51820"))});
+            inNs(ClientNs,
+                 {u"unshare"_s, u"--mount"_s, u"--propagation"_s, u"private"_s, u"sh"_s, u"-c"_s, script,
+                  u"sh"_s, QStringLiteral(QUORVEL_TUNNEL_HELPER),
+                  QString::fromLatin1(fullTunnelConfig("vpn.example.net:51820")),
+                  QString::fromLatin1(fullTunnelConfig("198.51.100.7:51820")),
+                  QString::fromStdString(LeakRuleset::install(labOptions(false))),
+                  QString::fromLatin1(
+                      fullTunnelConfig("198.51.100.7:51820").replace("0.0.0.0/0, ::/0", "10.250.0.0/24"))});
         const QStringList lines = QString::fromUtf8(out.standardOutput).split(u'\n', Qt::SkipEmptyParts);
         QCOMPARE(lines, (QStringList{u"unconfigured 1"_s,
                                      u"by name 1 quorvel-tunnel: "_s
@@ -366,7 +382,14 @@ ping -c1 -W1 192.0.2.50 >/dev/null 2>&1; echo "ping $?"
                                          + QString::fromLatin1(LeakRuleset::EndpointNotAnAddress)
                                          + u" / installed:  / tables: "_s,
                                      u"block 0"_s, u"marker 644 root in 755 root"_s, u"ping 1"_s,
-                                     u"unblock 0"_s, u"marker left 1"_s, u"ping 0"_s, u"unblock again 0"_s}));
+                                     u"unblock 0"_s, u"marker left 1"_s, u"ping 0"_s, u"unblock again 0"_s,
+                                     // A table without its marker (a run killed between the two) goes too.
+                                     u"unmarked table 0 "_s,
+                                     // The marker goes in first, and out again when nft fails, unless it
+                                     // stood for a block from before, which a failed transaction keeps.
+                                     u"failing nft 1 "_s, u"failing nft over a block 1 blocked"_s,
+                                     // A split tunnel's start lifts the block that was there.
+                                     u"split up over a block 0  "_s}));
         QVERIFY(inNs(ClientNs, {u"nft"_s, u"list"_s, u"tables"_s}).standardOutput.trimmed().isEmpty());
     }
 

@@ -370,6 +370,13 @@ void writeMarker()
     }
 }
 
+bool markerPresent()
+{
+    struct stat info
+    {};
+    return lstat(LeakRuleset::MarkerPath, &info) == 0 || errno != ENOENT;
+}
+
 void removeMarker()
 {
     if (unlink(LeakRuleset::MarkerPath) != 0 && errno != ENOENT)
@@ -390,10 +397,16 @@ void installBlock(const LeakRuleset::Scope &scope, const BlockRequest &request)
     const std::string script = LeakRuleset::install(options);
     if (script.empty())
         fail("the block's rules could not be made from the configuration's endpoints");
-    const RunResult installed = runNft(script);
-    if (!installed.succeeded)
-        fail(reasonOf("installing the block: nft", installed));
+    // The marker goes in before the table, so a table never stands without one (see `up`). A failed
+    // transaction leaves whatever block was there before, and with it its marker.
+    const bool blockedBefore = markerPresent();
     writeMarker();
+    const RunResult installed = runNft(script);
+    if (!installed.succeeded) {
+        if (!blockedBefore)
+            unlink(LeakRuleset::MarkerPath);
+        fail(reasonOf("installing the block: nft", installed));
+    }
 }
 
 /// Removes the block and its marker; nothing to remove is success.
@@ -459,10 +472,12 @@ void up(uid_t uid, const BlockRequest *blockRequest)
             fail(reasonOf("taking down the running tunnel: wg-quick down", down));
     }
     // The block is in place before the tunnel's routes are, so nothing leaves between the two. A split
-    // tunnel leaves other traffic outside by design: a block from before would only break it.
+    // tunnel leaves other traffic outside by design: a block from before would only break it. Without a
+    // marker there is none (the marker goes in first), and asking nft to remove nothing would still wait
+    // for the kernel to commit that, longer than all the rest of the helper's work.
     if (blockRequest && scope.carriesAllTraffic())
         installBlock(scope, *blockRequest);
-    else if (blockRequest)
+    else if (blockRequest && markerPresent())
         liftBlock();
     installConfig(dnsThroughResolved ? dns.configWithoutDns : text);
     const RunResult started = wgQuick("up");

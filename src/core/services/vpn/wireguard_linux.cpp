@@ -373,14 +373,33 @@ QCoro::Task<> WireGuardLinux::_blockWithSudo(QString config)
     const std::string ruleset = LeakRuleset::install(options);
     if (ruleset.empty())
         throw WireGuardError("The leak block could not be built for this tunnel");
-    const QStringList nft{QStringLiteral("-n"), QStringLiteral("nft"), QStringLiteral("-f"),
-                          QStringLiteral("-")};
-    co_await _runSudo(nft, QByteArray::fromStdString(ruleset),
-                      QStringLiteral("Could not install the leak block"));
+    // The marker goes in before the table, so a table never stands without one: a split tunnel's start
+    // lifts a block only when the marker says there is one. A failed transaction leaves whatever block
+    // was there before, and with it its marker.
+    const bool blockedBefore = blockInstalled();
     const QStringList mark{QStringLiteral("-n"), QStringLiteral("install"), QStringLiteral("-D"),
                            QStringLiteral("-m"), QStringLiteral("644"),     QStringLiteral("/dev/stdin"),
                            m_paths.blockMarker};
     co_await _runSudo(mark, MarkerText, QStringLiteral("Could not write ") + m_paths.blockMarker);
+    const QStringList nft{QStringLiteral("-n"), QStringLiteral("nft"), QStringLiteral("-f"),
+                          QStringLiteral("-")};
+    std::exception_ptr failed;
+    try {
+        co_await _runSudo(nft, QByteArray::fromStdString(ruleset),
+                          QStringLiteral("Could not install the leak block"));
+    } catch (...) {
+        failed = std::current_exception();
+    }
+    if (!failed)
+        co_return;
+    if (!blockedBefore) {
+        try {
+            co_await _removeMarkerWithSudo();
+        } catch (const std::exception &e) {
+            qCWarning(lcVpn).noquote() << "VPN: a leak block marker stands without its block:" << e.what();
+        }
+    }
+    std::rethrow_exception(failed);
 }
 
 QCoro::Task<> WireGuardLinux::_unblockWithSudo()
@@ -389,6 +408,11 @@ QCoro::Task<> WireGuardLinux::_unblockWithSudo()
                           QStringLiteral("-")};
     co_await _runSudo(nft, QByteArray::fromStdString(LeakRuleset::removal()),
                       QStringLiteral("Could not lift the leak block"));
+    co_await _removeMarkerWithSudo();
+}
+
+QCoro::Task<> WireGuardLinux::_removeMarkerWithSudo()
+{
     const QStringList remove{QStringLiteral("-n"), QStringLiteral("rm"), QStringLiteral("-f"),
                              m_paths.blockMarker};
     co_await _runSudo(remove, QByteArray(), QStringLiteral("Could not remove ") + m_paths.blockMarker);

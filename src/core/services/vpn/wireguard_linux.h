@@ -34,7 +34,7 @@ struct WireGuardLinuxPaths
     QString userspaceSocketDirectory = QStringLiteral("/var/run/wireguard");
     /// Where root's tools (resolvconf, resolvectl) are looked for, as a PATH value.
     QString programPath = QString::fromLatin1(WireGuardConfigValidator::SystemProgramPath);
-    /// Present exactly while a leak block is installed (written by root).
+    /// Present while a leak block is installed, from just before it goes in (written by root).
     QString blockMarker = QString::fromLatin1(LeakRuleset::MarkerPath);
 };
 
@@ -54,8 +54,11 @@ struct WireGuardLinuxPaths
 ///
 /// The leak block (`LeakRuleset`) goes the same two ways: the helper's "up --block", "block", "unblock"
 /// and "down --unblock"; on the sudo route, the ruleset this backend builds through `sudo -n nft -f -`
-/// and the marker file through `sudo -n install` / `rm`. A full-tunnel configuration whose endpoint is a
-/// host name is refused before anything is written.
+/// and the marker file through `sudo -n install` / `rm`. On both, the marker is written before the
+/// ruleset goes in (and removed again when that fails, unless it stood for an earlier block), so a
+/// block never stands without it, and a split tunnel's start lifts a block only when the marker is
+/// there. A full-tunnel configuration whose endpoint is a host name is refused before anything is
+/// written.
 ///
 /// A start while the link is up keeps it only when this backend brought it up from the very same
 /// configuration; any other link of that name (another location, an earlier run) is replaced: the
@@ -144,6 +147,7 @@ private:
     /// Sudo route: installs the block for `config` (or removes an earlier one when it is split).
     QCoro::Task<> _blockWithSudo(QString config);
     QCoro::Task<> _unblockWithSudo();
+    QCoro::Task<> _removeMarkerWithSudo();
     QCoro::Task<> _runSudo(QStringList arguments, QByteArray input, QString what);
     QCoro::Task<> _clearStagedConfig();
 

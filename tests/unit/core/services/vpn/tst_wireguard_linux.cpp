@@ -592,7 +592,7 @@ private Q_SLOTS:
             const qsizetype nft = lines.indexOf(Sudo + u" -n nft -f -"_s);
             const qsizetype mark = lines.indexOf(Sudo + u" -n install -D -m 644 /dev/stdin "_s + marker);
             const qsizetype up = lines.indexOf(Sudo + u" -n wg-quick up quorvel"_s);
-            QVERIFY2(nft >= 0 && mark > nft && up > mark, qPrintable(lines.join(u'\n')));
+            QVERIFY2(mark >= 0 && nft > mark && up > nft, qPrintable(lines.join(u'\n')));
             QByteArray ruleset;
             for (const auto &call : m_runner->calls()) {
                 if (call.arguments.contains(u"nft"_s))
@@ -623,6 +623,32 @@ private Q_SLOTS:
             QVERIFY(m_runner->lines().contains(Sudo + u" -n nft -f -"_s));
             QVERIFY(m_runner->lines().contains(Sudo + u" -n rm -f "_s + marker));
         }
+    }
+
+    // The sudo route's marker goes in before the ruleset; when nft fails, a marker of its own goes again,
+    // one that stood for an earlier block stays with it.
+    void failedBlockTakesOnlyItsOwnMarker_data()
+    {
+        QTest::addColumn<bool>("blockedBefore");
+        QTest::newRow("no block before") << false;
+        QTest::newRow("a block before") << true;
+    }
+    void failedBlockTakesOnlyItsOwnMarker()
+    {
+        QFETCH(bool, blockedBefore);
+        const QString marker = m_dir->filePath(u"run/quorvel/blocked"_s);
+        if (blockedBefore) {
+            QVERIFY(QDir().mkpath(QFileInfo(marker).path()));
+            QVERIFY(QFile(marker).open(QIODevice::WriteOnly));
+        }
+        m_runner->script(Sudo + u" -n nft -f -"_s, 1, {}, "nft: Operation not permitted\n");
+        waitForTask(m_backend->initialize(u"quorvel"_s));
+        const QString full =
+            QString(Config).replace(u"AllowedIPs = 10.66.0.0/24"_s, u"AllowedIPs = 0.0.0.0/0"_s);
+        QCOMPARE(processErrorOf(m_backend->startVpn({}, full, {})), u"nft: Operation not permitted"_s);
+        const QStringList lines = m_runner->linesStartingWith(Sudo);
+        QCOMPARE(lines.filter(u"wg-quick up"_s).size(), 0);
+        QCOMPARE(lines.contains(Sudo + u" -n rm -f "_s + marker), !blockedBefore);
     }
 
     // A full tunnel names its endpoint by address: a host name would be looked up outside the tunnel.
