@@ -667,6 +667,32 @@ private Q_SLOTS:
                 runHelper(u"down"_s, {u"--unblock"_s});
             }
         }
+        // The same route as the client takes it: staged in root's runtime directory by the backend, the
+        // helper run through a stand-in for pkexec that names root as the invoking user.
+        QList<qint64> clientHelperTimes;
+        {
+            const QString rootRuntime = u"/run/user/0"_s;
+            const bool madeRootRuntime = !QFileInfo::exists(rootRuntime);
+            const auto removeRootRuntime = qScopeGuard([&] {
+                if (madeRootRuntime)
+                    QDir(rootRuntime).removeRecursively();
+            });
+            QVERIFY(QDir().mkpath(rootRuntime));
+            QCOMPARE(::chmod(QFile::encodeName(rootRuntime).constData(), 0700), 0);
+            WireGuardLinux::Paths paths;
+            paths.helperProgram = QStringLiteral(QUORVEL_TUNNEL_HELPER);
+            paths.pkexecProgram = m_dir->filePath(u"pkexec-stand-in"_s);
+            QFile standIn(paths.pkexecProgram);
+            QVERIFY(standIn.open(QIODevice::WriteOnly));
+            standIn.write("#!/bin/sh\nPKEXEC_UID=0 exec \"$@\"\n");
+            standIn.close();
+            QVERIFY(standIn.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+            LabService viaHelper(
+                std::make_unique<WireGuardLinux>(std::make_shared<NamespacedRunner>(ClientNs), paths));
+            for (int round = 0; round < 5; ++round)
+                clientHelperTimes.append(timedServiceConnect(viaHelper.service));
+            QVERIFY(!clientHelperTimes.contains(-1));
+        }
         const auto rounds = [](const QList<qint64> &times) {
             QStringList texts;
             for (qint64 t : times)
@@ -681,6 +707,8 @@ private Q_SLOTS:
             qInfo("helper up --block: median %lld ms (%s)", median(helperTimes),
                   qPrintable(rounds(helperTimes)));
         }
+        qInfo("connect call to connected through the helper: median %lld ms (%s)", median(clientHelperTimes),
+              qPrintable(rounds(clientHelperTimes)));
         QTest::qWait(50);
     }
 

@@ -234,16 +234,21 @@ QCoro::Task<> WireGuardLinux::startVpn(QString serverAddress, QString config,
         throw WireGuardError("The tunnel backend has not been initialised");
 
     const QByteArray digest = QCryptographicHash::hash(config.toUtf8(), QCryptographicHash::Sha256);
-    const bool alreadyUp = co_await isConnected();
+    const bool sameConfig = m_linkConfigDigest == digest;
+    const bool helper = helperInstalled();
     // Only a link this backend brought up from this very configuration counts as the requested tunnel.
-    if (alreadyUp && m_linkConfigDigest == digest) {
+    // Any other link is replaced: the sudo route has to know whether there is one to take down first,
+    // the helper finds out for itself within its "up", so without a match it need not be asked here.
+    bool alreadyUp = false;
+    if (sameConfig || !helper)
+        alreadyUp = co_await isConnected();
+    if (alreadyUp && sameConfig) {
         qCDebug(lcVpn) << "Already connected";
         report(WireGuardStage::connected);
         co_return;
     }
     report(WireGuardStage::preparing);
     // The configuration comes from the panel and is run by root: it must pass the strict check first.
-    const bool helper = helperInstalled();
     checkConfig(config, helper);
     if (helper) {
         co_await _stageConfig(config);
@@ -484,9 +489,8 @@ QCoro::Task<QString> WireGuardLinux::_stagingPath()
 QCoro::Task<> WireGuardLinux::_stageConfig(QString config)
 {
     const QString path = co_await _stagingPath();
+    // Created 0600 and set so again before it is flushed: no `chmod` needs to follow.
     writePrivateFile(path, config.toUtf8());
-    const QStringList chmodArguments{QStringLiteral("600"), path};
-    co_await m_runner->run(QStringLiteral("chmod"), chmodArguments);
 }
 
 QCoro::Task<> WireGuardLinux::_installConfigWithSudo(QString config)

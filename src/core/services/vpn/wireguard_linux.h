@@ -62,7 +62,8 @@ struct WireGuardLinuxPaths
 ///
 /// A start while the link is up keeps it only when this backend brought it up from the very same
 /// configuration; any other link of that name (another location, an earlier run) is replaced: the
-/// helper takes it down itself before its "up", the sudo route runs "wg-quick down" first.
+/// helper takes it down itself before its "up", the sudo route runs "wg-quick down" first. So the helper
+/// route asks the system whether the link is up only when the answer could keep it.
 ///
 /// A link whose installed configuration is gone (removed by hand, or purged while the link ran) still
 /// comes down on both routes, as completely as `wg-quick down` would take it: the link, its routing

@@ -213,6 +213,7 @@ private Q_SLOTS:
         QCOMPARE(m_backend->stage(), WireGuardStage::connected);
 
         QSignalSpy spy(m_backend.get(), &WireGuardLinux::vpnStageSnapshot);
+        const qsizetype initialised = m_runner->lines().size();
         waitForTask(m_backend->startVpn({}, Config, {}));
         QCOMPARE(stagesOf(spy), (QList<WireGuardStage>{WireGuardStage::preparing, WireGuardStage::connecting,
                                                        WireGuardStage::connected}));
@@ -220,6 +221,8 @@ private Q_SLOTS:
         const QStringList lines = m_runner->lines();
         if (helper) {
             QVERIFY(!lines.contains(down));
+            // Whatever link is up, the helper's "up" replaces it: nothing was asked before it.
+            QCOMPARE(lines.mid(initialised).filter(ListWireGuard).size(), 0);
         } else {
             const auto install = std::find_if(lines.begin(), lines.end(), [](const QString &line) {
                 return line.startsWith(Sudo + u" -n install"_s);
@@ -340,7 +343,6 @@ private Q_SLOTS:
         QCOMPARE(refused, status == 126);
         QVERIFY(stagedSeen);
         QVERIFY(!QFile::exists(stagedPath()));
-        QVERIFY(m_runner->lines().contains(u"chmod 600 "_s + stagedPath()));
         QVERIFY(m_runner->lines().filter(u"sudo"_s).isEmpty());
         QCOMPARE(m_backend->stage(), status == 0 ? WireGuardStage::connected : WireGuardStage::connecting);
         QCOMPARE(stagesOf(spy).first(), WireGuardStage::preparing);
