@@ -54,9 +54,12 @@ QByteArray hkdfSha256(const QByteArray &inputKey, int length)
         QMessageAuthenticationCode::hash(inputKey, salt, QCryptographicHash::Sha256);
     QByteArray out;
     QByteArray block;
-    for (char counter = 1; out.size() < length; ++counter)
-        out += block =
+    // Each block is the HMAC of the one before it and its counter (HKDF-Expand, no info).
+    for (char counter = 1; out.size() < length; ++counter) {
+        block =
             QMessageAuthenticationCode::hash(block + counter, pseudoRandomKey, QCryptographicHash::Sha256);
+        out += block;
+    }
     return out.left(length);
 }
 
