@@ -60,6 +60,7 @@ const QString ServerLabAddress = u"10.213.0.2/24"_s;
 const QString ServerEndpoint = u"10.213.0.2:51820"_s;
 const QString ServerTunnelAddress = u"10.214.0.1"_s;
 const QString SocketDirectory = u"/var/run/wireguard"_s;
+const QString RunUser = u"/run/user"_s;
 const QString ClientEtcDirectory = u"/etc/netns/"_s + ClientNs;
 
 /// The backend's programs, run inside one namespace.
@@ -105,6 +106,8 @@ class TestTunnelE2E : public QObject
     gid_t m_userGroup = 0;
     QString m_runtimeDirectory;
     bool m_createdRuntimeDirectory = false;
+    /// Whether /run/user itself was made here (a machine without user sessions has none).
+    bool m_createdRunUser = false;
 
     QString clientConfig(const QString &extraInterface = {}) const
     {
@@ -401,8 +404,9 @@ private Q_SLOTS:
         if (nobody && nobody->pw_uid != 0) {
             m_userId = nobody->pw_uid;
             m_userGroup = nobody->pw_gid;
-            m_runtimeDirectory = u"/run/user/"_s + QString::number(m_userId);
+            m_runtimeDirectory = RunUser + u'/' + QString::number(m_userId);
             if (!QFileInfo::exists(m_runtimeDirectory)) {
+                m_createdRunUser = !QFileInfo::exists(RunUser);
                 QVERIFY(QDir().mkpath(m_runtimeDirectory));
                 m_createdRuntimeDirectory = true;
                 QCOMPARE(::chown(QFile::encodeName(m_runtimeDirectory).constData(), m_userId, m_userGroup),
@@ -421,6 +425,8 @@ private Q_SLOTS:
             QFile::remove(m_runtimeDirectory + u"/quorvel-link-target.conf"_s);
             if (m_createdRuntimeDirectory)
                 QDir(m_runtimeDirectory).removeRecursively();
+            if (m_createdRunUser)
+                QDir().rmdir(RunUser);
         }
         QFile::remove(u"/tmp/quorvel-e2e-pwned"_s);
         ServiceLocator::instance().reset();
@@ -671,11 +677,14 @@ private Q_SLOTS:
         // helper run through a stand-in for pkexec that names root as the invoking user.
         QList<qint64> clientHelperTimes;
         {
-            const QString rootRuntime = u"/run/user/0"_s;
+            const QString rootRuntime = RunUser + u"/0"_s;
             const bool madeRootRuntime = !QFileInfo::exists(rootRuntime);
+            const bool madeRunUser = !QFileInfo::exists(RunUser);
             const auto removeRootRuntime = qScopeGuard([&] {
                 if (madeRootRuntime)
                     QDir(rootRuntime).removeRecursively();
+                if (madeRunUser)
+                    QDir().rmdir(RunUser);
             });
             QVERIFY(QDir().mkpath(rootRuntime));
             QCOMPARE(::chmod(QFile::encodeName(rootRuntime).constData(), 0700), 0);
