@@ -69,15 +69,15 @@ QRectF GlassCardDecoration::paintedArea(const QRectF &card) const
         return body;
     // The glow's shape, grown by three sigmas of its blur (as `paintSoftShadow` lays it out).
     const qreal pad = 3 * GlowBlur / 2;
-    const QRectF glow =
-        card.adjusted(-GlowSpread, -GlowSpread, GlowSpread, GlowSpread).translated(0, GlowOffsetY);
-    return body.united(glow.adjusted(-pad, -pad, pad, pad));
+    return body.united(glowShape(card).adjusted(-pad, -pad, pad, pad));
 }
 
-bool GlassCardDecoration::glows(const QRectF &card) const
+QRectF GlassCardDecoration::glowShape(const QRectF &card)
 {
-    return lime && !card.adjusted(-GlowSpread, -GlowSpread, GlowSpread, GlowSpread).isEmpty();
+    return card.adjusted(-GlowSpread, -GlowSpread, GlowSpread, GlowSpread).translated(0, GlowOffsetY);
 }
+
+bool GlassCardDecoration::glows(const QRectF &card) const { return lime && !glowShape(card).isEmpty(); }
 
 void GlassCardDecoration::paint(QPainter &painter, const QRectF &card) const
 {

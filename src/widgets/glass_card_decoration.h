@@ -30,6 +30,9 @@ struct GlassCardDecoration
     QRectF paintedArea(const QRectF &card) const;
     /// Whether a card occupying `card` casts the lime glow.
     bool glows(const QRectF &card) const;
+    /// The lime glow's shape before its blur: the card shrunk by the spread and moved down; empty on a
+    /// card too low to cast it.
+    static QRectF glowShape(const QRectF &card);
     /// Paints the card occupying `card` (shadows may spill around it).
     void paint(QPainter &painter, const QRectF &card) const;
     bool operator==(const GlassCardDecoration &) const = default;

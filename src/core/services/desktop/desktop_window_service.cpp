@@ -61,11 +61,9 @@ void DesktopWindowService::initialize()
     if (m_tray) {
         m_tray->addListener(this);
         // Installed even where no tray shows it yet: a panel that starts after the client (a start at
-        // login) shows the icon as it comes. Closing the window asks again whether one is there.
+        // login) shows the icon as it comes. Whether one is there is asked when the window closes.
         m_tray->setIcon(TrayIconPath);
         m_tray->setContextMenu(trayMenu());
-        if (!m_tray->isAvailable())
-            qCInfo(lcDesktopWindow) << "Desktop: no system tray yet, closing the window quits";
     }
 }
 
@@ -75,10 +73,12 @@ void DesktopWindowService::onWindowClose()
         return;
     // Without a tray a hidden window could never be shown again, and nothing else could end the client:
     // closing it quits, taking the tunnel down first as the tray's quit does.
-    if (m_tray && !m_tray->isAvailable()) [[maybe_unused]]
-        auto quitting = quit();
-    else
+    if (m_tray && !m_tray->isAvailable()) {
+        qCInfo(lcDesktopWindow) << "Desktop: no system tray, closing the window quits";
+        [[maybe_unused]] auto quitting = quit();
+    } else {
         hideToTray();
+    }
 }
 
 void DesktopWindowService::onWindowShownChanged(bool shown) { m_settings.setWindowShown(shown); }

@@ -80,8 +80,8 @@ void StatusNotifierTray::setIcon(const QString &path)
     if (QIcon::hasThemeIcon(ThemeIconName))
         appearance.iconName = ThemeIconName;
     const QImage picture(path);
-    for (int size : PixmapSizes) {
-        if (!picture.isNull())
+    if (!picture.isNull()) {
+        for (int size : PixmapSizes)
             appearance.pixmaps.append(SniIconPixmap::fromImage(
                 picture.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
     }
