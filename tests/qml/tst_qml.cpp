@@ -99,13 +99,19 @@ public:
     Q_INVOKABLE QStringList toasts() const { return toastLines(); }
     Q_INVOKABLE void clearToasts() { ToastModel::instance().clear(); }
 
+    /// Until a speed test that a page started has its result (at most 20 s).
+    static void waitForTheSpeedTest()
+    {
+        (void)QTest::qWaitFor([] { return !SpeedTestBloc::instance().state().isRunning(); }, 20000);
+    }
+
     /// The speed test and network pages' root controllers with no result, talking to the fake panel's
     /// loopback stand-ins for the outside services (each answer of the speed test held `delayMs`).
     Q_INVOKABLE void resetDiagnostics(int delayMs = 0)
     {
         SpeedTestBloc &speedTest = SpeedTestBloc::instance();
         // A test left running by an earlier page ends before the next one starts.
-        (void)QTest::qWaitFor([&speedTest] { return !speedTest.state().isRunning(); }, 20000);
+        waitForTheSpeedTest();
         serveSpeedTest(*panel, delayMs);
         speedTest.setServiceUrls(panel->baseUrl(), panel->baseUrl());
         speedTest.clear();
@@ -169,7 +175,12 @@ public Q_SLOTS:
         engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
         engine->rootContext()->setContextProperty(QStringLiteral("testSession"), &m_session);
     }
-    void cleanupTestCase() { m_fixture.reset(); }
+    void cleanupTestCase()
+    {
+        // The last page's round trip may still be out: it ends against the panel, not with the process.
+        TestSession::waitForTheSpeedTest();
+        m_fixture.reset();
+    }
 
 private:
     std::unique_ptr<PanelFixture> m_fixture;
